@@ -1,0 +1,33 @@
+#pragma once
+// IDEA: 64-bit blocks, 128-bit key, big-endian 16-bit words throughout.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace qeb {
+
+inline constexpr int kIdeaRounds = 8;
+
+// 6R + 4 sub-keys, 52 for the eight rounds every caller uses.
+using IdeaSchedule = std::array<std::uint16_t, 6 * kIdeaRounds + 4>;
+
+// Product modulo 65537, the word 0 standing for 65536.
+std::uint16_t ideaMul(std::uint16_t a, std::uint16_t b);
+
+// The y with x (.) y = 1; 0 and 1 are their own inverses.
+std::uint16_t ideaMulInverse(std::uint16_t x);
+
+// rounds 1..8; direction 0: encryption form, any other value: the inverted
+// decryption form. Writes 6 * rounds + 4 sub-keys.
+void ideaKeySchedule(int rounds, int direction, std::span<const std::uint8_t, 16> key,
+                     std::span<std::uint16_t> schedule);
+
+void ideaBlock(int rounds, std::span<std::uint8_t, 8> block,
+               std::span<const std::uint16_t> schedule);
+
+// The same over `count` consecutive blocks (ECB), in place.
+void ideaBlocks(int rounds, std::uint8_t* blocks, std::size_t count,
+                std::span<const std::uint16_t> schedule);
+
+}  // namespace qeb
