@@ -1,7 +1,412 @@
 #include "driver/run.hpp"
 
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "cipher/cascade.hpp"
+#include "cipher/wipe.hpp"
+#include "container/header.hpp"
+#include "container/key.hpp"
+#include "container/keycheck.hpp"
+#include "container/listing.hpp"
+#include "container/settings.hpp"
+#include "driver/config.hpp"
+#include "driver/messages.hpp"
+#include "driver/options.hpp"
+#include "fileops/dispose.hpp"
+#include "fileops/names.hpp"
+#include "fileops/pass.hpp"
+#include "platform/console.hpp"
+#include "platform/files.hpp"
+#include "platform/interrupt.hpp"
+#include "platform/paths.hpp"
+#include "platform/self.hpp"
+
 namespace qeb {
 
-int runQeb(int, char**) { return 0; }
+namespace {
+
+// Everything that lives for the whole run.
+struct Run {
+  Settings settings;
+  MessageTable messages = builtInMessages();
+  std::vector<std::string> commandWords;
+  std::vector<std::string> fileNames;
+  OptionLines optionLines;
+  KeyList keyList;
+  ChunkBuffer chunk;
+  std::string configPath;
+
+  ~Run() {
+    // The words may hold -k key texts, the option lines too.
+    for (auto& word : commandWords) secureWipeString(word);
+    for (auto& line : optionLines.lines)
+      if (line) secureWipeString(*line);
+  }
+};
+
+// The state of the file being treated.
+struct FileState {
+  std::string inputPath;
+  std::string outputPath;
+  std::string originalInputPath;  // before a set-aside
+  ContainerHeader header;
+  std::string storedName;
+  std::string shownName;
+  bool inputIsTemporary = false;
+};
+
+// How a per-file step ends: on to the next step, on to the next file, or the
+// end of the run with an exit code.
+struct Step {
+  enum Kind { proceed, nextFile, endRun } kind = proceed;
+  int exitCode = 0;
+};
+constexpr Step kProceed{};
+constexpr Step kNextFile{Step::nextFile, 0};
+Step endRun(int code) { return {Step::endRun, code}; }
+
+void writeError(const std::string& text) { std::fputs(text.c_str(), stderr); }
+
+bool isKeyOption(const char* word) {
+  return (word[0] == '-' || word[0] == '/') && (word[1] == 'k' || word[1] == 'K');
+}
+
+// A -k text on the command line can be read by every user of the machine
+// through the process list: our own copy is taken, the original blanked.
+void takeCommandWords(int argc, char** argv, std::vector<std::string>& words) {
+  for (int i = 1; i < argc; ++i) {
+    words.emplace_back(argv[i]);
+    if (isKeyOption(argv[i])) std::memset(argv[i] + 2, 0, std::strlen(argv[i] + 2));
+  }
+}
+
+// The same for -k words in the environment variable's value.
+void blankKeyWords(char* value) {
+  if (value == nullptr) return;
+  for (char* p = value; *p != '\0';) {
+    char* end = p;
+    while (*end != '\0' && *end != ' ') ++end;
+    if (end - p >= 2 && isKeyOption(p))
+      for (char* q = p + 2; q < end; ++q) *q = ' ';
+    p = *end == ' ' ? end + 1 : end;
+  }
+}
+
+std::string configPathOf(const std::string& executable) {
+  if (executable.empty()) return {};
+  PathParts parts = splitPath(executable);
+  parts.extension = ".cfg";
+  return joinPath(parts);
+}
+
+KeyPrompts promptsOf(const MessageTable& messages) {
+  return {messages.slots[kSlotFirstKeyPrompt], messages.slots[kSlotSecondKeyPrompt],
+          messageText(messages, kMsgEmptyKey), messageText(messages, kMsgKeysDiffer)};
+}
+
+// Ends the run for a key that could not be had, or returns nothing.
+RunEnd keyOutcome(KeyResult result, const MessageTable& messages) {
+  switch (result) {
+    case KeyResult::ok: return std::nullopt;
+    case KeyResult::escaped: return 0;
+    case KeyResult::keyFileMissing: showMessage(messages, kMsgNoKeyFile); return kMsgNoKeyFile;
+    case KeyResult::keyFileUnreadable:
+      showMessage(messages, kMsgReadFailed, "the key file");
+      return kMsgReadFailed;
+    case KeyResult::inputEnded: showNotice(messages, kSlotKeyInputEnded); return kMsgReadFailed;
+  }
+  return std::nullopt;
+}
+
+RunEnd obtainKey(Run& run) {
+  Settings& s = run.settings;
+  const KeyPrompts prompts = promptsOf(run.messages);
+  if (run.keyList.has(1)) {
+    std::string chosen;
+    KeyChoice choice = chooseKeyEntry(run.keyList, chosen, run.messages.slots[kSlotKeyNumberPrompt]);
+    if (choice == KeyChoice::noSuchNumber) {
+      showMessage(run.messages, kMsgNoSuchKeyNumber);
+      return kMsgNoSuchKeyNumber;
+    }
+    if (choice == KeyChoice::chosen) {
+      KeyResult result = getKey(1, &chosen, s.key, prompts);
+      secureWipeString(chosen);
+      return keyOutcome(result, run.messages);
+    }
+  }
+  return keyOutcome(getKey(s.mode, nullptr, s.key, prompts), run.messages);
+}
+
+// The settings from their sources, in order: defaults, the environment
+// variable, the configuration option line (with the command line applied
+// once before it, so that its -eN or -dN chooses the line), the command
+// line, the list file.
+RunEnd gatherSettings(Run& run) {
+  Settings& s = run.settings;
+  setDefaults(s);
+  char* environment = const_cast<char*>(environmentValue("QEB"));
+  std::vector<std::string> environmentWords = splitWords(environment);
+  blankKeyWords(environment);
+  RunEnd end = parseOptions(environmentWords, s, &run.fileNames, run.messages);
+  for (auto& word : environmentWords) secureWipeString(word);
+  if (end) return end;
+
+  run.configPath = configPathOf(executablePath());
+  ConfigResult config = run.configPath.empty()
+                            ? ConfigResult::missing
+                            : readConfig(run.configPath, run.optionLines, run.keyList, run.messages);
+  if (config == ConfigResult::readError) {
+    showMessage(run.messages, kMsgReadFailed, run.configPath);
+    return kMsgReadFailed;
+  }
+  if (config == ConfigResult::read) {
+    if ((end = parseOptions(run.commandWords, s, nullptr, run.messages))) return end;
+    if (s.optionSet >= 0 && s.optionSet < kOptionLineCount) {
+      const auto& line = run.optionLines.lines[static_cast<std::size_t>(s.optionSet)];
+      if (line) {
+        std::vector<std::string> lineWords = splitWords(line->c_str());
+        end = parseOptions(lineWords, s, &run.fileNames, run.messages);
+        for (auto& word : lineWords) secureWipeString(word);
+        if (end) return end;
+      }
+    }
+  }
+  if ((end = parseOptions(run.commandWords, s, &run.fileNames, run.messages))) return end;
+  if (s.listFile) readListFile(*s.listFile, run.fileNames);
+  return std::nullopt;
+}
+
+bool fealSelected(unsigned cipherMask) { return cipherMask == 0 || (cipherMask & kCipherFeal) != 0; }
+
+// The confirmation a header with unknown flags needs: only y or Y goes on.
+Step confirmUnknownFlags(const Run& run) {
+  writeError(run.messages.slots[kSlotConfirmQuestion] + "\n");
+  writeError(run.messages.slots[kSlotConfirmAnswer]);
+  KeyCode answer;
+  {
+    KeyReader keys;
+    answer = keys.readKey();
+  }
+  if (answer.status == InputStatus::ok && (answer.code == 'y' || answer.code == 'Y')) {
+    writeError("\n");
+    return kProceed;
+  }
+  writeError("\n");
+  return endRun(1);
+}
+
+// A file of this run that could not be treated gets its set-aside input
+// back under its own name when nothing has taken that name since.
+void undoSetAside(FileState& f) {
+  if (!f.inputIsTemporary) return;
+  if (renameNoReplace(f.inputPath, f.originalInputPath) == RenameResult::done) {
+    f.inputPath = f.originalInputPath;
+    f.inputIsTemporary = false;
+  }
+}
+
+Step setAside(const Run& run, FileState& f) {
+  f.originalInputPath = f.inputPath;
+  if (setAsideInput(f.inputPath, f.outputPath, f.inputIsTemporary) == SetAsideResult::failed) {
+    showNotice(run.messages, kSlotCannotSetAside, f.inputPath);
+    return kNextFile;
+  }
+  return kProceed;
+}
+
+Step encryptSteps(Run& run, FileState& f) {
+  Settings& s = run.settings;
+  f.outputPath = deriveOutputPath(kModeEncrypt, s.container, f.inputPath, s.outputSpec,
+                                  run.fileNames.size(), {});
+  BuildResult built = buildHeader(f.inputPath, s, f.header, f.storedName);
+  if (built == BuildResult::cannotStat) {
+    showMessage(run.messages, kMsgCannotRead, f.inputPath);
+    return kNextFile;
+  }
+  if (built == BuildResult::tooLarge && s.container) {
+    showNotice(run.messages, kSlotTooLargeForHeader, f.inputPath);
+    return kNextFile;
+  }
+  if (Step step = setAside(run, f); step.kind != Step::proceed) return step;
+  backUpExisting(f.outputPath);
+  f.shownName = s.encryptName == 1 ? cryptName(s.key, f.storedName) : f.storedName;
+  guardPartialOutput(f.outputPath);
+  int created = s.container ? writeHeader(f.outputPath, f.shownName, f.header)
+                            : createEmptyFile(f.outputPath);
+  if (created != 0) {
+    releasePartialOutput();
+    showMessage(run.messages, kMsgCannotCreate, f.outputPath);
+    return endRun(kMsgCannotCreate);
+  }
+  return kProceed;
+}
+
+Step decryptSteps(Run& run, FileState& f) {
+  Settings& s = run.settings;
+  if (!s.container) {
+    if (statPlainFile(f.inputPath, s) != 0) {
+      showMessage(run.messages, kMsgCannotRead, f.inputPath);
+      return kNextFile;
+    }
+    f.outputPath = deriveOutputPath(kModeDecrypt, 0, f.inputPath, s.outputSpec,
+                                    run.fileNames.size(), {});
+    return setAside(run, f);
+  }
+
+  ReadHeaderResult read = readHeader(f.inputPath, f.header, f.storedName);
+  if (read == ReadHeaderResult::cannotOpen && splitPath(f.inputPath).extension.empty()) {
+    f.inputPath += kContainerExtension;
+    read = readHeader(f.inputPath, f.header, f.storedName);
+  }
+  if (read == ReadHeaderResult::cannotOpen) {
+    showMessage(run.messages, kMsgCannotRead, f.inputPath);
+    return kNextFile;
+  }
+  if (read == ReadHeaderResult::notContainer) {
+    showMessage(run.messages, kMsgNotContainer, f.inputPath);
+    return kNextFile;
+  }
+  if (f.header.bytes[header_field::keyCheck] != s.keyCheck[0] ||
+      f.header.bytes[header_field::keyCheck + 1] != s.keyCheck[1]) {
+    showMessage(run.messages, kMsgWrongKey, f.inputPath);
+    return endRun(kMsgWrongKey);
+  }
+  if ((f.header.flags() & kFlagsUnknown) != 0) {
+    if (Step step = confirmUnknownFlags(run); step.kind != Step::proceed) return step;
+  }
+  // A damaged or foreign header must not run FEAL-N with a count it lacks.
+  if (fealSelected(f.header.cipherMask()) && !fealRoundsDefined(f.header.rounds())) {
+    showNotice(run.messages, kSlotUndefinedRounds, f.inputPath);
+    return kNextFile;
+  }
+  applyHeader(s, f.header);
+  if (s.cipherMask == 0) s.cipherMask = kCipherFeal;
+  f.shownName = s.encryptName == 1 ? cryptName(s.key, f.storedName) : f.storedName;
+  f.outputPath = deriveOutputPath(kModeDecrypt, 1, f.inputPath, s.outputSpec,
+                                  run.fileNames.size(), f.shownName);
+  if (Step step = setAside(run, f); step.kind != Step::proceed) return step;
+  backUpExisting(f.outputPath);
+  return kProceed;
+}
+
+Step listSteps(Run& run, FileState& f) {
+  ReadHeaderResult read = readHeader(f.inputPath, f.header, f.storedName);
+  if (read == ReadHeaderResult::cannotOpen) {
+    showMessage(run.messages, kMsgCannotRead, f.inputPath);
+    return kNextFile;
+  }
+  if (read == ReadHeaderResult::notContainer) {
+    showMessage(run.messages, kMsgNotContainer, f.inputPath);
+    return kNextFile;
+  }
+  applyHeader(run.settings, f.header);
+  return kProceed;
+}
+
+void buildSchedules(Settings& s) {
+  const int direction = s.mode;
+  std::span<const std::uint8_t, 8> key8(s.key.data(), 8);
+  const auto mask = static_cast<unsigned>(s.cipherMask);
+  if (mask & kCipherFeal) fealKeySchedule(s.rounds, direction, key8, s.fealSchedule);
+  if (mask & kCipherDes) desKeySchedule(direction, key8, s.desSchedule);
+  if (mask & kCipherIdea) ideaKeySchedule(kIdeaRounds, direction, s.key, s.ideaSchedule);
+}
+
+Step passStep(Run& run, FileState& f) {
+  Settings& s = run.settings;
+  guardPartialOutput(f.outputPath);
+  PassResult result = cipherPass(s, f.inputPath, f.outputPath, run.chunk);
+  releasePartialOutput();
+  switch (result) {
+    case PassResult::done: return kProceed;
+    case PassResult::cannotOpenInput:
+      // The header-only container of this file would pass for a whole one.
+      if (s.mode == kModeEncrypt) removeFile(f.outputPath);
+      undoSetAside(f);
+      showMessage(run.messages, kMsgCannotRead, f.inputPath);
+      return kNextFile;
+    case PassResult::readFailed:
+      undoSetAside(f);
+      showNotice(run.messages, kSlotInputReadFailed, f.inputPath);
+      return kNextFile;
+    case PassResult::cannotOpenOutput:
+      showMessage(run.messages, kMsgCannotCreate, f.outputPath);
+      return endRun(kMsgCannotCreate);
+    case PassResult::noBuffer:
+      showMessage(run.messages, kMsgNoMemory);
+      return endRun(kMsgNoMemory);
+    case PassResult::writeFailed:
+      showMessage(run.messages, kMsgWriteFailed, f.outputPath);
+      return endRun(kMsgWriteFailed);
+  }
+  return kProceed;
+}
+
+Step treatFile(Run& run, const std::string& name) {
+  Settings& s = run.settings;
+  FileState f;
+  f.inputPath = name;
+  Step step = s.mode == kModeEncrypt   ? encryptSteps(run, f)
+              : s.mode == kModeDecrypt ? decryptSteps(run, f)
+                                       : listSteps(run, f);
+  if (step.kind != Step::proceed) return step;
+
+  if (s.container && (s.verbose || s.mode == kModeList))
+    listLine(f.header, s.encryptName == 1 ? std::string_view(kHiddenName) : f.storedName);
+  if (s.mode == kModeList) {
+    std::fputc('\n', stdout);
+    return kProceed;
+  }
+
+  buildSchedules(s);
+  step = passStep(run, f);
+  if (step.kind != Step::proceed) return step;
+  if (s.restoreTime && s.mode == kModeDecrypt) restoreFileTime(f.outputPath, s.fileTime);
+  int disposal = s.sourceDisposal;
+  if (f.inputIsTemporary && disposal == kKeepSource) disposal = kDeleteSource;
+  if (disposal != kKeepSource) disposeSource(f.inputPath, disposal);
+  if (s.verbose) std::fputc('\n', stdout);
+  return kProceed;
+}
+
+int runFiles(Run& run) {
+  if (RunEnd end = gatherSettings(run)) return *end;
+  Settings& s = run.settings;
+  if (run.fileNames.empty()) return showHelp(run.messages);
+  if (s.verbose || s.mode == kModeList) writeError(run.messages.slots[kSlotTitle] + "\n");
+  if (s.keyCount == 0 && (s.mode == kModeEncrypt || s.mode == kModeDecrypt))
+    if (RunEnd end = obtainKey(run)) return *end;
+  makeKeyCheck(s.key, s.keyCheck);
+
+  for (const std::string& name : run.fileNames) {
+    Step step = treatFile(run, name);
+    std::fflush(stdout);
+    if (step.kind == Step::endRun) return step.exitCode;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int runQeb(int argc, char** argv) {
+  installInterruptHandlers();
+  disableCoreDumps();
+  int code;
+  try {
+    Run run;
+    takeCommandWords(argc, argv, run.commandWords);
+    code = runFiles(run);
+  } catch (const std::bad_alloc&) {
+    // The one failure the standard containers report by exception.
+    showMessage(builtInMessages(), kMsgNoMemory);
+    code = kMsgNoMemory;
+  }
+  std::fflush(stdout);
+  return code;
+}
 
 }  // namespace qeb

@@ -1,0 +1,137 @@
+#include "container/header.hpp"
+
+#include <cstring>
+#include <limits>
+
+#include "cipher/bytes.hpp"
+#include "platform/file.hpp"
+#include "platform/files.hpp"
+#include "platform/paths.hpp"
+
+namespace qeb {
+
+namespace {
+
+constexpr std::size_t kStoredBaseMax = 8;
+constexpr std::size_t kStoredExtensionMax = 4;  // the dot and three more
+
+std::uint8_t low8(int value) { return static_cast<std::uint8_t>(value & 0xFF); }
+
+bool isLeadByte(std::uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+
+// Upper case byte by byte; a double-byte character's two bytes stay as
+// they are.
+void upperCaseName(std::string& name) {
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    auto b = static_cast<std::uint8_t>(name[i]);
+    if (isLeadByte(b)) {
+      ++i;
+      continue;
+    }
+    if (b >= 'a' && b <= 'z') name[i] = static_cast<char>(b - 'a' + 'A');
+  }
+}
+
+}  // namespace
+
+std::int32_t ContainerHeader::fileSize() const {
+  return static_cast<std::int32_t>(load32_le(bytes.data() + header_field::fileSize));
+}
+
+std::int32_t ContainerHeader::fileTime() const {
+  return static_cast<std::int32_t>(load32_le(bytes.data() + header_field::fileTime));
+}
+
+std::string storedNameOf(const std::string& inputPath) {
+  PathParts parts = splitPath(inputPath);
+  std::string name = parts.base.substr(0, kStoredBaseMax) + parts.extension.substr(0, kStoredExtensionMax);
+  upperCaseName(name);
+  return name;
+}
+
+BuildResult buildHeader(const std::string& inputPath, const Settings& s, ContainerHeader& header,
+                        std::string& storedName) {
+  header = ContainerHeader{};
+  auto& b = header.bytes;
+  b[header_field::flags] = low8((s.storeKeyCheck & 1) | 2 * (s.restoreTime & 1) |
+                                4 * (s.headerFlag2 & 1) | 8 * (s.encryptName & 1));
+  b[header_field::rounds] = low8(s.rounds * s.storeRounds * (s.cipherMask & 1));
+  b[header_field::chainMode] = low8(s.chainMode * s.storeChainMode);
+  b[header_field::cipherMask] = low8(s.cipherMask * s.storeCipherMask);
+  b[header_field::keyCheck] = low8(s.keyCheck[0] * s.storeKeyCheck);
+  b[header_field::keyCheck + 1] = low8(s.keyCheck[1] * s.storeKeyCheck);
+  b[header_field::byte6] = low8(s.headerByte6);
+  b[header_field::byte7] = low8(s.headerByte7);
+
+  FileStatus status;
+  if (!fileStatus(inputPath, status)) return BuildResult::cannotStat;
+  store32_le(b.data() + header_field::fileSize, static_cast<std::uint32_t>(status.size));
+  store32_le(b.data() + header_field::fileTime, static_cast<std::uint32_t>(status.modified));
+
+  storedName = storedNameOf(inputPath);
+  b[header_field::nameLength] = low8(static_cast<int>(storedName.size()));
+  if (status.size > std::numeric_limits<std::int32_t>::max()) return BuildResult::tooLarge;
+  return BuildResult::ok;
+}
+
+int writeHeader(const std::string& outputPath, const std::string& nameAsStored,
+                const ContainerHeader& header) {
+  File out(outputPath, OpenMode::create);
+  if (!out.isOpen()) return 1;
+  std::uint8_t image[kNameOffset + kStoredNameMax];
+  std::memcpy(image, kMagic, kMagicSize);
+  std::memcpy(image + kMagicSize, header.bytes.data(), kHeaderSize);
+  std::size_t nameLength = header.nameLength();
+  std::memcpy(image + kNameOffset, nameAsStored.data(), nameLength);
+  std::size_t size = kNameOffset + nameLength;
+  bool written = out.write(std::span<const std::uint8_t>(image, size)) == size;
+  bool closed = out.close();
+  if (written && closed) return 0;
+  removeFile(outputPath);  // no half-written header is left behind
+  return 1;
+}
+
+ReadHeaderResult readHeader(const std::string& inputPath, ContainerHeader& header,
+                            std::string& storedName) {
+  File in(inputPath, OpenMode::read);
+  if (!in.isOpen()) return ReadHeaderResult::cannotOpen;
+  std::uint8_t start[kNameOffset];
+  ReadResult got = in.read(start);
+  if (got.count < kMagicSize || std::memcmp(start, kMagic, kMagicSize) != 0)
+    return ReadHeaderResult::notContainer;
+  if (got.count < kNameOffset) return ReadHeaderResult::notContainer;
+  std::memcpy(header.bytes.data(), start + kMagicSize, kHeaderSize);
+  std::uint8_t name[255];
+  std::size_t nameLength = header.nameLength();
+  got = in.read(std::span<std::uint8_t>(name, nameLength));
+  if (got.count < nameLength) return ReadHeaderResult::notContainer;
+  storedName.assign(reinterpret_cast<const char*>(name), std::min(nameLength, kStoredNameMax));
+  return ReadHeaderResult::ok;
+}
+
+void applyHeader(Settings& s, const ContainerHeader& header) {
+  const std::uint8_t flags = header.flags();
+  s.storeKeyCheck = flags & kFlagKeyCheck ? 1 : 0;
+  s.restoreTime = flags & kFlagRestoreTime ? 1 : 0;
+  s.headerFlag2 = flags & kFlagBit2 ? 1 : 0;
+  s.encryptName = flags & kFlagHiddenName ? 1 : 0;
+  s.rounds = header.rounds();
+  s.chainMode = header.chainMode();
+  s.cipherMask = header.cipherMask();
+  s.keyCheck = {header.bytes[header_field::keyCheck], header.bytes[header_field::keyCheck + 1]};
+  s.headerByte6 = header.bytes[header_field::byte6];
+  s.headerByte7 = header.bytes[header_field::byte7];
+  s.dataOffset = static_cast<std::int16_t>(header.nameLength() + kNameOffset);
+  s.fileSize = header.fileSize();
+  s.fileTime = header.fileTime();
+}
+
+int statPlainFile(const std::string& inputPath, Settings& s) {
+  FileStatus status;
+  if (!fileStatus(inputPath, status)) return 1;
+  s.fileSize = status.size;
+  s.fileTime = status.modified;
+  return 0;
+}
+
+}  // namespace qeb

@@ -1,0 +1,86 @@
+#pragma once
+// The container: the magic "QEB01", a 21-byte header record, the stored
+// name (nameLength bytes), then the ciphertext. Multi-byte fields are
+// little-endian; the record is read and written field by field.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "container/settings.hpp"
+
+namespace qeb {
+
+inline constexpr char kMagic[] = "QEB01";
+inline constexpr std::size_t kMagicSize = 5;
+inline constexpr std::size_t kHeaderSize = 21;
+inline constexpr std::size_t kStoredNameMax = 12;
+inline constexpr std::size_t kNameOffset = kMagicSize + kHeaderSize;  // 26
+
+// Offsets of the fields within the header record.
+namespace header_field {
+inline constexpr std::size_t flags = 0;
+inline constexpr std::size_t rounds = 1;
+inline constexpr std::size_t chainMode = 2;
+inline constexpr std::size_t cipherMask = 3;
+inline constexpr std::size_t keyCheck = 4;  // 2 bytes
+inline constexpr std::size_t byte6 = 6;
+inline constexpr std::size_t byte7 = 7;
+inline constexpr std::size_t fileSize = 8;   // 4 bytes, signed
+inline constexpr std::size_t fileTime = 12;  // 4 bytes, signed seconds since 1970 UTC
+inline constexpr std::size_t reserved = 16;  // 4 bytes
+inline constexpr std::size_t nameLength = 20;
+}  // namespace header_field
+
+// Bits of the flags byte; bits 4-7 are never written and make decryption
+// ask before it goes on.
+inline constexpr std::uint8_t kFlagKeyCheck = 1;
+inline constexpr std::uint8_t kFlagRestoreTime = 2;
+inline constexpr std::uint8_t kFlagBit2 = 4;
+inline constexpr std::uint8_t kFlagHiddenName = 8;
+inline constexpr std::uint8_t kFlagsUnknown = 0xF0;
+
+struct ContainerHeader {
+  std::array<std::uint8_t, kHeaderSize> bytes{};
+
+  std::uint8_t flags() const { return bytes[header_field::flags]; }
+  std::uint8_t rounds() const { return bytes[header_field::rounds]; }
+  std::uint8_t chainMode() const { return bytes[header_field::chainMode]; }
+  std::uint8_t cipherMask() const { return bytes[header_field::cipherMask]; }
+  std::int32_t fileSize() const;
+  std::int32_t fileTime() const;
+  std::uint8_t nameLength() const { return bytes[header_field::nameLength]; }
+};
+
+enum class BuildResult { ok = 0, cannotStat = 1, tooLarge = 2 };
+
+// The header for a new container of `inputPath`, and the plain stored name
+// (the file's 8.3 name in upper case). tooLarge: the size does not fit the
+// signed 32-bit size field.
+BuildResult buildHeader(const std::string& inputPath, const Settings& settings,
+                        ContainerHeader& header, std::string& storedName);
+
+// The stored name as it is written: plain upper case, at most 8 + 4 bytes.
+std::string storedNameOf(const std::string& inputPath);
+
+// Creates the container with magic, header and the name as stored.
+// 0 done; 1 the file cannot be created or written.
+int writeHeader(const std::string& outputPath, const std::string& nameAsStored,
+                const ContainerHeader& header);
+
+enum class ReadHeaderResult { ok = 0, cannotOpen = 1, notContainer = 2 };
+
+// Reads magic, header and stored name (its first 12 bytes are kept). A file
+// that ends before its name does is not a container.
+ReadHeaderResult readHeader(const std::string& inputPath, ContainerHeader& header,
+                            std::string& storedName);
+
+// The container's own choices take over: flags, rounds, chaining, ciphers,
+// key check value, sizes.
+void applyHeader(Settings& settings, const ContainerHeader& header);
+
+// Headerless input: its own size and time stand in for the header's.
+// 0 done; 1 the status cannot be read.
+int statPlainFile(const std::string& inputPath, Settings& settings);
+
+}  // namespace qeb

@@ -1,0 +1,207 @@
+#include "container/key.hpp"
+
+#include <cstdio>
+#include <cstring>
+
+#include "cipher/feal.hpp"
+#include "cipher/wipe.hpp"
+#include "platform/console.hpp"
+#include "platform/file.hpp"
+
+namespace qeb {
+
+// The fractional parts of the square roots of 2, 3, 5 and 7: constants
+// with nothing hidden in them.
+const std::array<std::uint8_t, 32> passphraseSchedule = {
+    0x6A, 0x09, 0xE6, 0x67, 0xF3, 0xBC, 0xC9, 0x08,
+    0xBB, 0x67, 0xAE, 0x85, 0x84, 0xCA, 0xA7, 0x3B,
+    0x3C, 0x6E, 0xF3, 0x72, 0xFE, 0x94, 0xF8, 0x2B,
+    0xA5, 0x4F, 0xF5, 0x3A, 0x5F, 0x1D, 0x36, 0xF1,
+};
+
+KeyList::~KeyList() {
+  for (auto& entry : entries)
+    if (entry) secureWipeString(*entry);
+}
+
+namespace {
+
+bool isCSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+int hexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Two characters read as a base-16 number the way the C library does:
+// leading white space and a sign accepted, stopping at the first
+// character that is no digit.
+std::uint8_t hexPair(const char* two) {
+  std::size_t i = 0;
+  while (i < 2 && isCSpace(two[i])) ++i;
+  bool negative = false;
+  if (i < 2 && (two[i] == '+' || two[i] == '-')) negative = two[i++] == '-';
+  unsigned value = 0;
+  for (; i < 2 && hexDigit(two[i]) >= 0; ++i) value = value * 16 + static_cast<unsigned>(hexDigit(two[i]));
+  return static_cast<std::uint8_t>(negative ? 0u - value : value);
+}
+
+void hexKey(std::string_view digits, Key& key) {
+  char work[32];
+  std::memset(work, '0', sizeof work);
+  std::memcpy(work, digits.data(), std::min(digits.size(), sizeof work));
+  for (std::size_t k = 0; k < kKeySize; ++k) key[k] = hexPair(work + 2 * k);
+  secureWipe(work, sizeof work);
+}
+
+KeyResult keyFileKey(const std::string& path, Key& key) {
+  File file(path, OpenMode::read);
+  if (!file.isOpen()) return KeyResult::keyFileMissing;
+  key.fill(0);
+  std::array<std::uint8_t, 4096> buffer;
+  std::uint64_t position = 0;
+  KeyResult result = KeyResult::ok;
+  for (;;) {
+    ReadResult got = file.read(buffer);
+    for (std::size_t k = 0; k < got.count; ++k, ++position) {
+      std::size_t i = position % 16, j = position % 8;
+      std::uint8_t b = buffer[k];
+      key[j] = static_cast<std::uint8_t>(key[j] + b);
+      key[8 + j] = static_cast<std::uint8_t>(i < 8 ? key[8 + j] + b : key[8 + j] - b);
+    }
+    if (got.error) {
+      result = KeyResult::keyFileUnreadable;
+      break;
+    }
+    if (got.count < buffer.size()) break;
+  }
+  secureWipeObject(buffer);
+  if (result != KeyResult::ok) key.fill(0);
+  return result;
+}
+
+void literalKey(std::string_view text, Key& key) {
+  key.fill(0);
+  std::memcpy(key.data(), text.data(), std::min(text.size(), kKeySize));
+}
+
+void passphraseKey(std::string_view text, Key& key) {
+  if (!text.empty() && text.front() == ':') text.remove_prefix(1);
+  key.fill(' ');
+  std::memcpy(key.data(), text.data(), std::min(text.size(), kKeySize));
+  fealBlock(8, std::span<std::uint8_t, 8>(key.data(), 8), passphraseSchedule);
+  fealBlock(8, std::span<std::uint8_t, 8>(key.data() + 8, 8), passphraseSchedule);
+}
+
+void writeError(const std::string& text) { std::fputs(text.c_str(), stderr); }
+
+enum class EntryResult { ok, escaped, ended };
+
+// One typed entry: at most 48 codes, Enter ends it, Esc before the 48th
+// code ends the run. There is no line editing: every other code is kept.
+EntryResult typeEntry(KeyReader& keys, std::string& entry) {
+  entry.clear();
+  for (;;) {
+    KeyCode key = keys.readKey();
+    if (key.status != InputStatus::ok) return EntryResult::ended;
+    if (entry.size() >= kTypedKeyMax) break;
+    if (key.code == kKeyEnter) break;
+    if (key.code == kKeyEscape) {
+      writeError("\n");
+      return EntryResult::escaped;
+    }
+    entry.push_back(static_cast<char>(key.code));
+  }
+  // The text ends at its first zero code, as a key text always does.
+  std::size_t zero = entry.find('\0');
+  if (zero != std::string::npos) {
+    secureWipe(entry.data() + zero, entry.size() - zero);
+    entry.resize(zero);
+  }
+  writeError("\n");
+  return EntryResult::ok;
+}
+
+}  // namespace
+
+KeyResult deriveKey(std::string_view text, Key& key) {
+  if (!text.empty() && text.front() == '=') {
+    hexKey(text.substr(1), key);
+  } else if (!text.empty() && text.front() == '#') {
+    std::string path(text.substr(1));
+    KeyResult result = keyFileKey(path, key);
+    secureWipeString(path);
+    return result;
+  } else if (!text.empty() && text.front() == ';') {
+    literalKey(text.substr(1), key);
+  } else {
+    passphraseKey(text, key);
+  }
+  return KeyResult::ok;
+}
+
+KeyResult getKey(int singleEntry, const std::string* text, Key& key, const KeyPrompts& prompts) {
+  if (text != nullptr) return deriveKey(*text, key);
+  std::string first, second;
+  first.reserve(kTypedKeyMax + 1);
+  second.reserve(kTypedKeyMax + 1);
+  KeyResult result = KeyResult::ok;
+  {
+    KeyReader keys;
+    for (;;) {
+      writeError(prompts.first);
+      EntryResult got = typeEntry(keys, first);
+      if (got == EntryResult::ok && singleEntry == 0) {
+        writeError(prompts.second);
+        got = typeEntry(keys, second);
+      }
+      if (got == EntryResult::escaped) {
+        result = KeyResult::escaped;
+        break;
+      }
+      if (got == EntryResult::ended) {
+        result = KeyResult::inputEnded;
+        break;
+      }
+      if (singleEntry == 0 && first != second) {
+        writeError(prompts.mismatch + "\n");
+        continue;
+      }
+      if (first.empty()) {
+        writeError(prompts.empty + "\n");
+        continue;
+      }
+      break;
+    }
+  }
+  if (result == KeyResult::ok) result = deriveKey(first, key);
+  secureWipeString(first);
+  secureWipeString(second);
+  return result;
+}
+
+KeyChoice chooseKeyEntry(const KeyList& keyList, std::string& textOut, const std::string& prompt) {
+  std::fputs(prompt.c_str(), stderr);
+  std::string line;
+  readInputLine(line);
+  line.resize(std::min<std::size_t>(line.size(), 3));
+  // A decimal number the way the C library reads one.
+  std::size_t i = 0;
+  while (i < line.size() && isCSpace(line[i])) ++i;
+  bool negative = false;
+  if (i < line.size() && (line[i] == '+' || line[i] == '-')) negative = line[i++] == '-';
+  int number = 0;
+  for (; i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i) number = number * 10 + (line[i] - '0');
+  if (negative) number = -number;
+  textOut.clear();
+  if (number == 0) return KeyChoice::typeKey;
+  if (!keyList.has(number)) return KeyChoice::noSuchNumber;
+  textOut = *keyList.entries[static_cast<std::size_t>(number)];
+  return KeyChoice::chosen;
+}
+
+}  // namespace qeb

@@ -1,0 +1,73 @@
+#pragma once
+// The run's 16-byte key, from a key text in one of four forms:
+//   =HEX    up to 32 hexadecimal digits, zero-filled on the right
+//   #FILE   the bytes of a key file folded into 16 bytes
+//   ;TEXT   the first 16 characters as they are, zero-filled
+//   other   a pass phrase, cut or space-padded to 16 characters and
+//           enciphered with FEAL-8 under a fixed schedule (a leading ':'
+//           is dropped, so a pass phrase may begin with = # ; or :)
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "container/settings.hpp"
+
+namespace qeb {
+
+using Key = std::array<std::uint8_t, kKeySize>;
+
+// The FEAL-8 schedule that turns pass phrases into keys. Every container
+// keyed by a pass phrase depends on these 32 bytes: they never change.
+extern const std::array<std::uint8_t, 32> passphraseSchedule;
+
+enum class KeyResult {
+  ok,
+  escaped,            // Esc at the prompt: the run ends with exit code 0
+  keyFileMissing,     // the key file cannot be opened
+  keyFileUnreadable,  // reading the key file failed before its end
+  inputEnded,         // no key could be read: the input ended or failed
+};
+
+KeyResult deriveKey(std::string_view text, Key& key);
+
+// The texts typed key entry shows.
+struct KeyPrompts {
+  std::string first;     // first entry, no line end
+  std::string second;    // confirming entry, no line end
+  std::string empty;     // the entry was empty
+  std::string mismatch;  // the two entries differ
+};
+
+inline constexpr std::size_t kTypedKeyMax = 48;
+
+// With a text, derives the key from it. Without one, prompts on standard
+// error and reads the key without echo: once when singleEntry is nonzero,
+// twice (entry and confirmation) when it is 0, until a non-empty key is
+// entered the same way twice.
+KeyResult getKey(int singleEntry, const std::string* text, Key& key, const KeyPrompts& prompts);
+
+inline constexpr int kKeyListSize = 30;
+
+// Key texts of the configuration file, numbered 1 to 30.
+struct KeyList {
+  std::array<std::optional<std::string>, kKeyListSize + 1> entries;  // [0] unused
+  KeyList() = default;
+  ~KeyList();
+  KeyList(const KeyList&) = delete;
+  KeyList& operator=(const KeyList&) = delete;
+  bool has(int number) const {
+    return number >= 1 && number <= kKeyListSize &&
+           entries[static_cast<std::size_t>(number)].has_value();
+  }
+};
+
+enum class KeyChoice { chosen, typeKey, noSuchNumber };
+
+// Asks on standard error for a key number and reads it as a line from
+// standard input. 0, an empty line or letters: typeKey; a number 1-30 with
+// an entry: chosen, its text in textOut; anything else: noSuchNumber.
+KeyChoice chooseKeyEntry(const KeyList& keyList, std::string& textOut, const std::string& prompt);
+
+}  // namespace qeb

@@ -1,0 +1,47 @@
+#pragma once
+// The configuration file (the program's path with ".cfg") and list files.
+//
+// Configuration: lines of text in sections "[OPTION]", "[KEY]" and
+// "[MESSAGE]"; "OptN=words" (N 0-9) is option line N, "KeyN=text" (N 1-30)
+// key N, "MessageFirst=", "MessageSecond=" and "MessageDefault=" replace the
+// two key prompts and the key-number prompt. A list file holds further file
+// names separated by white space.
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "container/key.hpp"
+#include "driver/messages.hpp"
+
+namespace qeb {
+
+inline constexpr int kOptionLineCount = 10;
+
+struct OptionLines {
+  std::array<std::optional<std::string>, kOptionLineCount> lines;
+};
+
+enum class ConfigResult {
+  read,       // read to its end
+  missing,    // cannot be opened: the run goes on without it
+  readError,  // reading failed: message code 10, exit code 10
+};
+
+// Clears the option lines and the key list (also when there is no file),
+// then fills them and the prompt slots from the file.
+ConfigResult readConfig(const std::string& path, OptionLines& optionLines, KeyList& keyList,
+                        MessageTable& messages);
+
+enum class ListResult {
+  read = 0,        // read to its end, or 512 names taken
+  cannotOpen = 1,
+  overBudget = 2,  // the names would exceed 4096 bytes with 3 per name
+  noMemory = 3,
+};
+
+// Appends the file's names to fileNames exactly as written: no patterns
+// expanded, no options recognised.
+ListResult readListFile(const std::string& name, std::vector<std::string>& fileNames);
+
+}  // namespace qeb

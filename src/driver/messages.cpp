@@ -1,0 +1,107 @@
+#include "driver/messages.hpp"
+
+#include <cstdio>
+
+#include "version.hpp"
+
+namespace qeb {
+
+MessageTable builtInMessages() {
+  MessageTable t;
+  auto& s = t.slots;
+  s[kSlotTitle] = std::string("qeb ") + kVersion +
+                  " - encrypts, decrypts and lists files with FEAL-N, DES and IDEA";
+  s[kSlotFirstKeyPrompt] = "Key: ";
+  s[kSlotSecondKeyPrompt] = "Key again: ";
+  s[kSlotConfirmQuestion] = "This container carries header flags that qeb does not know.";
+  s[kSlotConfirmAnswer] = "Decrypt it anyway? (y/n) ";
+  s[kSlotKeyNumberPrompt] = "Key number (Enter to type a key): ";
+  s[kMsgCannotRead + 7] = "cannot be read; passed over";
+  s[kMsgCannotCreate + 7] =
+      "cannot be created; check that the directory exists and is writable. The run stops";
+  s[kMsgWriteFailed + 7] =
+      "writing failed (disk full or file too large?); the partial output was removed. "
+      "The run stops";
+  s[kMsgNoMemory + 7] = "not enough memory; the run stops";
+  s[kMsgNotContainer + 7] = "is not a container (no QEB01 magic); passed over";
+  s[kMsgWrongKey + 7] = "the key does not match this container; the run stops";
+  s[kMsgEmptyKey + 7] = "The key is empty; type it again.";
+  s[kMsgKeysDiffer + 7] = "The two entries differ; type the key again.";
+  s[kMsgReadFailed + 7] = "could not be read; the run stops";
+  s[kMsgNoSuchKeyNumber + 7] = "no configured key has that number (1-30); the run stops";
+  s[kMsgNoKeyFile + 7] = "the key file cannot be opened; the run stops";
+
+  const char* help[] = {
+      "usage: qeb [options] file...    list the headers of containers",
+      "       qeb -e[N] [options] file...  encrypt files into containers (.QEB)",
+      "       qeb -d[N] [options] file...  decrypt containers to their files",
+      " -aM   ciphers: 1 FEAL-N, 2 DES, 4 IDEA; sums 3-7 cascade them (-a1)",
+      " -cM   chaining: 1 ECB, 2 CBC (-c1)",
+      " -rK   FEAL-N with 2^K rounds, K 1-6; -r=N: N rounds, N even, 2-64 (-r3)",
+      " -kKEY use this key instead of asking for it (other users can see it!)",
+      " -oOUT output into directory OUT/, or under the name OUT",
+      " -f    hide the stored file name in the container (-f- stores it)",
+      " -s    delete each source after success; -s1 wipe it first; -s- keep it",
+      " -t    decrypted files keep the time of decryption; -t+ restore the stored one",
+      " -n-   no header: raw ciphertext with a count byte (decrypts to .OUT)",
+      " -m    quiet: no title, listing or progress; -m+ verbose (default)",
+      " @LIST take more file names from the file LIST",
+      " keys: =HEX 32 hex digits; #FILE a key file; ;TEXT 16 characters as they are;",
+      "       any other text is a pass phrase (a leading : is dropped)",
+      " -eN / -dN apply option line OptN of the configuration file (qeb.cfg beside qeb)",
+      " exit: 0 done, 1 declined, 2 cannot create, 3 write failed, 6 wrong key, 10-12 key",
+  };
+  static_assert(sizeof help / sizeof help[0] == kSlotHelpEnd - kSlotFirstHelpLine);
+  for (std::size_t i = 0; i < sizeof help / sizeof help[0]; ++i)
+    s[kSlotFirstHelpLine + i] = help[i];
+
+  s[kSlotTooLargeForHeader] =
+      "is 2 GiB or larger, more than a container header can record; passed over "
+      "(-n- encrypts it without a header)";
+  s[kSlotCannotSetAside] =
+      "cannot be moved aside for its output of the same name (a leftover .$$$ file?); "
+      "passed over";
+  s[kSlotUndefinedRounds] =
+      "names a FEAL-N round count that FEAL-N does not define; passed over";
+  s[kSlotKeyInputEnded] = "standard input ended before a key was entered; the run stops";
+  s[kSlotInputReadFailed] =
+      "could not be read to its end; the partial output was removed and the source kept";
+  return t;
+}
+
+namespace {
+
+void writeLine(std::string_view subject, const std::string& text) {
+  std::fputs("qeb: ", stderr);
+  if (!subject.empty()) {
+    std::fwrite(subject.data(), 1, subject.size(), stderr);
+    std::fputs(": ", stderr);
+  }
+  std::fputs(text.c_str(), stderr);
+  std::fputc('\n', stderr);
+}
+
+}  // namespace
+
+void showMessage(const MessageTable& table, int code, std::string_view subject) {
+  writeLine(subject, messageText(table, code));
+}
+
+void showNotice(const MessageTable& table, int slot, std::string_view subject) {
+  writeLine(subject, table.slots[static_cast<std::size_t>(slot)]);
+}
+
+int showHelp(const MessageTable& table) {
+  std::fputs(table.slots[kSlotTitle].c_str(), stdout);
+  std::fputc('\n', stdout);
+  for (int slot = kSlotFirstHelpLine; slot <= kSlotHelpEnd; ++slot) {
+    const std::string& line = table.slots[static_cast<std::size_t>(slot)];
+    if (line.empty()) break;
+    std::fputs(line.c_str(), stdout);
+    std::fputc('\n', stdout);
+  }
+  std::fflush(stdout);
+  return 0;
+}
+
+}  // namespace qeb

@@ -1,0 +1,67 @@
+#pragma once
+// Every text the program shows in its own words, in numbered slots. Message
+// code c is slot c + 7; the configuration file may replace the three key
+// prompts (slots 1, 2 and 5).
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace qeb {
+
+enum MessageSlot : int {
+  kSlotTitle = 0,
+  kSlotFirstKeyPrompt = 1,
+  kSlotSecondKeyPrompt = 2,
+  kSlotConfirmQuestion = 3,
+  kSlotConfirmAnswer = 4,
+  kSlotKeyNumberPrompt = 5,
+  kSlotFirstHelpLine = 21,
+  kSlotHelpEnd = 39,
+  // Notices of this version that have no message code of their own.
+  kSlotTooLargeForHeader = 40,
+  kSlotCannotSetAside = 41,
+  kSlotUndefinedRounds = 42,
+  kSlotKeyInputEnded = 43,
+  kSlotInputReadFailed = 44,
+  kSlotCount = 48,
+};
+
+// Message codes; the fatal ones are also the exit codes.
+enum MessageCode : int {
+  kMsgCannotRead = 1,
+  kMsgCannotCreate = 2,
+  kMsgWriteFailed = 3,
+  kMsgNoMemory = 4,
+  kMsgNotContainer = 5,
+  kMsgWrongKey = 6,
+  kMsgEmptyKey = 7,
+  kMsgKeysDiffer = 8,
+  kMsgReadFailed = 10,
+  kMsgNoSuchKeyNumber = 11,
+  kMsgNoKeyFile = 12,
+};
+
+// The longest text the configuration file can put into a prompt slot.
+inline constexpr std::size_t kPromptTextMax = 50;
+
+struct MessageTable {
+  std::array<std::string, kSlotCount> slots;
+};
+
+// The table with its built-in texts.
+MessageTable builtInMessages();
+
+inline const std::string& messageText(const MessageTable& table, int code) {
+  return table.slots[static_cast<std::size_t>(code + 7)];
+}
+
+// Writes "qeb: [subject: ]text" and a line end on standard error. The
+// subject names what the message is about, usually a file.
+void showMessage(const MessageTable& table, int code, std::string_view subject = {});
+void showNotice(const MessageTable& table, int slot, std::string_view subject = {});
+
+// The title and the help lines on standard output. Returns the exit code
+// of a run that ends with the help: 0.
+int showHelp(const MessageTable& table);
+
+}  // namespace qeb

@@ -1,0 +1,140 @@
+#include "driver/options.hpp"
+
+#include <limits>
+
+#include "cipher/feal.hpp"
+#include "container/key.hpp"
+
+namespace qeb {
+
+namespace {
+
+constexpr std::size_t kSplitWindow = 256;
+
+char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool isCSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+}  // namespace
+
+long long decimalValue(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && isCSpace(text[i])) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  constexpr long long kMax = std::numeric_limits<long long>::max();
+  long long value = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    int digit = text[i] - '0';
+    value = value > (kMax - digit) / 10 ? kMax : value * 10 + digit;
+  }
+  return negative ? -value : value;
+}
+
+std::vector<std::string> splitWords(const char* text) {
+  std::vector<std::string> words;
+  if (text == nullptr) return words;
+  std::string_view all(text);
+  std::size_t i = 0;
+  while (i < all.size() && i < kSplitWindow) {
+    if (all[i] == ' ') {
+      ++i;
+      continue;
+    }
+    std::size_t end = i;
+    while (end < all.size() && all[end] != ' ') ++end;
+    // The ending blank or the end of the text must lie within the window.
+    if (end >= kSplitWindow) break;
+    words.emplace_back(all.substr(i, end - i));
+    i = end;
+  }
+  return words;
+}
+
+RunEnd parseOptions(std::span<const std::string> words, Settings& s,
+                    std::vector<std::string>* fileNames, const MessageTable& messages) {
+  for (const std::string& word : words) {
+    if (!word.empty() && word[0] == '@') {
+      s.listFile = word.substr(1);
+      continue;
+    }
+    if (word.empty() || (word[0] != '-' && word[0] != '/')) {
+      if (fileNames != nullptr) fileNames->push_back(word);
+      continue;
+    }
+    if (word.size() < 2) continue;  // a bare '-' or '/'
+    // A view, not a copy: after -k the value is a key text.
+    const std::string_view value = std::string_view(word).substr(2);
+    const char third = value.empty() ? '\0' : value[0];
+    switch (lower(word[1])) {
+      case 'e':
+      case 'd': {
+        s.mode = lower(word[1]) == 'e' ? kModeEncrypt : kModeDecrypt;
+        long long n = decimalValue(value);
+        s.optionSet = (n >= 0 && n <= 9) ? static_cast<int>(n) : -1;
+        break;
+      }
+      case 't': s.restoreTime = third == '+' ? 1 : 0; break;
+      case 'f': s.encryptName = third == '-' ? 0 : 1; break;
+      case 'm': s.verbose = third == '+' ? 1 : 0; break;
+      case 's':
+        s.sourceDisposal = third == '-' ? kKeepSource : (third == '1' ? kWipeSource : kDeleteSource);
+        break;
+      case 'k': {
+        KeyResult result = deriveKey(value, s.key);
+        if (result == KeyResult::keyFileMissing) {
+          showMessage(messages, kMsgNoKeyFile);
+          return kMsgNoKeyFile;
+        }
+        if (result == KeyResult::keyFileUnreadable) {
+          showMessage(messages, kMsgReadFailed, "the key file");
+          return kMsgReadFailed;
+        }
+        ++s.keyCount;
+        break;
+      }
+      case 'c': {
+        long long n = decimalValue(value);
+        if (n < 1 || n > 2) return showHelp(messages);
+        s.chainMode = static_cast<std::int16_t>(n);
+        break;
+      }
+      case 'r': {
+        long long n;
+        if (third == '=') {
+          n = decimalValue(value.substr(1));
+          if (n < 0 || n > 64) return showHelp(messages);
+        } else {
+          long long k = decimalValue(value);
+          if (k < 0 || k > 6) return showHelp(messages);
+          n = 1LL << k;
+        }
+        // FEAL-N has no odd round counts and no fewer than two rounds.
+        if (!fealRoundsDefined(n)) return showHelp(messages);
+        s.rounds = static_cast<std::int16_t>(n);
+        break;
+      }
+      case 'o': s.outputSpec = std::string(value); break;
+      case 'a': {
+        long long n = decimalValue(value);
+        if (n < 1 || n > 7) return showHelp(messages);
+        s.cipherMask = static_cast<std::int16_t>(n);
+        break;
+      }
+      case 'n':
+        if (third == '+') {
+          s.container = 1;
+        } else {
+          s.container = 0;
+          s.restoreTime = 0;
+        }
+        break;
+      default: break;  // unknown letters are ignored
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace qeb

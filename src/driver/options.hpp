@@ -1,0 +1,34 @@
+#pragma once
+// Option words: a '-' or '/' and a letter in either case, the value glued
+// to the letter; '@name' names a list file; every other word is a file name.
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "container/settings.hpp"
+#include "driver/messages.hpp"
+
+namespace qeb {
+
+// The exit code that ends the run, or nothing when the run goes on.
+using RunEnd = std::optional<int>;
+
+// Splits an option string at blanks (a tab is part of a word). Only the
+// first 256 characters count; a word not ended within them is dropped.
+// No text gives no words.
+std::vector<std::string> splitWords(const char* text);
+
+// Applies the words in order. With `fileNames`, every word that is neither
+// an option nor a list-file reference is appended to it; without, such
+// words are ignored. An out-of-range value shows the help and ends the run
+// (exit code 0); a key file named by -k that cannot be read ends it too.
+RunEnd parseOptions(std::span<const std::string> words, Settings& settings,
+                    std::vector<std::string>* fileNames, const MessageTable& messages);
+
+// A decimal number read the way the C library reads one: leading white
+// space, an optional sign, digits up to the first non-digit; no digits
+// give 0. Values beyond the range saturate.
+long long decimalValue(std::string_view text);
+
+}  // namespace qeb

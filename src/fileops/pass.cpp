@@ -1,0 +1,132 @@
+#include "fileops/pass.hpp"
+
+#include <cstdio>
+#include <new>
+
+#include "cipher/cascade.hpp"
+#include "cipher/wipe.hpp"
+#include "platform/file.hpp"
+#include "platform/files.hpp"
+
+namespace qeb {
+
+namespace {
+
+constexpr std::size_t kBlock = 8;
+constexpr std::int64_t kMarksPerLine = 51;
+constexpr char kIndent[] = "\n                 ";  // under the first mark
+
+void progress(bool verbose, const char* text) {
+  if (verbose) std::fputs(text, stderr);
+}
+
+// The count of deciphered bytes of the final chunk of a headerless file:
+// its last byte says how many bytes of the final block are data. A count
+// byte that this system cannot have written still yields no more than the
+// chunk held.
+std::size_t headerlessFinalCount(const std::uint8_t* chunk, std::size_t n) {
+  if (n == 0) return 0;
+  std::int64_t count = static_cast<std::int64_t>(n) - static_cast<std::int64_t>(kBlock) + chunk[n - 1];
+  if (count < 0) return 0;
+  return std::min(static_cast<std::size_t>(count), n);
+}
+
+}  // namespace
+
+ChunkBuffer::~ChunkBuffer() {
+  if (bytes) secureWipe(bytes.get(), kChunkBufferSize);
+}
+
+PassResult cipherPass(const Settings& s, const std::string& inputPath, const std::string& outputPath,
+                      ChunkBuffer& buffer) {
+  if (!buffer.bytes) {
+    buffer.bytes.reset(new (std::nothrow) std::uint8_t[kChunkBufferSize]);
+    if (!buffer.bytes) return PassResult::noBuffer;
+  }
+  std::uint8_t* chunk = buffer.bytes.get();
+  const bool encrypt = s.mode == kModeEncrypt;
+  const bool verbose = s.verbose != 0;
+
+  File in(inputPath, OpenMode::read);
+  if (!in.isOpen()) return PassResult::cannotOpenInput;
+  File out(outputPath, encrypt ? OpenMode::append : OpenMode::create);
+  if (!out.isOpen()) return PassResult::cannotOpenOutput;
+
+  // Gives up the output: it must not pass for a whole one.
+  auto abandon = [&](PassResult result) {
+    progress(verbose, "\n");
+    out.close();
+    removeFile(outputPath);
+    secureWipe(chunk, kChunkBufferSize);
+    return result;
+  };
+
+  if (!encrypt && s.container && !in.seekTo(s.dataOffset)) return abandon(PassResult::readFailed);
+  progress(verbose, encrypt ? " encrypting -->  " : " decrypting -->  ");
+
+  const Cascade cascade{static_cast<unsigned>(s.cipherMask & 7), s.rounds, &s.fealSchedule,
+                        &s.desSchedule, &s.ideaSchedule};
+  const CascadeDirection direction = encrypt ? CascadeDirection::encrypt : CascadeDirection::decrypt;
+  std::uint8_t chainValue[kBlock] = {};
+  std::int64_t chunksWritten = 0;
+  bool finished = false;
+
+  while (!finished) {
+    ReadResult got = in.read(std::span<std::uint8_t>(chunk, kChunkSize));
+    if (got.error) return abandon(PassResult::readFailed);
+    const std::size_t n = got.count;
+    std::size_t blocks = kChunkSize / kBlock;
+    if (n < kChunkSize) {
+      finished = true;
+      fillPadBytes(chunk + n, kBlock);
+      if (s.container) {
+        if (n == 0) break;
+        blocks = (n + kBlock - 1) / kBlock;
+      } else if (encrypt) {
+        blocks = n / kBlock + 1;
+        chunk[kBlock * blocks - 1] = static_cast<std::uint8_t>(n % kBlock);
+      } else {
+        blocks = (n + kBlock - 1) / kBlock;
+      }
+    }
+
+    runCascade(cascade, direction, s.chainMode, chainValue, chunk, blocks);
+
+    std::size_t count = kBlock * blocks;
+    if (!encrypt) {
+      const std::int64_t through = static_cast<std::int64_t>(kChunkSize) * chunksWritten +
+                                   static_cast<std::int64_t>(n);
+      if (through >= s.fileSize) {
+        finished = true;
+        if (s.container) {
+          // Where the recorded data ends; a damaged size of 0 or less gives nothing.
+          count = s.fileSize <= 0 ? 0
+                                  : static_cast<std::size_t>((s.fileSize - 1) %
+                                                             static_cast<std::int64_t>(kChunkSize)) + 1;
+        } else {
+          count = headerlessFinalCount(chunk, n);
+          if (count > 0) std::fputs("final_block ok \n", stdout);
+        }
+        if (count == 0) break;
+      }
+    }
+
+    if (out.write(std::span<const std::uint8_t>(chunk, count)) != count)
+      return abandon(PassResult::writeFailed);
+    progress(verbose, "*");
+    ++chunksWritten;
+    if (chunksWritten % kMarksPerLine == 0) progress(verbose, kIndent);
+  }
+
+  progress(verbose, encrypt ? "\n encryption ok !!!\n" : "\n decryption ok !!!\n");
+  secureWipe(chunk, kChunkBufferSize);
+  in.close();
+  // A failure the file system reports only on closing is a write failure too.
+  if (!out.close()) {
+    removeFile(outputPath);
+    return PassResult::writeFailed;
+  }
+  return PassResult::done;
+}
+
+}  // namespace qeb

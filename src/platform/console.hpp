@@ -1,0 +1,46 @@
+#pragma once
+// The console: single key codes without echo, and lines from standard input.
+#include <memory>
+#include <string>
+
+namespace qeb {
+
+enum class InputStatus { ok, ended, error };
+
+struct KeyCode {
+  InputStatus status = InputStatus::ok;
+  int code = 0;
+};
+
+inline constexpr int kKeyEnter = 13;
+inline constexpr int kKeyEscape = 27;
+inline constexpr int kKeyBackspace = 8;
+
+// Reads key codes from the controlling terminal, else from standard input.
+// While it exists the terminal shows nothing that is typed and hands over
+// every key at once; its settings come back when it goes out of scope, and
+// also when the process is stopped or ended by a signal.
+//
+// Codes are those of the old console: Enter is 13, Backspace 8, a lone Esc
+// 27, and a cursor or function key arrives as 0 followed by its key number.
+// Without a terminal each input byte is one code and a line feed is Enter.
+class KeyReader {
+ public:
+  KeyReader();
+  ~KeyReader();
+  KeyReader(const KeyReader&) = delete;
+  KeyReader& operator=(const KeyReader&) = delete;
+
+  KeyCode readKey();
+  bool keyWaiting();
+  bool fromTerminal() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+// One line from standard input, without its line end.
+InputStatus readInputLine(std::string& line);
+
+}  // namespace qeb

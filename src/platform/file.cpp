@@ -1,0 +1,98 @@
+#include "platform/file.hpp"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <utility>
+
+namespace qeb {
+
+namespace {
+
+int openFlags(OpenMode mode) {
+  switch (mode) {
+    case OpenMode::read: return O_RDONLY;
+    case OpenMode::append: return O_WRONLY | O_APPEND;
+    case OpenMode::create: return O_WRONLY | O_CREAT | O_TRUNC;
+    case OpenMode::update: return O_RDWR;
+  }
+  return O_RDONLY;
+}
+
+}  // namespace
+
+File::File(const std::string& path, OpenMode mode) {
+  do {
+    fd_ = ::open(path.c_str(), openFlags(mode) | O_CLOEXEC, 0666);
+  } while (fd_ < 0 && errno == EINTR);
+  if (fd_ < 0) openErrno_ = errno;
+}
+
+File::~File() { close(); }
+
+File::File(File&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), openErrno_(other.openErrno_) {}
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    close();
+    fd_ = std::exchange(other.fd_, -1);
+    openErrno_ = other.openErrno_;
+  }
+  return *this;
+}
+
+ReadResult File::read(std::span<std::uint8_t> buffer) {
+  ReadResult result;
+  if (fd_ < 0) {
+    result.error = true;
+    return result;
+  }
+  while (result.count < buffer.size()) {
+    ssize_t n = ::read(fd_, buffer.data() + result.count, buffer.size() - result.count);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      result.error = true;
+      break;
+    }
+    if (n == 0) break;
+    result.count += static_cast<std::size_t>(n);
+  }
+  return result;
+}
+
+std::size_t File::write(std::span<const std::uint8_t> data) {
+  if (fd_ < 0) return 0;
+  std::size_t done = 0;
+  while (done < data.size()) {
+    ssize_t n = ::write(fd_, data.data() + done, data.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return done;
+}
+
+bool File::seekTo(std::int64_t offset) {
+  return fd_ >= 0 && ::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) == offset;
+}
+
+std::int64_t File::seekToEnd() {
+  if (fd_ < 0) return -1;
+  return ::lseek(fd_, 0, SEEK_END);
+}
+
+bool File::sync() { return fd_ >= 0 && ::fsync(fd_) == 0; }
+
+bool File::close() {
+  if (fd_ < 0) return true;
+  int fd = std::exchange(fd_, -1);
+  // Linux releases the descriptor even when close reports EINTR.
+  return ::close(fd) == 0 || errno == EINTR;
+}
+
+}  // namespace qeb

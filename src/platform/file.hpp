@@ -1,0 +1,54 @@
+#pragma once
+// An open file, closed when it goes out of scope. Reads and writes move
+// whole requests (retrying short transfers and interruptions), so a short
+// count always means the end of the file or an error, told apart.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace qeb {
+
+enum class OpenMode {
+  read,      // existing file, reading only
+  append,    // existing file, writing at its end
+  create,    // created or cut to zero length, writing
+  update,    // existing file, reading and writing, not cut
+};
+
+struct ReadResult {
+  std::size_t count = 0;
+  bool error = false;  // false with a short count: the end of the file
+};
+
+class File {
+ public:
+  File() = default;
+  File(const std::string& path, OpenMode mode);
+  ~File();
+  File(File&& other) noexcept;
+  File& operator=(File&& other) noexcept;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+
+  bool isOpen() const { return fd_ >= 0; }
+  // The error of a failed open, for messages.
+  int openError() const { return openErrno_; }
+
+  ReadResult read(std::span<std::uint8_t> buffer);
+  // The number of bytes stored; fewer than asked means a write failure.
+  std::size_t write(std::span<const std::uint8_t> data);
+  bool seekTo(std::int64_t offset);
+  // Moves to the end and returns the size, or -1.
+  std::int64_t seekToEnd();
+  // Data and metadata reach the storage device.
+  bool sync();
+  // False when the file system reports a failure on closing.
+  bool close();
+
+ private:
+  int fd_ = -1;
+  int openErrno_ = 0;
+};
+
+}  // namespace qeb

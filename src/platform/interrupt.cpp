@@ -1,0 +1,128 @@
+#include "platform/interrupt.hpp"
+
+#include <errno.h>
+#include <signal.h>
+#include <string.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <vector>
+
+#include "platform/terminal_guard.hpp"
+
+namespace qeb {
+
+namespace {
+
+constexpr int kFatalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
+
+// Read by the handlers; changed only with those signals blocked.
+volatile sig_atomic_t terminalActive = 0;
+int terminalFd = -1;
+termios terminalSaved{};
+termios terminalRaw{};
+std::vector<char>* partialOutput = nullptr;  // zero-terminated path, or empty
+
+class SignalBlock {
+ public:
+  SignalBlock() {
+    sigset_t all;
+    sigemptyset(&all);
+    for (int sig : kFatalSignals) sigaddset(&all, sig);
+    sigaddset(&all, SIGTSTP);
+    sigaddset(&all, SIGCONT);
+    pthread_sigmask(SIG_BLOCK, &all, &previous_);
+  }
+  ~SignalBlock() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+  SignalBlock(const SignalBlock&) = delete;
+  SignalBlock& operator=(const SignalBlock&) = delete;
+
+ private:
+  sigset_t previous_;
+};
+
+void install(int sig, void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  for (int other : kFatalSignals) sigaddset(&action.sa_mask, other);
+  action.sa_flags = 0;
+  sigaction(sig, &action, nullptr);
+}
+
+void reraise(int sig) {
+  signal(sig, SIG_DFL);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, sig);
+  pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+  raise(sig);
+}
+
+void onFatalSignal(int sig) {
+  if (terminalActive) tcsetattr(terminalFd, TCSANOW, &terminalSaved);
+  if (partialOutput != nullptr && !partialOutput->empty()) unlink(partialOutput->data());
+  reraise(sig);
+}
+
+void onStop(int sig) {
+  int savedErrno = errno;
+  if (terminalActive) tcsetattr(terminalFd, TCSANOW, &terminalSaved);
+  reraise(sig);
+  // Running again: the handler comes back and so does the key mode.
+  install(SIGTSTP, onStop);
+  if (terminalActive) tcsetattr(terminalFd, TCSANOW, &terminalRaw);
+  errno = savedErrno;
+}
+
+}  // namespace
+
+void installInterruptHandlers() {
+  static std::vector<char> storage;
+  partialOutput = &storage;
+  for (int sig : kFatalSignals) {
+    struct sigaction current {};
+    sigaction(sig, nullptr, &current);
+    // A signal the caller chose to ignore stays ignored (nohup, trap '' ...).
+    if (current.sa_handler == SIG_IGN) continue;
+    install(sig, onFatalSignal);
+  }
+}
+
+void guardPartialOutput(const std::string& path) {
+  if (partialOutput == nullptr) return;
+  SignalBlock block;
+  partialOutput->assign(path.begin(), path.end());
+  partialOutput->push_back('\0');
+}
+
+void releasePartialOutput() {
+  if (partialOutput == nullptr) return;
+  SignalBlock block;
+  partialOutput->clear();
+}
+
+namespace detail {
+
+void rememberTerminal(int fd, const termios& saved, const termios& raw) {
+  SignalBlock block;
+  terminalFd = fd;
+  terminalSaved = saved;
+  terminalRaw = raw;
+  terminalActive = 1;
+  struct sigaction current {};
+  sigaction(SIGTSTP, nullptr, &current);
+  if (current.sa_handler == SIG_DFL) install(SIGTSTP, onStop);
+}
+
+void forgetTerminal() {
+  SignalBlock block;
+  terminalActive = 0;
+  struct sigaction current {};
+  sigaction(SIGTSTP, nullptr, &current);
+  if (current.sa_handler == onStop) signal(SIGTSTP, SIG_DFL);
+}
+
+}  // namespace detail
+
+}  // namespace qeb

@@ -1,0 +1,29 @@
+#pragma once
+// Paths as four parts: drive, directory, base name, extension.
+//
+// A drive is a letter and a colon at the start; the directory runs to the
+// last '/' or '\'; the extension is the last dot and what follows it (a
+// dot that starts the name, as in ".profile", belongs to the base name).
+// Names are kept whole: nothing is cut to the old 8.3 limits.
+#include <string>
+#include <string_view>
+
+namespace qeb {
+
+struct PathParts {
+  std::string drive;
+  std::string directory;
+  std::string base;
+  std::string extension;
+};
+
+PathParts splitPath(std::string_view path);
+
+// Joins the parts, adding '/' after a directory that lacks a separator and a
+// dot before an extension that lacks one. Empty parts add nothing.
+std::string joinPath(const PathParts& parts);
+
+// The same path by text, with the letters a-z taken as A-Z.
+bool samePathText(std::string_view a, std::string_view b);
+
+}  // namespace qeb

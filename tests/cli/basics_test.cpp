@@ -1,0 +1,76 @@
+// The run as a whole: the help, the title line, the exit codes.
+#include <gtest/gtest.h>
+
+#include "support/files.hpp"
+#include "support/run_qeb.hpp"
+
+namespace qeb::test {
+namespace {
+
+bool contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+TEST(Run, WithoutFileNamesShowsTheHelpAndAsksNothing) {
+  TempDir dir;
+  for (auto args : std::vector<std::vector<std::string>>{{}, {"-e"}, {"-d", "-kkey"}, {"@"}}) {
+    RunResult r = runQeb(dir.path().string(), args);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_TRUE(contains(r.out, "usage:")) << r.out;
+    EXPECT_TRUE(contains(r.out, "qeb ")) << "title line";
+    EXPECT_EQ(r.err, "");
+  }
+}
+
+TEST(Run, OutOfRangeValueShowsTheHelpBeforeAnyPromptOrFile) {
+  TempDir dir;
+  writeText(dir / "x", "plain");
+  for (auto bad : {"-a9", "-c3", "-r7", "-r=65", "-r=3"}) {
+    RunResult r = runQeb(dir.path().string(), {"-e", bad, "x"});
+    EXPECT_EQ(r.exitCode, 0) << bad;
+    EXPECT_TRUE(contains(r.out, "usage:")) << bad;
+    EXPECT_FALSE(contains(r.err, "Key")) << "no key prompt for " << bad;
+    EXPECT_EQ(readText(dir / "x"), "plain");
+    EXPECT_FALSE(fileExists(dir / "x.QEB"));
+  }
+}
+
+TEST(Run, OutOfRangeValueInTheEnvironmentEndsTheRunToo) {
+  TempDir dir;
+  RunSpec spec;
+  spec.directory = dir.path().string();
+  spec.args = {"x"};
+  spec.environment = {{"QEB", "-c0"}};
+  RunResult r = runQeb(spec);
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_TRUE(contains(r.out, "usage:"));
+}
+
+TEST(Run, ListModeShowsTheTitleEvenWhenQuiet) {
+  TempDir dir;
+  RunResult r = runQeb(dir.path().string(), {"-m", "missing.QEB"});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_TRUE(contains(r.err, "qeb ")) << r.err;
+  EXPECT_TRUE(contains(r.err, "missing.QEB")) << "the message names the file";
+}
+
+TEST(Run, QuietEncryptionShowsNoTitle) {
+  TempDir dir;
+  RunResult r = runQeb(dir.path().string(), {"-e", "-m", "-kkey", "missing.txt"});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_FALSE(contains(r.err, " - encrypts")) << r.err;
+  EXPECT_TRUE(contains(r.err, "missing.txt"));
+  EXPECT_EQ(r.out, "");
+}
+
+TEST(Run, EndOfInputAtTheKeyPromptFailsVisibly) {
+  TempDir dir;
+  writeText(dir / "x.txt", "plain");
+  RunResult r = runQeb(dir.path().string(), {"-e", "x.txt"}, std::string(""));
+  EXPECT_EQ(r.exitCode, 10);
+  EXPECT_TRUE(contains(r.err, "standard input ended")) << r.err;
+  EXPECT_FALSE(fileExists(dir / "x.QEB"));
+}
+
+}  // namespace
+}  // namespace qeb::test

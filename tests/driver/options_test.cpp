@@ -1,0 +1,202 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "driver/messages.hpp"
+#include "driver/options.hpp"
+
+namespace qeb {
+namespace {
+
+// The fields an option can change, as one comparable value.
+struct Fields {
+  int rounds, chainMode, cipherMask, mode, restoreTime, encryptName, verbose, sourceDisposal,
+      container, optionSet;
+  bool operator==(const Fields&) const = default;
+};
+
+Fields fieldsOf(const Settings& s) {
+  return {s.rounds,  s.chainMode,      s.cipherMask, s.mode,      s.restoreTime,
+          s.encryptName, s.verbose, s.sourceDisposal, s.container, s.optionSet};
+}
+
+std::ostream& operator<<(std::ostream& os, const Fields& f) {
+  return os << "rounds " << f.rounds << " chain " << f.chainMode << " mask " << f.cipherMask
+            << " mode " << f.mode << " time " << f.restoreTime << " name " << f.encryptName
+            << " verbose " << f.verbose << " disposal " << f.sourceDisposal << " container "
+            << f.container << " set " << f.optionSet;
+}
+
+const Fields kDefaults{8, 1, 1, 2, 1, 0, 1, 0, 1, 0};
+
+struct OptionCase {
+  std::vector<std::string> words;
+  bool showsHelp;
+  Fields expected;  // ignored when the help ends the run
+};
+
+class ParseOptions : public ::testing::TestWithParam<OptionCase> {};
+
+TEST_P(ParseOptions, SetsTheFieldsOrShowsTheHelp) {
+  const OptionCase& c = GetParam();
+  Settings s;
+  setDefaults(s);
+  MessageTable messages = builtInMessages();
+  testing::internal::CaptureStdout();
+  RunEnd end = parseOptions(c.words, s, nullptr, messages);
+  std::string out = testing::internal::GetCapturedStdout();
+  if (c.showsHelp) {
+    ASSERT_TRUE(end.has_value());
+    EXPECT_EQ(*end, 0);
+    EXPECT_NE(out.find("usage:"), std::string::npos);
+  } else {
+    EXPECT_FALSE(end.has_value());
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(fieldsOf(s), c.expected);
+  }
+}
+
+Fields with(Fields f, int Fields::*field, int value) {
+  f.*field = value;
+  return f;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Words, ParseOptions,
+    ::testing::Values(
+        OptionCase{{}, false, kDefaults},
+        OptionCase{{"-r6"}, false, with(kDefaults, &Fields::rounds, 64)},
+        OptionCase{{"-r3"}, false, with(kDefaults, &Fields::rounds, 8)},
+        OptionCase{{"-r1"}, false, with(kDefaults, &Fields::rounds, 2)},
+        OptionCase{{"-r=32"}, false, with(kDefaults, &Fields::rounds, 32)},
+        OptionCase{{"-r=64"}, false, with(kDefaults, &Fields::rounds, 64)},
+        OptionCase{{"-r7"}, true, {}},
+        OptionCase{{"-r8"}, true, {}},
+        OptionCase{{"-r=65"}, true, {}},
+        // Counts FEAL-N does not define are refused like the others.
+        OptionCase{{"-r"}, true, {}},
+        OptionCase{{"-r0"}, true, {}},
+        OptionCase{{"-r=0"}, true, {}},
+        OptionCase{{"-r=7"}, true, {}},
+        OptionCase{{"-c2"}, false, with(kDefaults, &Fields::chainMode, 2)},
+        OptionCase{{"-c0"}, true, {}},
+        OptionCase{{"-c3"}, true, {}},
+        // Values are compared at their full size: no 16-bit wrap to 1.
+        OptionCase{{"-c65537"}, true, {}},
+        OptionCase{{"-a7"}, false, with(kDefaults, &Fields::cipherMask, 7)},
+        OptionCase{{"-a0"}, true, {}},
+        OptionCase{{"-a8"}, true, {}},
+        OptionCase{{"-a9"}, true, {}},
+        OptionCase{{"-t"}, false, with(kDefaults, &Fields::restoreTime, 0)},
+        OptionCase{{"-t-"}, false, with(kDefaults, &Fields::restoreTime, 0)},
+        OptionCase{{"-t", "-t+"}, false, kDefaults},
+        OptionCase{{"-n-"}, false, with(with(kDefaults, &Fields::container, 0), &Fields::restoreTime, 0)},
+        OptionCase{{"-n"}, false, with(with(kDefaults, &Fields::container, 0), &Fields::restoreTime, 0)},
+        OptionCase{{"-n-", "-t+"}, false, with(kDefaults, &Fields::container, 0)},
+        OptionCase{{"-n-", "-n+"}, false, with(kDefaults, &Fields::restoreTime, 0)},
+        OptionCase{{"-s1"}, false, with(kDefaults, &Fields::sourceDisposal, 2)},
+        OptionCase{{"-s2"}, false, with(kDefaults, &Fields::sourceDisposal, 1)},
+        OptionCase{{"-s"}, false, with(kDefaults, &Fields::sourceDisposal, 1)},
+        OptionCase{{"-s", "-s-"}, false, kDefaults},
+        OptionCase{{"-f"}, false, with(kDefaults, &Fields::encryptName, 1)},
+        OptionCase{{"-f", "-f-"}, false, kDefaults},
+        OptionCase{{"-m"}, false, with(kDefaults, &Fields::verbose, 0)},
+        OptionCase{{"-m", "-m+"}, false, kDefaults},
+        OptionCase{{"/E"}, false, with(kDefaults, &Fields::mode, 0)},
+        OptionCase{{"-D"}, false, with(kDefaults, &Fields::mode, 1)},
+        OptionCase{{"-e3"}, false, with(with(kDefaults, &Fields::mode, 0), &Fields::optionSet, 3)},
+        OptionCase{{"-d9"}, false, with(with(kDefaults, &Fields::mode, 1), &Fields::optionSet, 9)},
+        // An option line number outside 0-9 names no line at all.
+        OptionCase{{"-e10"}, false, with(with(kDefaults, &Fields::mode, 0), &Fields::optionSet, -1)},
+        OptionCase{{"-e-1"}, false, with(with(kDefaults, &Fields::mode, 0), &Fields::optionSet, -1)},
+        OptionCase{{"-x", "-", "/"}, false, kDefaults},
+        // A later word overrides an earlier one for the same field.
+        OptionCase{{"-a2", "-a4", "-c2", "-c1"}, false, with(kDefaults, &Fields::cipherMask, 4)}));
+
+TEST(ParseOptions, CollectsFileNamesOnlyWhenAsked) {
+  Settings s;
+  setDefaults(s);
+  MessageTable messages = builtInMessages();
+  std::vector<std::string> words{"a.txt", "-e", "@list", "b.txt", "-oout/", "@"};
+  std::vector<std::string> names;
+  EXPECT_FALSE(parseOptions(words, s, &names, messages));
+  EXPECT_EQ(names, (std::vector<std::string>{"a.txt", "b.txt"}));
+  ASSERT_TRUE(s.listFile.has_value());
+  EXPECT_EQ(*s.listFile, "");  // the last '@' word counts, even empty
+  ASSERT_TRUE(s.outputSpec.has_value());
+  EXPECT_EQ(*s.outputSpec, "out/");
+
+  Settings again;
+  setDefaults(again);
+  EXPECT_FALSE(parseOptions(words, again, nullptr, messages));
+  EXPECT_EQ(again.mode, kModeEncrypt);
+}
+
+TEST(ParseOptions, KeyOptionDerivesAtOnceAndCounts) {
+  Settings s;
+  setDefaults(s);
+  MessageTable messages = builtInMessages();
+  std::vector<std::string> words{"-k=01", "-K;ab"};
+  EXPECT_FALSE(parseOptions(words, s, nullptr, messages));
+  EXPECT_EQ(s.keyCount, 2);
+  // The last -k gives the key: the literal "ab" zero-filled.
+  EXPECT_EQ(s.key[0], 'a');
+  EXPECT_EQ(s.key[1], 'b');
+  EXPECT_EQ(s.key[2], 0);
+}
+
+TEST(ParseOptions, MissingKeyFileEndsTheRunWithItsCode) {
+  Settings s;
+  setDefaults(s);
+  MessageTable messages = builtInMessages();
+  std::vector<std::string> words{"-k#/nonexistent/key/file"};
+  testing::internal::CaptureStderr();
+  RunEnd end = parseOptions(words, s, nullptr, messages);
+  std::string err = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(end.has_value());
+  EXPECT_EQ(*end, kMsgNoKeyFile);
+  EXPECT_NE(err.find(messageText(messages, kMsgNoKeyFile)), std::string::npos);
+  // The key text (here the file's name) never appears in a message.
+  EXPECT_EQ(err.find("nonexistent"), std::string::npos);
+}
+
+TEST(DecimalValue, ReadsLikeTheCLibrary) {
+  EXPECT_EQ(decimalValue(""), 0);
+  EXPECT_EQ(decimalValue("abc"), 0);
+  EXPECT_EQ(decimalValue("  42x"), 42);
+  EXPECT_EQ(decimalValue("+7"), 7);
+  EXPECT_EQ(decimalValue("-13"), -13);
+  EXPECT_EQ(decimalValue("99999999999999999999999"), std::numeric_limits<long long>::max());
+}
+
+struct SplitCase {
+  std::string text;
+  std::vector<std::string> words;
+};
+
+class SplitWords : public ::testing::TestWithParam<SplitCase> {};
+
+TEST_P(SplitWords, SplitsAtBlanksOnly) {
+  EXPECT_EQ(splitWords(GetParam().text.c_str()), GetParam().words);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, SplitWords,
+    ::testing::Values(
+        SplitCase{"", {}},
+        SplitCase{"     ", {}},
+        SplitCase{"-e a.txt", {"-e", "a.txt"}},
+        SplitCase{"  -e   a.txt  ", {"-e", "a.txt"}},
+        SplitCase{"a\tb c", {"a\tb", "c"}},
+        SplitCase{"\"quoted words\"", {"\"quoted", "words\""}},
+        // A word must end within the first 256 characters.
+        SplitCase{std::string(250, ' ') + "abcde", {"abcde"}},
+        SplitCase{std::string(250, ' ') + "abcdef", {}},
+        SplitCase{std::string(250, ' ') + "abcde g", {"abcde"}},
+        SplitCase{std::string(250, 'x') + " " + std::string(10, 'y'), {std::string(250, 'x')}}));
+
+TEST(SplitWords, NoTextGivesNoWords) { EXPECT_TRUE(splitWords(nullptr).empty()); }
+
+}  // namespace
+}  // namespace qeb

@@ -1,0 +1,70 @@
+#pragma once
+// Runs the built qeb as a user would: in a given directory, with given
+// words, environment and standard input, and without a controlling
+// terminal unless a pseudo-terminal is asked for.
+#include <sys/resource.h>
+#include <sys/types.h>
+#include <termios.h>
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace qeb::test {
+
+struct RunSpec {
+  std::vector<std::string> args;  // the words after the program name
+  std::string directory;           // working directory; empty: the current one
+  std::optional<std::string> input;  // standard input; none: /dev/null
+  // Added to the environment, which never carries QEB or TZ from outside.
+  std::vector<std::pair<std::string, std::string>> environment;
+  std::string program;             // empty: the built qeb
+  std::optional<rlim_t> fileSizeLimit;  // RLIMIT_FSIZE of the child; SIGXFSZ ignored
+  int timeoutMs = 60000;
+};
+
+struct RunResult {
+  int exitCode = -1;  // -1 when ended by a signal
+  int signal = 0;
+  std::string out;
+  std::string err;
+};
+
+RunResult runQeb(const RunSpec& spec);
+
+// Shorthand: qeb with these words in this directory.
+RunResult runQeb(const std::string& directory, std::vector<std::string> args,
+                 std::optional<std::string> input = std::nullopt);
+
+// qeb on a pseudo-terminal of its own, as its controlling terminal.
+class PtySession {
+ public:
+  explicit PtySession(const RunSpec& spec);
+  ~PtySession();
+  PtySession(const PtySession&) = delete;
+  PtySession& operator=(const PtySession&) = delete;
+
+  // Reads the terminal until `text` has appeared after the last match.
+  bool waitFor(const std::string& text, int timeoutMs = 10000);
+  void send(const std::string& bytes);
+  // The terminal's settings as the program sees them now.
+  termios settings() const;
+  void signal(int sig);
+  // Waits for the end of the program; the exit code or signal, and all the
+  // terminal showed in `out`.
+  RunResult finish(int timeoutMs = 20000);
+  const std::string& transcript() const { return transcript_; }
+  pid_t pid() const { return pid_; }
+
+ private:
+  void readAvailable(int timeoutMs);
+  int master_ = -1;
+  int slave_ = -1;
+  pid_t pid_ = -1;
+  std::string transcript_;
+  std::size_t matched_ = 0;
+  bool done_ = false;
+};
+
+}  // namespace qeb::test
