@@ -28,4 +28,16 @@ void desBlock(std::span<std::uint8_t, 8> block, const DesSchedule& schedule);
 // The same over `count` consecutive blocks (ECB), in place.
 void desBlocks(std::uint8_t* blocks, std::size_t count, const DesSchedule& schedule);
 
+// A schedule's round keys rearranged for the table-driven rounds, one
+// S-box input group per byte. Built once per buffer, not once per block;
+// it is key material, to be wiped after use.
+struct DesRoundKeys {
+  std::array<std::uint32_t, 32> words{};
+};
+
+void desPrepareRounds(const DesSchedule& schedule, DesRoundKeys& rounds);
+
+// desBlocks with the round keys already rearranged.
+void desRunBlocks(const DesRoundKeys& rounds, std::uint8_t* blocks, std::size_t count);
+
 }  // namespace qeb

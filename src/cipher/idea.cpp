@@ -1,0 +1,150 @@
+#include "cipher/idea.hpp"
+
+#include <cassert>
+
+#include "cipher/bytes.hpp"
+#include "cipher/wipe.hpp"
+
+namespace qeb {
+namespace {
+
+constexpr bool roundsSupported(int rounds) { return rounds >= 1 && rounds <= kIdeaRounds; }
+
+constexpr std::size_t subKeyCount(int rounds) { return 6 * static_cast<std::size_t>(rounds) + 4; }
+
+// Multiplication modulo 65537 on words below 65536, 0 standing for 65536:
+// one 32-bit product and the low-minus-high correction, since
+// 65536 = -1 (mod 65537).
+inline std::uint32_t mul(std::uint32_t a, std::uint32_t b) {
+  if (a == 0) return (1 - b) & 0xFFFFu;
+  if (b == 0) return (1 - a) & 0xFFFFu;
+  const std::uint32_t product = a * b;
+  const std::uint32_t lo = product & 0xFFFFu;
+  const std::uint32_t hi = product >> 16;
+  return (lo - hi + (lo < hi ? 1u : 0u)) & 0xFFFFu;
+}
+
+inline std::uint16_t negate(std::uint16_t x) { return static_cast<std::uint16_t>(-x); }
+
+}  // namespace
+
+std::uint16_t ideaMul(std::uint16_t a, std::uint16_t b) {
+  return static_cast<std::uint16_t>(mul(a, b));
+}
+
+std::uint16_t ideaMulInverse(std::uint16_t x) {
+  // Extended Euclid on 65537 and x; the cofactors stay below 65537, so
+  // 16-bit words with wrap-around hold them as residues.
+  if (x <= 1) return x;
+  std::uint32_t a = x;
+  std::uint32_t t1 = 65537u / a;
+  std::uint32_t b = 65537u % a;
+  if (b == 1) return static_cast<std::uint16_t>(1u - t1);
+  std::uint32_t t0 = 1;
+  for (;;) {
+    std::uint32_t q = a / b;
+    a %= b;
+    t0 = (t0 + q * t1) & 0xFFFFu;
+    if (a == 1) return static_cast<std::uint16_t>(t0);
+    q = b / a;
+    b %= a;
+    t1 = (t1 + q * t0) & 0xFFFFu;
+    if (b == 1) return static_cast<std::uint16_t>(1u - t1);
+  }
+}
+
+void ideaKeySchedule(int rounds, int direction, std::span<const std::uint8_t, 16> key,
+                     std::span<std::uint16_t> schedule) {
+  assert(roundsSupported(rounds) && "IDEA round count must be 1 to 8");
+  if (!roundsSupported(rounds)) return;
+  const std::size_t count = subKeyCount(rounds);
+  assert(schedule.size() >= count);
+  if (schedule.size() < count) return;
+
+  struct Work {
+    std::uint16_t z[6 * kIdeaRounds + 4];
+    std::uint64_t high, low;  // the 128-bit key register
+  } w;
+  w.high = (std::uint64_t{load32_be(key.data())} << 32) | load32_be(key.data() + 4);
+  w.low = (std::uint64_t{load32_be(key.data() + 8)} << 32) | load32_be(key.data() + 12);
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t word = i % 8;
+    if (word == 0 && i != 0) {
+      // Each group of eight is the previous 128 bits rotated left by 25.
+      const std::uint64_t high = (w.high << 25) | (w.low >> 39);
+      w.low = (w.low << 25) | (w.high >> 39);
+      w.high = high;
+    }
+    const std::uint64_t half = word < 4 ? w.high : w.low;
+    w.z[i] = static_cast<std::uint16_t>(half >> (48 - 16 * (word % 4)));
+  }
+
+  std::uint16_t* out = schedule.data();
+  if (direction == 0) {
+    for (std::size_t i = 0; i < count; ++i) out[i] = w.z[i];
+  } else {
+    const std::size_t r = static_cast<std::size_t>(rounds);
+    const std::uint16_t* z = w.z;
+    // Decryption round 1 undoes the output transformation; the others undo
+    // encryption rounds r..2 with their two additive keys exchanged; each
+    // takes the multiply-add keys of the encryption round before it.
+    for (std::size_t d = 0; d <= r; ++d) {
+      const std::size_t e = 6 * (r - d);  // input keys of the undone step
+      std::uint16_t* dk = out + 6 * d;
+      dk[0] = ideaMulInverse(z[e]);
+      dk[1] = negate(z[d == 0 || d == r ? e + 1 : e + 2]);
+      dk[2] = negate(z[d == 0 || d == r ? e + 2 : e + 1]);
+      dk[3] = ideaMulInverse(z[e + 3]);
+      if (d < r) {
+        dk[4] = z[e - 2];
+        dk[5] = z[e - 1];
+      }
+    }
+  }
+  secureWipeObject(w);
+}
+
+void ideaBlock(int rounds, std::span<std::uint8_t, 8> block,
+               std::span<const std::uint16_t> schedule) {
+  ideaBlocks(rounds, block.data(), 1, schedule);
+}
+
+void ideaBlocks(int rounds, std::uint8_t* blocks, std::size_t count,
+                std::span<const std::uint16_t> schedule) {
+  assert(roundsSupported(rounds) && "IDEA round count must be 1 to 8");
+  if (!roundsSupported(rounds)) return;
+  assert(schedule.size() >= subKeyCount(rounds));
+  if (schedule.size() < subKeyCount(rounds)) return;
+  const std::size_t r = static_cast<std::size_t>(rounds);
+  const std::uint16_t* keys = schedule.data();
+
+  for (std::size_t i = 0; i < count; ++i) {
+    std::uint8_t* block = blocks + 8 * i;
+    std::uint32_t x1 = load16_be(block);
+    std::uint32_t x2 = load16_be(block + 2);
+    std::uint32_t x3 = load16_be(block + 4);
+    std::uint32_t x4 = load16_be(block + 6);
+    const std::uint16_t* k = keys;
+    for (std::size_t round = 0; round < r; ++round, k += 6) {
+      x1 = mul(x1, k[0]);
+      x2 = (x2 + k[1]) & 0xFFFFu;
+      x3 = (x3 + k[2]) & 0xFFFFu;
+      x4 = mul(x4, k[3]);
+      std::uint32_t t = mul(x1 ^ x3, k[4]);
+      const std::uint32_t u = mul(((x2 ^ x4) + t) & 0xFFFFu, k[5]);
+      t = (t + u) & 0xFFFFu;
+      x1 ^= u;
+      x4 ^= t;
+      const std::uint32_t newX2 = x3 ^ u;
+      x3 = x2 ^ t;
+      x2 = newX2;
+    }
+    // The output transformation also undoes the last round's exchange.
+    store16_be(block, static_cast<std::uint16_t>(mul(x1, k[0])));
+    store16_be(block + 2, static_cast<std::uint16_t>(x3 + k[1]));
+    store16_be(block + 4, static_cast<std::uint16_t>(x2 + k[2]));
+    store16_be(block + 6, static_cast<std::uint16_t>(mul(x4, k[3])));
+  }
+}
+
+}  // namespace qeb

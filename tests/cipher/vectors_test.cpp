@@ -1,0 +1,229 @@
+// The published vectors of the three ciphers, read from tests/data/*.vec
+// by one harness: for every group, encryption, decryption, use in place,
+// the sub-keys where given, and the buffer operations (the cipher's own
+// and the cascade with only that cipher selected) against block by block.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <memory>
+#include <string>
+
+#include "cipher/cascade.hpp"
+#include "cipher/vector_file.hpp"
+#include "support/files.hpp"
+
+namespace qeb::test {
+namespace {
+
+std::span<std::uint8_t, 8> block8(std::uint8_t* p) { return std::span<std::uint8_t, 8>(p, 8); }
+
+Bytes fieldBytes(const VectorGroup& group, const std::string& name, std::size_t size) {
+  Bytes bytes = fromHex(group.at(name));
+  EXPECT_EQ(bytes.size(), size) << name << " of the group at line " << group.line;
+  bytes.resize(size);
+  return bytes;
+}
+
+// One cipher keyed from a group, in both directions.
+class CipherUnderTest {
+ public:
+  virtual ~CipherUnderTest() = default;
+  virtual Bytes encryptionSubKeys() const = 0;  // each sub-key first byte first
+  virtual void encrypt(std::uint8_t* block) const = 0;
+  virtual void decrypt(std::uint8_t* block) const = 0;
+  virtual void encryptBlocks(std::uint8_t* data, std::size_t count) const = 0;
+  virtual void decryptBlocks(std::uint8_t* data, std::size_t count) const = 0;
+  virtual Cascade cascade(CascadeDirection direction) const = 0;
+};
+
+class FealUnderTest : public CipherUnderTest {
+ public:
+  explicit FealUnderTest(const VectorGroup& group) : rounds_(std::stoi(group.at("Rounds"))) {
+    const Bytes key = fieldBytes(group, "Key", 8);
+    fealKeySchedule(rounds_, 0, std::span<const std::uint8_t, 8>(key.data(), 8), enc_);
+    fealKeySchedule(rounds_, 1, std::span<const std::uint8_t, 8>(key.data(), 8), dec_);
+  }
+  Bytes encryptionSubKeys() const override {
+    return Bytes(enc_.begin(), enc_.begin() + static_cast<long>(fealScheduleSize(rounds_)));
+  }
+  void encrypt(std::uint8_t* block) const override { fealBlock(rounds_, block8(block), enc_); }
+  void decrypt(std::uint8_t* block) const override { fealBlock(rounds_, block8(block), dec_); }
+  void encryptBlocks(std::uint8_t* data, std::size_t count) const override {
+    fealBlocks(rounds_, data, count, enc_);
+  }
+  void decryptBlocks(std::uint8_t* data, std::size_t count) const override {
+    fealBlocks(rounds_, data, count, dec_);
+  }
+  Cascade cascade(CascadeDirection direction) const override {
+    Cascade c;
+    c.mask = kCipherFeal;
+    c.fealRounds = rounds_;
+    c.feal = direction == CascadeDirection::encrypt ? &enc_ : &dec_;
+    return c;
+  }
+
+ private:
+  int rounds_;
+  FealSchedule enc_{}, dec_{};
+};
+
+class DesUnderTest : public CipherUnderTest {
+ public:
+  explicit DesUnderTest(const VectorGroup& group) {
+    const Bytes key = fieldBytes(group, "Key", 8);
+    desKeySchedule(0, std::span<const std::uint8_t, 8>(key.data(), 8), enc_);
+    desKeySchedule(1, std::span<const std::uint8_t, 8>(key.data(), 8), dec_);
+  }
+  Bytes encryptionSubKeys() const override {
+    Bytes out;
+    for (const auto& round : enc_.roundKeys)
+      for (std::uint32_t word : round)
+        for (int shift = 16; shift >= 0; shift -= 8)
+          out.push_back(static_cast<std::uint8_t>(word >> shift));
+    return out;
+  }
+  void encrypt(std::uint8_t* block) const override { desBlock(block8(block), enc_); }
+  void decrypt(std::uint8_t* block) const override { desBlock(block8(block), dec_); }
+  void encryptBlocks(std::uint8_t* data, std::size_t count) const override {
+    desBlocks(data, count, enc_);
+  }
+  void decryptBlocks(std::uint8_t* data, std::size_t count) const override {
+    desBlocks(data, count, dec_);
+  }
+  Cascade cascade(CascadeDirection direction) const override {
+    Cascade c;
+    c.mask = kCipherDes;
+    c.des = direction == CascadeDirection::encrypt ? &enc_ : &dec_;
+    return c;
+  }
+
+ private:
+  DesSchedule enc_, dec_;
+};
+
+class IdeaUnderTest : public CipherUnderTest {
+ public:
+  explicit IdeaUnderTest(const VectorGroup& group) {
+    const Bytes key = fieldBytes(group, "Key", 16);
+    ideaKeySchedule(kIdeaRounds, 0, std::span<const std::uint8_t, 16>(key.data(), 16), enc_);
+    ideaKeySchedule(kIdeaRounds, 1, std::span<const std::uint8_t, 16>(key.data(), 16), dec_);
+  }
+  Bytes encryptionSubKeys() const override {
+    Bytes out;
+    for (std::uint16_t z : enc_) {
+      out.push_back(static_cast<std::uint8_t>(z >> 8));
+      out.push_back(static_cast<std::uint8_t>(z));
+    }
+    return out;
+  }
+  void encrypt(std::uint8_t* block) const override { ideaBlock(kIdeaRounds, block8(block), enc_); }
+  void decrypt(std::uint8_t* block) const override { ideaBlock(kIdeaRounds, block8(block), dec_); }
+  void encryptBlocks(std::uint8_t* data, std::size_t count) const override {
+    ideaBlocks(kIdeaRounds, data, count, enc_);
+  }
+  void decryptBlocks(std::uint8_t* data, std::size_t count) const override {
+    ideaBlocks(kIdeaRounds, data, count, dec_);
+  }
+  Cascade cascade(CascadeDirection direction) const override {
+    Cascade c;
+    c.mask = kCipherIdea;
+    c.idea = direction == CascadeDirection::encrypt ? &enc_ : &dec_;
+    return c;
+  }
+
+ private:
+  IdeaSchedule enc_{}, dec_{};
+};
+
+std::unique_ptr<CipherUnderTest> makeCipher(const VectorGroup& group) {
+  if (group.section == "FEAL-N") return std::make_unique<FealUnderTest>(group);
+  if (group.section == "DES") return std::make_unique<DesUnderTest>(group);
+  if (group.section == "IDEA") return std::make_unique<IdeaUnderTest>(group);
+  ADD_FAILURE() << "unknown section [" << group.section << "]";
+  return nullptr;
+}
+
+void runCascadeEcb(const CipherUnderTest& cipher, CascadeDirection direction, Bytes& data) {
+  std::array<std::uint8_t, 8> chain{1, 2, 3, 4, 5, 6, 7, 8};
+  const auto before = chain;
+  runCascade(cipher.cascade(direction), direction, kChainEcb, chain, data.data(),
+             data.size() / 8);
+  EXPECT_EQ(chain, before) << "ECB touched the chaining value";
+}
+
+void checkGroup(const VectorGroup& group) {
+  SCOPED_TRACE("[" + group.section + "] group at line " + std::to_string(group.line));
+  const auto cipher = makeCipher(group);
+  if (!cipher) return;
+  const Bytes in = fieldBytes(group, "In", 8);
+  const Bytes out = fieldBytes(group, "Out", 8);
+
+  if (group.has("SubKeys")) {
+    EXPECT_EQ(toHex(cipher->encryptionSubKeys()), toHex(fromHex(group.at("SubKeys"))));
+  }
+
+  // One block in place, with guard bytes on both sides that must survive.
+  Bytes guarded(24, 0xA5);
+  std::copy(in.begin(), in.end(), guarded.begin() + 8);
+  cipher->encrypt(guarded.data() + 8);
+  EXPECT_EQ(toHex(guarded.data() + 8, 8), toHex(out));
+  cipher->decrypt(guarded.data() + 8);
+  EXPECT_EQ(toHex(guarded.data() + 8, 8), toHex(in));
+  EXPECT_EQ(Bytes(guarded.begin(), guarded.begin() + 8), Bytes(8, 0xA5));
+  EXPECT_EQ(Bytes(guarded.begin() + 16, guarded.end()), Bytes(8, 0xA5));
+
+  Bytes fromOut = out;
+  cipher->decrypt(fromOut.data());
+  EXPECT_EQ(fromOut, in);
+
+  // Enciphering the result again in the same buffer gives the second
+  // encipherment, as the stored-name keystream relies on.
+  Bytes twice = in;
+  cipher->encrypt(twice.data());
+  cipher->encrypt(twice.data());
+  Bytes again = out;
+  cipher->encrypt(again.data());
+  EXPECT_EQ(twice, again);
+
+  // Buffers of several sizes with the vector's block at both ends.
+  for (std::size_t count : {1u, 2u, 7u, 64u, 65u, 300u}) {
+    SCOPED_TRACE("blocks: " + std::to_string(count));
+    Bytes plain = randomBytes(8 * count, count);
+    std::copy(in.begin(), in.end(), plain.begin());
+    std::copy(in.begin(), in.end(), plain.end() - 8);
+    Bytes expected = plain;
+    for (std::size_t i = 0; i < count; ++i) cipher->encrypt(expected.data() + 8 * i);
+    EXPECT_EQ(toHex(expected.data() + 8 * (count - 1), 8), toHex(out));
+
+    Bytes bulk = plain;
+    cipher->encryptBlocks(bulk.data(), count);
+    EXPECT_EQ(bulk, expected);
+    cipher->decryptBlocks(bulk.data(), count);
+    EXPECT_EQ(bulk, plain);
+
+    Bytes cascaded = plain;
+    runCascadeEcb(*cipher, CascadeDirection::encrypt, cascaded);
+    EXPECT_EQ(cascaded, expected);
+    runCascadeEcb(*cipher, CascadeDirection::decrypt, cascaded);
+    EXPECT_EQ(cascaded, plain);
+  }
+}
+
+class VectorFileTest : public ::testing::TestWithParam<const char*> {};
+
+std::string fileTestName(const ::testing::TestParamInfo<const char*>& param) {
+  const std::string name = param.param;
+  return name.substr(0, name.find('.'));
+}
+
+TEST_P(VectorFileTest, EveryGroupHolds) {
+  const auto groups = readVectorFile(std::string(QEB_TEST_DATA_DIR) + "/" + GetParam());
+  ASSERT_FALSE(groups.empty());
+  for (const auto& group : groups) checkGroup(group);
+}
+
+INSTANTIATE_TEST_SUITE_P(PublishedVectors, VectorFileTest,
+                         ::testing::Values("feal.vec", "des.vec", "idea.vec"), fileTestName);
+
+}  // namespace
+}  // namespace qeb::test
