@@ -13,6 +13,14 @@ constexpr std::size_t kSplitWindow = 256;
 
 char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
+// '/' brings in an option as '-' does, but on this system it also starts
+// every absolute path: a word with a second '/' is a path.
+bool isOptionWord(const std::string& word) {
+  if (word.empty()) return false;
+  if (word[0] == '-') return true;
+  return word[0] == '/' && word.find('/', 1) == std::string::npos;
+}
+
 bool isCSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
@@ -60,7 +68,7 @@ RunEnd parseOptions(std::span<const std::string> words, Settings& s,
       s.listFile = word.substr(1);
       continue;
     }
-    if (word.empty() || (word[0] != '-' && word[0] != '/')) {
+    if (!isOptionWord(word)) {
       if (fileNames != nullptr) fileNames->push_back(word);
       continue;
     }

@@ -36,6 +36,10 @@ struct OptionCase {
   Fields expected;  // ignored when the help ends the run
 };
 
+void PrintTo(const OptionCase& c, std::ostream* os) {
+  for (const auto& w : c.words) *os << w << ' ';
+}
+
 class ParseOptions : public ::testing::TestWithParam<OptionCase> {};
 
 TEST_P(ParseOptions, SetsTheFieldsOrShowsTheHelp) {
@@ -118,10 +122,12 @@ TEST(ParseOptions, CollectsFileNamesOnlyWhenAsked) {
   Settings s;
   setDefaults(s);
   MessageTable messages = builtInMessages();
-  std::vector<std::string> words{"a.txt", "-e", "@list", "b.txt", "-oout/", "@"};
+  std::vector<std::string> words{"a.txt", "-e", "@list", "b.txt", "-oout/", "/tmp/c.txt", "/s", "@"};
   std::vector<std::string> names;
   EXPECT_FALSE(parseOptions(words, s, &names, messages));
-  EXPECT_EQ(names, (std::vector<std::string>{"a.txt", "b.txt"}));
+  // An absolute path is a name; "/s" alone is still the option.
+  EXPECT_EQ(names, (std::vector<std::string>{"a.txt", "b.txt", "/tmp/c.txt"}));
+  EXPECT_EQ(s.sourceDisposal, kDeleteSource);
   ASSERT_TRUE(s.listFile.has_value());
   EXPECT_EQ(*s.listFile, "");  // the last '@' word counts, even empty
   ASSERT_TRUE(s.outputSpec.has_value());
@@ -174,6 +180,8 @@ struct SplitCase {
   std::string text;
   std::vector<std::string> words;
 };
+
+void PrintTo(const SplitCase& c, std::ostream* os) { *os << '"' << c.text.substr(0, 20) << '"'; }
 
 class SplitWords : public ::testing::TestWithParam<SplitCase> {};
 

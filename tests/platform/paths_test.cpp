@@ -13,6 +13,8 @@ struct SplitCase {
   const char* extension;
 };
 
+void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.path; }
+
 class SplitPath : public ::testing::TestWithParam<SplitCase> {};
 
 TEST_P(SplitPath, GivesFourPartsThatJoinBack) {
