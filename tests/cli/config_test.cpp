@@ -31,7 +31,7 @@ struct ConfiguredQeb {
     writeText(home / (name + ".cfg"), config);
   }
 
-  RunSpec spec(std::vector<std::string> args, std::optional<std::string> input = std::nullopt,
+  RunSpec runSpec(std::vector<std::string> args, std::optional<std::string> input = std::nullopt,
                std::string environmentQeb = {}) const {
     RunSpec s;
     s.program = program;
@@ -44,7 +44,7 @@ struct ConfiguredQeb {
 
   RunResult run(std::vector<std::string> args, std::optional<std::string> input = std::nullopt,
                 std::string environmentQeb = {}) const {
-    return runQeb(spec(std::move(args), std::move(input), std::move(environmentQeb)));
+    return runQeb(runSpec(std::move(args), std::move(input), std::move(environmentQeb)));
   }
 
   TempDir home;
@@ -309,7 +309,7 @@ TEST(Prompts, ConfiguredPromptsAppearOnTheTerminal) {
   ConfiguredQeb qeb("[MESSAGE]\nMessageFirst=" + sixty + "\nMessageSecond=Once more: \n");
   writeText(qeb.work / "x.txt", "plain text");
   {
-    PtySession session(qeb.spec({"-e", "-m", "x.txt"}));
+    PtySession session(qeb.runSpec({"-e", "-m", "x.txt"}));
     ASSERT_TRUE(session.waitFor(sixty.substr(0, 50))) << session.transcript();
     session.send("pty key\r");
     ASSERT_TRUE(session.waitFor("Once more: ")) << session.transcript();
