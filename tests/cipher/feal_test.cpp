@@ -86,7 +86,7 @@ TEST_P(FealRoundCount, MatchesReferenceForm) {
 }
 
 std::string roundsName(const ::testing::TestParamInfo<int>& param) {
-  return "N" + std::to_string(param.param);
+  return "Rounds" + std::to_string(param.param);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryEvenCount, FealRoundCount, ::testing::Range(2, 74, 2), roundsName);
