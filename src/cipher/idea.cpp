@@ -61,8 +61,8 @@ std::uint16_t ideaMul(std::uint16_t a, std::uint16_t b) {
 }
 
 std::uint16_t ideaMulInverse(std::uint16_t x) {
-  // Extended Euclid on 65537 and x; the cofactors stay below 65537, so
-  // 16-bit words with wrap-around hold them as residues.
+  // Extended Euclid on 65537 and x. The cofactors never exceed 65536, so
+  // keeping them modulo 65536 (16-bit words) loses nothing.
   if (x <= 1) return x;
   std::uint32_t a = x;
   std::uint32_t t1 = 65537u / a;
