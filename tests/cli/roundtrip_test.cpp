@@ -59,8 +59,8 @@ TEST_P(RoundTrip, GivesBackEveryFileWithTheBodySizeOfItsForm) {
   encrypt.insert(encrypt.begin(), "-e");
   encrypt.push_back("-oenc/");
   for (std::size_t size : kSizes) {
-    writeFile(dir.path() / "plain" / ("s" + std::to_string(size)), randomBytes(size, size + 1));
-    encrypt.push_back("plain/s" + std::to_string(size));
+    writeFile(dir.path() / "plain" / (std::string("s").append(std::to_string(size))), randomBytes(size, size + 1));
+    encrypt.push_back(std::string("plain/s").append(std::to_string(size)));
   }
   RunResult enc = runQeb(dir.path().string(), encrypt);
   ASSERT_EQ(enc.exitCode, 0) << enc.err;
@@ -69,7 +69,7 @@ TEST_P(RoundTrip, GivesBackEveryFileWithTheBodySizeOfItsForm) {
   decrypt.insert(decrypt.begin(), "-d");
   decrypt.push_back("-odec/");
   for (std::size_t size : kSizes) {
-    const std::string name = "s" + std::to_string(size);
+    const std::string name = std::string("s").append(std::to_string(size));
     const fs::path container = dir.path() / "enc" / (name + ".QEB");
     ASSERT_TRUE(fileExists(container)) << name;
     const std::size_t body = c.header ? (size + 7) / 8 * 8 : (size / 8 + 1) * 8;
@@ -81,10 +81,10 @@ TEST_P(RoundTrip, GivesBackEveryFileWithTheBodySizeOfItsForm) {
   ASSERT_EQ(dec.exitCode, 0) << dec.err;
 
   for (std::size_t size : kSizes) {
-    std::string name = "s" + std::to_string(size);
+    std::string name = std::string("s").append(std::to_string(size));
     // With a header the stored name comes back in upper case; without one
     // the output is the input's name with .OUT.
-    fs::path restored = dir.path() / "dec" / (c.header ? "S" + std::to_string(size) : name + ".OUT");
+    fs::path restored = dir.path() / "dec" / (c.header ? std::string("S").append(std::to_string(size)) : name + ".OUT");
     ASSERT_TRUE(fileExists(restored)) << restored;
     EXPECT_EQ(readFile(restored), randomBytes(size, size + 1)) << restored;
   }

@@ -107,7 +107,7 @@ TEST_F(Header, TruncatedOrForeignFilesAreNoContainers) {
   ContainerHeader header;
   std::string name;
   for (std::size_t size = 0; size < good.size(); ++size) {
-    std::string path = write("t" + std::to_string(size), Bytes(good.begin(), good.begin() + static_cast<long>(size)));
+    std::string path = write(std::string("t").append(std::to_string(size)), Bytes(good.begin(), good.begin() + static_cast<long>(size)));
     EXPECT_EQ(readHeader(path, header, name), ReadHeaderResult::notContainer) << size;
   }
   EXPECT_EQ(readHeader(write("whole", good), header, name), ReadHeaderResult::ok);

@@ -84,7 +84,7 @@ class KeyFile : public ::testing::Test {
  protected:
   Bytes keyFrom(const Bytes& content) {
     test::writeFile(dir_ / "key.bin", content);
-    return keyOf("#" + (dir_ / "key.bin"));
+    return keyOf(std::string("#").append(dir_ / "key.bin"));
   }
   test::TempDir dir_;
 };
@@ -112,9 +112,9 @@ TEST_F(KeyFile, LongFilesFoldModulo256) {
 
 TEST_F(KeyFile, MissingOrUnreadableFileIsReported) {
   Key key;
-  EXPECT_EQ(deriveKey("#" + (dir_ / "none"), key), KeyResult::keyFileMissing);
+  EXPECT_EQ(deriveKey(std::string("#").append(dir_ / "none"), key), KeyResult::keyFileMissing);
   // A directory opens but cannot be read.
-  EXPECT_EQ(deriveKey("#" + dir_.path().string(), key), KeyResult::keyFileUnreadable);
+  EXPECT_EQ(deriveKey(std::string("#").append(dir_.path().string()), key), KeyResult::keyFileUnreadable);
 }
 
 

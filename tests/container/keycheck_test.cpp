@@ -9,7 +9,7 @@ namespace {
 
 Key randomKey(std::uint64_t seed) {
   test::Bytes bytes = test::randomBytes(kKeySize, seed);
-  Key key;
+  Key key{};
   std::copy(bytes.begin(), bytes.end(), key.begin());
   return key;
 }
