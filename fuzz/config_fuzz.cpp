@@ -1,0 +1,44 @@
+// A configuration file from anywhere: sections, option lines, keys and
+// prompts, then every option line split and applied as the driver does.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "container/settings.hpp"
+#include "driver/config.hpp"
+#include "driver/messages.hpp"
+#include "driver/options.hpp"
+#include "scratch.hpp"
+
+using namespace qeb;
+
+namespace {
+
+// A key text of the form #NAME reads a file, which could be a device
+// without end; the key fuzz target covers that form with files of its own.
+bool readsAFile(const std::string& text) { return text.find('#') != std::string::npos; }
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  fuzz::prepareScratch();
+  const std::string path = fuzz::scratchFile("qeb.cfg", data, size);
+  OptionLines lines;
+  KeyList keys;
+  MessageTable messages = builtInMessages();
+  if (readConfig(path, lines, keys, messages) != ConfigResult::read) return 0;
+  for (const std::string& slot : messages.slots)
+    if (slot.size() > 255) __builtin_trap();
+  for (int n = 1; n <= kKeyListSize; ++n)
+    if (keys.has(n) && keys.entries[static_cast<std::size_t>(n)]->size() > 255) __builtin_trap();
+  for (const auto& line : lines.lines) {
+    if (!line || readsAFile(*line)) continue;
+    Settings s;
+    setDefaults(s);
+    std::vector<std::string> names;
+    std::vector<std::string> words = splitWords(line->c_str());
+    parseOptions(words, s, &names, messages);
+  }
+  return 0;
+}

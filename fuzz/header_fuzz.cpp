@@ -1,0 +1,85 @@
+// A container from anywhere: the header reader, the listing, the name
+// cipher, and the decryption that follows, with and without a header.
+// The key is fixed and the key check comparison is left out on purpose,
+// so that every header that reads reaches the cipher pass.
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "cipher/cascade.hpp"
+#include "cipher/feal.hpp"
+#include "container/header.hpp"
+#include "container/key.hpp"
+#include "container/keycheck.hpp"
+#include "container/listing.hpp"
+#include "container/settings.hpp"
+#include "fileops/pass.hpp"
+#include "scratch.hpp"
+
+namespace {
+
+using namespace qeb;
+
+void schedulesFor(Settings& s) {
+  std::span<const std::uint8_t, 8> key8(s.key.data(), 8);
+  const auto mask = static_cast<unsigned>(s.cipherMask);
+  if (mask & kCipherFeal) fealKeySchedule(s.rounds, s.mode, key8, s.fealSchedule);
+  if (mask & kCipherDes) desKeySchedule(s.mode, key8, s.desSchedule);
+  if (mask & kCipherIdea) ideaKeySchedule(kIdeaRounds, s.mode, s.key, s.ideaSchedule);
+}
+
+void decryptWithHeader(const std::string& input, const std::string& output, ChunkBuffer& chunk) {
+  ContainerHeader header;
+  std::string storedName;
+  if (readHeader(input, header, storedName) != ReadHeaderResult::ok) return;
+  if (storedName.size() > kStoredNameMax) __builtin_trap();
+  listLine(header, storedName);
+
+  Settings s;
+  setDefaults(s);
+  s.mode = kModeDecrypt;
+  s.verbose = 0;
+  deriveKey("a fixed fuzzing key", s.key);
+  const unsigned mask = header.cipherMask();
+  // The driver refuses these before any schedule is built.
+  if ((mask == 0 || (mask & kCipherFeal) != 0) && !fealRoundsDefined(header.rounds())) return;
+  applyHeader(s, header);
+  if (s.cipherMask == 0) s.cipherMask = kCipherFeal;
+  std::string plainName = s.encryptName == 1 ? cryptName(s.key, storedName) : storedName;
+  if (plainName.size() != storedName.size()) __builtin_trap();
+  schedulesFor(s);
+  if (cipherPass(s, input, output, chunk) != PassResult::done) return;
+  // Never more than the body held, rounded up to whole blocks.
+  const auto body = std::filesystem::file_size(input) - static_cast<std::uintmax_t>(s.dataOffset);
+  if (std::filesystem::file_size(output) > (body + 7) / 8 * 8) __builtin_trap();
+}
+
+void decryptHeaderless(const std::string& input, const std::string& output, ChunkBuffer& chunk,
+                       std::uint8_t choice) {
+  Settings s;
+  setDefaults(s);
+  s.mode = kModeDecrypt;
+  s.container = 0;
+  s.verbose = 0;
+  s.cipherMask = static_cast<std::int16_t>(choice & 7);
+  s.chainMode = static_cast<std::int16_t>(1 + ((choice >> 3) & 1));
+  deriveKey("=00112233445566778899aabbccddeeff", s.key);
+  if (statPlainFile(input, s) != 0) return;
+  schedulesFor(s);
+  if (cipherPass(s, input, output, chunk) != PassResult::done) return;
+  // Never more than was deciphered.
+  if (std::filesystem::file_size(output) > std::filesystem::file_size(input)) __builtin_trap();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  qeb::fuzz::prepareScratch();
+  static ChunkBuffer chunk;
+  const std::string input = qeb::fuzz::scratchFile("input", data, size);
+  const std::string output = qeb::fuzz::scratchPath("output");
+  decryptWithHeader(input, output, chunk);
+  decryptHeaderless(input, output, chunk, size > 0 ? data[size - 1] : 0);
+  return 0;
+}

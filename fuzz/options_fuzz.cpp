@@ -1,0 +1,41 @@
+// Option text from anywhere (the environment variable, an option line):
+// split into words and applied, collecting names.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "container/settings.hpp"
+#include "driver/messages.hpp"
+#include "driver/options.hpp"
+#include "scratch.hpp"
+
+using namespace qeb;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  fuzz::prepareScratch();
+  // A -k#NAME word reads a key file, which could be a device without end;
+  // the key fuzz target covers that form with files of its own.
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  if (text.find('#') != std::string::npos) return 0;
+  static const MessageTable messages = builtInMessages();
+  std::vector<std::string> words = splitWords(text.c_str());
+  std::size_t characters = 0;
+  for (const std::string& word : words) {
+    if (word.empty()) __builtin_trap();
+    characters += word.size();
+  }
+  if (characters > 256) __builtin_trap();
+  Settings s;
+  setDefaults(s);
+  std::vector<std::string> names;
+  RunEnd end = parseOptions(words, s, &names, messages);
+  if (end) return 0;
+  if (names.size() > words.size()) __builtin_trap();
+  // Whatever was accepted lies in the ranges the rest of the run relies on.
+  if (s.mode < kModeEncrypt || s.mode > kModeList) __builtin_trap();
+  if (s.cipherMask < 1 || s.cipherMask > 7) __builtin_trap();
+  if (s.chainMode < 1 || s.chainMode > 2) __builtin_trap();
+  if (s.sourceDisposal < kKeepSource || s.sourceDisposal > kWipeSource) __builtin_trap();
+  return 0;
+}
