@@ -202,7 +202,30 @@ void desPrepareRounds(const DesSchedule& schedule, DesRoundKeys& rounds) {
 
 void desRunBlocks(const DesRoundKeys& rounds, std::uint8_t* blocks, std::size_t count) {
   const std::uint32_t* k = rounds.words.data();
-  for (std::size_t i = 0; i < count; ++i) {
+  // Two blocks at a time: their rounds are independent, so the processor
+  // overlaps the two chains of table look-ups.
+  std::size_t i = 0;
+  for (; i + 2 <= count; i += 2) {
+    std::uint8_t* a = blocks + 8 * i;
+    std::uint8_t* b = a + 8;
+    std::uint32_t leftA = load32_be(a), rightA = load32_be(a + 4);
+    std::uint32_t leftB = load32_be(b), rightB = load32_be(b + 4);
+    initialPermutation(leftA, rightA);
+    initialPermutation(leftB, rightB);
+    for (std::size_t r = 0; r < 32; r += 4) {
+      leftA ^= roundF(rightA, k[r], k[r + 1]);
+      leftB ^= roundF(rightB, k[r], k[r + 1]);
+      rightA ^= roundF(leftA, k[r + 2], k[r + 3]);
+      rightB ^= roundF(leftB, k[r + 2], k[r + 3]);
+    }
+    finalPermutation(rightA, leftA);
+    finalPermutation(rightB, leftB);
+    store32_be(a, rightA);
+    store32_be(a + 4, leftA);
+    store32_be(b, rightB);
+    store32_be(b + 4, leftB);
+  }
+  for (; i < count; ++i) {
     std::uint8_t* block = blocks + 8 * i;
     std::uint32_t left = load32_be(block);
     std::uint32_t right = load32_be(block + 4);

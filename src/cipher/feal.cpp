@@ -1,5 +1,6 @@
 #include "cipher/feal.hpp"
 
+#include <bit>
 #include <cassert>
 
 #include "cipher/bytes.hpp"
@@ -8,22 +9,22 @@
 namespace qeb {
 namespace {
 
-constexpr std::uint32_t rotl2(std::uint32_t byte) { return ((byte << 2) | (byte >> 6)) & 0xFFu; }
-constexpr std::uint32_t s0(std::uint32_t x, std::uint32_t y) { return rotl2((x + y) & 0xFFu); }
-constexpr std::uint32_t s1(std::uint32_t x, std::uint32_t y) { return rotl2((x + y + 1) & 0xFFu); }
+// S0 and S1 on bytes; the byte rotation maps to one instruction.
+inline std::uint32_t s0(std::uint32_t x, std::uint32_t y) {
+  return std::rotl(static_cast<std::uint8_t>(x + y), 2);
+}
+inline std::uint32_t s1(std::uint32_t x, std::uint32_t y) {
+  return std::rotl(static_cast<std::uint8_t>(x + y + 1), 2);
+}
 
 // The round function f on a half held as a big-endian word, with a 16-bit
 // sub-key.
 inline std::uint32_t roundF(std::uint32_t a, std::uint32_t subKey) {
   const std::uint32_t a0 = a >> 24;
   const std::uint32_t a3 = a & 0xFFu;
-  std::uint32_t f1 = (a0 ^ (a >> 16) ^ (subKey >> 8)) & 0xFFu;
-  std::uint32_t f2 = ((a >> 8) ^ a3 ^ subKey) & 0xFFu;
-  f1 = s1(f1, f2);
-  f2 = s0(f2, f1);
-  const std::uint32_t f0 = s0(a0, f1);
-  const std::uint32_t f3 = s1(a3, f2);
-  return (f0 << 24) | (f1 << 16) | (f2 << 8) | f3;
+  const std::uint32_t f1 = s1(a0 ^ (a >> 16) ^ (subKey >> 8), (a >> 8) ^ a3 ^ subKey);
+  const std::uint32_t f2 = s0((a >> 8) ^ a3 ^ subKey, f1);
+  return (s0(a0, f1) << 24) | (f1 << 16) | (f2 << 8) | s1(a3, f2);
 }
 
 // The key-processing function fK.
@@ -102,7 +103,30 @@ void fealBlocks(int rounds, std::uint8_t* blocks, std::size_t count,
   const std::uint32_t outLeft = load32_be(keys + 2 * n + 8);
   const std::uint32_t outRight = load32_be(keys + 2 * n + 12);
 
-  for (std::size_t i = 0; i < count; ++i) {
+  // Two blocks at a time: their rounds are independent, so the processor
+  // overlaps the two dependency chains.
+  std::size_t i = 0;
+  for (; i + 2 <= count; i += 2) {
+    std::uint8_t* a = blocks + 8 * i;
+    std::uint8_t* b = a + 8;
+    std::uint32_t leftA = load32_be(a) ^ inLeft;
+    std::uint32_t rightA = load32_be(a + 4) ^ inRight ^ leftA;
+    std::uint32_t leftB = load32_be(b) ^ inLeft;
+    std::uint32_t rightB = load32_be(b + 4) ^ inRight ^ leftB;
+    for (std::size_t r = 0; r < n; r += 2) {
+      const std::uint32_t k0 = load16_be(keys + 2 * r);
+      const std::uint32_t k1 = load16_be(keys + 2 * r + 2);
+      leftA ^= roundF(rightA, k0);
+      leftB ^= roundF(rightB, k0);
+      rightA ^= roundF(leftA, k1);
+      rightB ^= roundF(leftB, k1);
+    }
+    store32_be(a, rightA ^ outLeft);
+    store32_be(a + 4, leftA ^ rightA ^ outRight);
+    store32_be(b, rightB ^ outLeft);
+    store32_be(b + 4, leftB ^ rightB ^ outRight);
+  }
+  for (; i < count; ++i) {
     std::uint8_t* block = blocks + 8 * i;
     std::uint32_t left = load32_be(block) ^ inLeft;
     std::uint32_t right = load32_be(block + 4) ^ inRight ^ left;
@@ -112,9 +136,8 @@ void fealBlocks(int rounds, std::uint8_t* blocks, std::size_t count,
       right ^= roundF(left, load16_be(keys + 2 * r + 2));
     }
     // After an even number of rounds the block holds (R, L) once exchanged.
-    left ^= right;
     store32_be(block, right ^ outLeft);
-    store32_be(block + 4, left ^ outRight);
+    store32_be(block + 4, left ^ right ^ outRight);
   }
 }
 

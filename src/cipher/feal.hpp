@@ -29,6 +29,10 @@ constexpr std::size_t fealScheduleSize(int rounds) {
 
 // direction 0: encryption order; 1: decryption order; any other value
 // writes nothing. Writes exactly fealScheduleSize(rounds) bytes.
+//
+// Here and in the block operations `rounds` must satisfy
+// fealRoundsDefined; debug builds assert it, other builds write nothing
+// (and leave blocks unchanged) rather than run an undefined cipher.
 void fealKeySchedule(int rounds, int direction, std::span<const std::uint8_t, 8> key,
                      std::span<std::uint8_t> schedule);
 

@@ -26,6 +26,34 @@ inline std::uint32_t mul(std::uint32_t a, std::uint32_t b) {
 
 inline std::uint16_t negate(std::uint16_t x) { return static_cast<std::uint16_t>(-x); }
 
+struct IdeaState {
+  std::uint32_t x1, x2, x3, x4;
+};
+
+inline IdeaState loadState(const std::uint8_t* block) {
+  return {load16_be(block), load16_be(block + 2), load16_be(block + 4), load16_be(block + 6)};
+}
+
+inline void ideaRound(IdeaState& s, const std::uint16_t* k) {
+  const std::uint32_t x1 = mul(s.x1, k[0]);
+  const std::uint32_t x2 = (s.x2 + k[1]) & 0xFFFFu;
+  const std::uint32_t x3 = (s.x3 + k[2]) & 0xFFFFu;
+  const std::uint32_t x4 = mul(s.x4, k[3]);
+  std::uint32_t t = mul(x1 ^ x3, k[4]);
+  const std::uint32_t u = mul(((x2 ^ x4) + t) & 0xFFFFu, k[5]);
+  t = (t + u) & 0xFFFFu;
+  // The middle words change places.
+  s = {x1 ^ u, x3 ^ u, x2 ^ t, x4 ^ t};
+}
+
+// The output transformation, which also undoes the last round's exchange.
+inline void storeOutput(std::uint8_t* block, const IdeaState& s, const std::uint16_t* k) {
+  store16_be(block, static_cast<std::uint16_t>(mul(s.x1, k[0])));
+  store16_be(block + 2, static_cast<std::uint16_t>(s.x3 + k[1]));
+  store16_be(block + 4, static_cast<std::uint16_t>(s.x2 + k[2]));
+  store16_be(block + 6, static_cast<std::uint16_t>(mul(s.x4, k[3])));
+}
+
 }  // namespace
 
 std::uint16_t ideaMul(std::uint16_t a, std::uint16_t b) {
@@ -33,8 +61,8 @@ std::uint16_t ideaMul(std::uint16_t a, std::uint16_t b) {
 }
 
 std::uint16_t ideaMulInverse(std::uint16_t x) {
-  // Extended Euclid on 65537 and x; the cofactors stay below 65537, so
-  // 16-bit words with wrap-around hold them as residues.
+  // Extended Euclid on 65537 and x. The cofactors never exceed 65536, so
+  // keeping them modulo 65536 (16-bit words) loses nothing.
   if (x <= 1) return x;
   std::uint32_t a = x;
   std::uint32_t t1 = 65537u / a;
@@ -118,32 +146,25 @@ void ideaBlocks(int rounds, std::uint8_t* blocks, std::size_t count,
   const std::size_t r = static_cast<std::size_t>(rounds);
   const std::uint16_t* keys = schedule.data();
 
-  for (std::size_t i = 0; i < count; ++i) {
-    std::uint8_t* block = blocks + 8 * i;
-    std::uint32_t x1 = load16_be(block);
-    std::uint32_t x2 = load16_be(block + 2);
-    std::uint32_t x3 = load16_be(block + 4);
-    std::uint32_t x4 = load16_be(block + 6);
+  // Two blocks at a time: their rounds are independent, so the processor
+  // overlaps the two chains of multiplications.
+  std::size_t i = 0;
+  for (; i + 2 <= count; i += 2) {
+    IdeaState a = loadState(blocks + 8 * i);
+    IdeaState b = loadState(blocks + 8 * i + 8);
     const std::uint16_t* k = keys;
     for (std::size_t round = 0; round < r; ++round, k += 6) {
-      x1 = mul(x1, k[0]);
-      x2 = (x2 + k[1]) & 0xFFFFu;
-      x3 = (x3 + k[2]) & 0xFFFFu;
-      x4 = mul(x4, k[3]);
-      std::uint32_t t = mul(x1 ^ x3, k[4]);
-      const std::uint32_t u = mul(((x2 ^ x4) + t) & 0xFFFFu, k[5]);
-      t = (t + u) & 0xFFFFu;
-      x1 ^= u;
-      x4 ^= t;
-      const std::uint32_t newX2 = x3 ^ u;
-      x3 = x2 ^ t;
-      x2 = newX2;
+      ideaRound(a, k);
+      ideaRound(b, k);
     }
-    // The output transformation also undoes the last round's exchange.
-    store16_be(block, static_cast<std::uint16_t>(mul(x1, k[0])));
-    store16_be(block + 2, static_cast<std::uint16_t>(x3 + k[1]));
-    store16_be(block + 4, static_cast<std::uint16_t>(x2 + k[2]));
-    store16_be(block + 6, static_cast<std::uint16_t>(mul(x4, k[3])));
+    storeOutput(blocks + 8 * i, a, k);
+    storeOutput(blocks + 8 * i + 8, b, k);
+  }
+  for (; i < count; ++i) {
+    IdeaState x = loadState(blocks + 8 * i);
+    const std::uint16_t* k = keys;
+    for (std::size_t round = 0; round < r; ++round, k += 6) ideaRound(x, k);
+    storeOutput(blocks + 8 * i, x, k);
   }
 }
 

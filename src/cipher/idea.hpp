@@ -19,7 +19,9 @@ std::uint16_t ideaMul(std::uint16_t a, std::uint16_t b);
 std::uint16_t ideaMulInverse(std::uint16_t x);
 
 // rounds 1..8; direction 0: encryption form, any other value: the inverted
-// decryption form. Writes 6 * rounds + 4 sub-keys.
+// decryption form. Writes 6 * rounds + 4 sub-keys. A round count outside
+// 1..8 is asserted in debug builds and writes nothing (or leaves blocks
+// unchanged) otherwise.
 void ideaKeySchedule(int rounds, int direction, std::span<const std::uint8_t, 16> key,
                      std::span<std::uint16_t> schedule);
 

@@ -1,17 +1,148 @@
 #include "driver/config.hpp"
 
+#include <string_view>
+
+#include "cipher/wipe.hpp"
+#include "driver/options.hpp"
+#include "driver/text_input.hpp"
+#include "platform/file.hpp"
+
 namespace qeb {
 
-// Not yet read: the run goes on as without a configuration file.
-ConfigResult readConfig(const std::string&, OptionLines& optionLines, KeyList& keyList,
-                        MessageTable&) {
-  optionLines = OptionLines{};
-  for (auto& entry : keyList.entries) entry.reset();
-  return ConfigResult::missing;
+namespace {
+
+// A line is read in pieces of at most this many characters, its line end
+// included; the rest of a longer line comes as the next piece.
+constexpr std::size_t kLineWindow = 255;
+// The '=' of an entry must stand among the line's first 50 characters.
+constexpr std::size_t kEntryNameWindow = 50;
+
+enum class Section { none, option, key, message };
+
+enum class LineStatus { line, ended, error };
+
+// The next piece of a line, its line end kept when it has one.
+LineStatus readLine(TextInput& in, std::string& line) {
+  line.clear();
+  while (line.size() < kLineWindow) {
+    char c;
+    TextStatus status = nextChar(in, c);
+    if (status == TextStatus::error) return LineStatus::error;
+    if (status == TextStatus::ended) break;
+    line.push_back(c);
+    if (c == '\n') break;
+  }
+  return line.empty() ? LineStatus::ended : LineStatus::line;
 }
 
-ListResult readListFile(const std::string&, std::vector<std::string>&) {
-  return ListResult::cannotOpen;
+// Replaces a stored text; the earlier one may have been a key.
+void store(std::optional<std::string>& entry, std::string_view text) {
+  if (entry) secureWipeString(*entry);
+  entry.emplace(text);
+}
+
+template <typename Table>
+void clearTable(Table& table) {
+  for (auto& entry : table) {
+    if (entry) secureWipeString(*entry);
+    entry.reset();
+  }
+}
+
+void clearTables(OptionLines& optionLines, KeyList& keyList) {
+  clearTable(optionLines.lines);
+  clearTable(keyList.entries);
+}
+
+// "NameN=text": N read as a decimal number after the name, the text after
+// the first '=' among the line's first 50 characters. False when the line
+// is no such entry or N lies outside first..last.
+bool numberedEntry(std::string_view line, std::string_view name, long long first,
+                   long long last, std::size_t& number, std::string_view& text) {
+  if (!line.starts_with(name)) return false;
+  const long long n = decimalValue(line.substr(name.size()));
+  if (n < first || n > last) return false;
+  const std::size_t equals = line.substr(0, kEntryNameWindow).find('=');
+  if (equals == std::string_view::npos) return false;
+  number = static_cast<std::size_t>(n);
+  text = line.substr(equals + 1);
+  return true;
+}
+
+void messageEntry(std::string_view line, MessageTable& messages) {
+  static constexpr struct {
+    std::string_view name;
+    int slot;
+  } kPrompts[] = {
+      {"MessageDefault=", kSlotKeyNumberPrompt},
+      {"MessageFirst=", kSlotFirstKeyPrompt},
+      {"MessageSecond=", kSlotSecondKeyPrompt},
+  };
+  for (const auto& prompt : kPrompts)
+    if (line.starts_with(prompt.name)) {
+      messages.slots[static_cast<std::size_t>(prompt.slot)] =
+          std::string(line.substr(prompt.name.size(), kPromptTextMax));
+      return;
+    }
+}
+
+void applyLine(std::string_view line, Section& section, OptionLines& optionLines,
+               KeyList& keyList, MessageTable& messages) {
+  // The text ends at a zero byte, as a line read into a string buffer does.
+  line = line.substr(0, line.find('\0'));
+  if (line.empty() || line.front() == ';' || line.front() == '\n') return;
+  if (line.starts_with("[OPTION]")) {
+    section = Section::option;
+    return;
+  }
+  if (line.starts_with("[KEY]")) {
+    section = Section::key;
+    return;
+  }
+  if (line.starts_with("[MESSAGE]")) {
+    section = Section::message;
+    return;
+  }
+  if (line.back() == '\n') line.remove_suffix(1);
+
+  std::size_t number = 0;
+  std::string_view text;
+  switch (section) {
+    case Section::none: return;
+    case Section::option:
+      if (numberedEntry(line, "Opt", 0, kOptionLineCount - 1, number, text))
+        store(optionLines.lines[number], text);
+      return;
+    case Section::key:
+      if (numberedEntry(line, "Key", 1, kKeyListSize, number, text))
+        store(keyList.entries[number], text);
+      return;
+    case Section::message: messageEntry(line, messages); return;
+  }
+}
+
+}  // namespace
+
+ConfigResult readConfig(const std::string& path, OptionLines& optionLines, KeyList& keyList,
+                        MessageTable& messages) {
+  clearTables(optionLines, keyList);
+  File file(path, OpenMode::read);
+  if (!file.isOpen()) return ConfigResult::missing;
+
+  TextInput in(file);
+  std::string line;
+  line.reserve(kLineWindow + 1);
+  Section section = Section::none;
+  LineStatus status;
+  while ((status = readLine(in, line)) == LineStatus::line)
+    applyLine(line, section, optionLines, keyList, messages);
+  secureWipeString(line);
+  if (status == LineStatus::error) {
+    // The run ends; nothing of a half-read file is kept meanwhile.
+    clearTables(optionLines, keyList);
+    return ConfigResult::readError;
+  }
+  return ConfigResult::read;
 }
 
 }  // namespace qeb

@@ -4,8 +4,14 @@
 // Configuration: lines of text in sections "[OPTION]", "[KEY]" and
 // "[MESSAGE]"; "OptN=words" (N 0-9) is option line N, "KeyN=text" (N 1-30)
 // key N, "MessageFirst=", "MessageSecond=" and "MessageDefault=" replace the
-// two key prompts and the key-number prompt. A list file holds further file
-// names separated by white space.
+// two key prompts and the key-number prompt. Names are compared with case at
+// the start of a line; a section line counts anywhere, sections come in any
+// order and more than once. Lines are read in pieces of 255 characters;
+// comment lines start with ';'. N is read as a decimal number, and the '='
+// must stand among the first 50 characters. A later entry replaces an
+// earlier one; prompts keep at most 50 characters.
+//
+// A list file holds further file names separated by white space.
 #include <array>
 #include <optional>
 #include <string>
@@ -41,7 +47,10 @@ enum class ListResult {
 };
 
 // Appends the file's names to fileNames exactly as written: no patterns
-// expanded, no options recognised.
+// expanded, no options recognised. At most 512 names per file, and at most
+// 4096 bytes counting each name's length plus 3; the name that would pass
+// that is not taken. A name is taken whole, whatever its length. A read
+// error ends the names as the end of the file does.
 ListResult readListFile(const std::string& name, std::vector<std::string>& fileNames);
 
 }  // namespace qeb

@@ -1,0 +1,177 @@
+// DES: this system's key preparation, round trips, and the table-driven
+// form against the step-by-step reference.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <bit>
+
+#include "cipher/des.hpp"
+#include "cipher/reference_des.hpp"
+#include "support/files.hpp"
+
+namespace qeb::test {
+namespace {
+
+using Key = std::array<std::uint8_t, 8>;
+
+Key keyFrom(const std::string& hex) {
+  const Bytes bytes = fromHex(hex);
+  Key key{};
+  std::copy(bytes.begin(), bytes.end(), key.begin());
+  return key;
+}
+Key keyAt(const Bytes& keys, std::size_t i) {
+  Key key{};
+  std::copy_n(keys.begin() + static_cast<long>(8 * i), 8, key.begin());
+  return key;
+}
+
+std::string encipher(const Key& key, const Bytes& plain) {
+  DesSchedule schedule;
+  desKeySchedule(0, key, schedule);
+  Bytes block = plain;
+  desBlock(std::span<std::uint8_t, 8>(block.data(), 8), schedule);
+  return toHex(block);
+}
+
+TEST(DesKeyPreparation, Cases) {
+  struct Case {
+    const char* key;
+    const char* prepared;
+  };
+  const Case cases[] = {
+      {"0000000000000000", "8080808080808080"},  // bit 7 set in every byte
+      {"FFFFFFFFFFFFFFFF", "7F7F7F7F7F7F7F7F"},  // every bit but bit 7
+      {"0101010101010101", "0101010101010101"},  // already odd
+      {"8080808080808080", "8080808080808080"},
+      // The published DES keys, all of odd parity already.
+      {"133457799BBCDFF1", "133457799BBCDFF1"},
+      {"0E329232EA6D0D73", "0E329232EA6D0D73"},
+      {"0123456789ABCDEF", "0123456789ABCDEF"},
+      {"8001010101010101", "8001010101010101"},
+  };
+  for (const Case& c : cases) {
+    Key key = keyFrom(c.key);
+    desKeyParity(key);
+    EXPECT_EQ(toHex(key.data(), 8), c.prepared) << "key " << c.key;
+  }
+}
+
+TEST(DesKeyPreparation, EveryByteGetsOddParityAndKeepsBitsZeroToSix) {
+  for (unsigned start = 0; start < 256; start += 8) {
+    Key key{};
+    for (unsigned i = 0; i < 8; ++i) key[i] = static_cast<std::uint8_t>(start + i);
+    const Key original = key;
+    desKeyParity(key);
+    for (unsigned i = 0; i < 8; ++i) {
+      EXPECT_EQ(key[i] & 0x7F, original[i] & 0x7F) << "byte " << start + i;
+      EXPECT_EQ(std::popcount(key[i]) % 2, 1) << "byte " << start + i;
+    }
+  }
+}
+
+TEST(DesKeyPreparation, BitSevenIsIgnoredAndBitZeroMatters) {
+  const Bytes keys = randomBytes(8 * 200, 51);
+  const Bytes flips = randomBytes(200, 52);
+  const Bytes plain = randomBytes(8, 53);
+  for (std::size_t i = 0; i < 200; ++i) {
+    const Key key = keyAt(keys, i);
+    const std::string expected = encipher(key, plain);
+    Key bit7 = key;
+    for (std::size_t b = 0; b < 8; ++b)
+      if ((flips[i] >> b) & 1) bit7[b] ^= 0x80;
+    if (flips[i] == 0) bit7[i % 8] ^= 0x80;
+    EXPECT_EQ(encipher(bit7, plain), expected) << "key " << toHex(key.data(), 8);
+
+    Key bit0 = key;
+    bit0[i % 8] ^= 0x01;
+    EXPECT_NE(encipher(bit0, plain), expected) << "key " << toHex(key.data(), 8);
+  }
+  const Bytes zero(8, 0);
+  EXPECT_EQ(encipher(keyFrom("0000000000000000"), zero), encipher(keyFrom("8080808080808080"), zero));
+}
+
+TEST(DesKeyPreparation, ZeroKeyIsNotStandardDesOfTheZeroKey) {
+  // Standard DES ignores bit 0, so the published result for the key of 01
+  // bytes on the zero block is also standard DES under the all-zero key.
+  const std::string standardZeroKey = "8CA64DE9C1B123A7";
+  const Bytes zero(8, 0);
+  EXPECT_EQ(encipher(keyFrom("0101010101010101"), zero), standardZeroKey);
+  EXPECT_NE(encipher(keyFrom("0000000000000000"), zero), standardZeroKey);
+
+  // It is standard DES under the prepared key 80 80 .. 80.
+  DesSchedule standard;
+  referenceDesKeySchedule(0, keyFrom("8080808080808080").data(), standard, false);
+  Bytes block = zero;
+  referenceDesBlock(block.data(), standard);
+  EXPECT_EQ(encipher(keyFrom("0000000000000000"), zero), toHex(block));
+}
+
+TEST(DesKeySchedule, LeavesTheCallersKeyUnchanged) {
+  Bytes keys = randomBytes(8 * 50, 61);
+  for (std::size_t i = 0; i < 8; ++i) keys[i] = 0x00;      // every byte prepared
+  for (std::size_t i = 8; i < 16; ++i) keys[i] = 0xFF;
+  for (std::size_t i = 0; i < 50; ++i) {
+    const Key key = keyAt(keys, i);
+    for (int direction : {0, 1}) {
+      Key passed = key;
+      DesSchedule schedule;
+      desKeySchedule(direction, passed, schedule);
+      EXPECT_EQ(passed, key);
+    }
+  }
+}
+
+TEST(DesBlock, DecryptionScheduleUndoesEncryption) {
+  constexpr std::size_t kKeys = 300;
+  const Bytes keys = randomBytes(8 * kKeys, 71);
+  const Bytes plain = randomBytes(8 * kKeys, 72);
+  constexpr int kDecryptionDirections[] = {1, 2, -1};  // any non-zero value
+  for (std::size_t i = 0; i < kKeys; ++i) {
+    DesSchedule enc, dec;
+    desKeySchedule(0, keyAt(keys, i), enc);
+    desKeySchedule(kDecryptionDirections[i % 3], keyAt(keys, i), dec);
+    Bytes block(plain.begin() + static_cast<long>(8 * i), plain.begin() + static_cast<long>(8 * i + 8));
+    desBlock(std::span<std::uint8_t, 8>(block.data(), 8), enc);
+    EXPECT_NE(toHex(block), toHex(plain.data() + 8 * i, 8));
+    desBlock(std::span<std::uint8_t, 8>(block.data(), 8), dec);
+    ASSERT_EQ(toHex(block), toHex(plain.data() + 8 * i, 8)) << "key " << toHex(keys.data() + 8 * i, 8);
+  }
+}
+
+TEST(DesReference, KeyScheduleMatches) {
+  constexpr std::size_t kKeys = 300;
+  const Bytes keys = randomBytes(8 * kKeys, 81);
+  for (std::size_t i = 0; i < kKeys; ++i) {
+    for (int direction : {0, 1}) {
+      DesSchedule fast, reference;
+      desKeySchedule(direction, keyAt(keys, i), fast);
+      referenceDesKeySchedule(direction, keys.data() + 8 * i, reference);
+      ASSERT_EQ(fast.roundKeys, reference.roundKeys)
+          << "direction " << direction << ", key " << toHex(keys.data() + 8 * i, 8);
+    }
+  }
+}
+
+TEST(DesReference, BlockMatchesOnAnyRoundKeys) {
+  // Random 24-bit round-key words exercise every S-box entry and every
+  // permutation bit independently of the key schedule.
+  constexpr std::size_t kBlocks = 500;
+  const Bytes words = randomBytes(kBlocks * 16 * 2 * 3, 91);
+  Bytes fast = randomBytes(8 * kBlocks, 92);
+  Bytes reference = fast;
+  for (std::size_t i = 0; i < kBlocks; ++i) {
+    DesSchedule schedule;
+    for (std::size_t r = 0; r < 16; ++r)
+      for (std::size_t w = 0; w < 2; ++w) {
+        const std::uint8_t* p = words.data() + ((i * 16 + r) * 2 + w) * 3;
+        schedule.roundKeys[r][w] = (std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2];
+      }
+    desBlock(std::span<std::uint8_t, 8>(fast.data() + 8 * i, 8), schedule);
+    referenceDesBlock(reference.data() + 8 * i, schedule);
+  }
+  EXPECT_EQ(toHex(fast), toHex(reference));
+}
+
+}  // namespace
+}  // namespace qeb::test

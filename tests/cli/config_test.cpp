@@ -1,0 +1,379 @@
+// The configuration file beside the executable and list files, through the
+// built qeb: option lines and their precedence, the key list with its
+// key-number prompt, replaced prompts, read errors, list-file names.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "container/header.hpp"
+#include "driver/messages.hpp"
+#include "support/files.hpp"
+#include "support/run_qeb.hpp"
+
+namespace qeb::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+// A copy of qeb in a directory of its own, so that a configuration file can
+// sit beside it, and a separate directory for the files it treats.
+struct ConfiguredQeb {
+  explicit ConfiguredQeb(const std::string& config, const std::string& name = "qeb") {
+    program = home / name;
+    fs::copy_file(QEB_BINARY, program);
+    writeText(home / (name + ".cfg"), config);
+  }
+
+  RunSpec runSpec(std::vector<std::string> args, std::optional<std::string> input = std::nullopt,
+               std::string environmentQeb = {}) const {
+    RunSpec s;
+    s.program = program;
+    s.directory = work.path().string();
+    s.args = std::move(args);
+    s.input = std::move(input);
+    if (!environmentQeb.empty()) s.environment = {{"QEB", environmentQeb}};
+    return s;
+  }
+
+  RunResult run(std::vector<std::string> args, std::optional<std::string> input = std::nullopt,
+                std::string environmentQeb = {}) const {
+    return runQeb(runSpec(std::move(args), std::move(input), std::move(environmentQeb)));
+  }
+
+  TempDir home;
+  TempDir work;
+  std::string program;
+};
+
+std::set<std::string> filesIn(const TempDir& dir) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir.path()))
+    names.insert(entry.path().filename().string());
+  return names;
+}
+
+// The choices a container's header records.
+struct Recorded {
+  int cipherMask, chainMode, rounds;
+  bool operator==(const Recorded&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Recorded& r) {
+  return os << "mask " << r.cipherMask << " chain " << r.chainMode << " rounds " << r.rounds;
+}
+
+Recorded recordedIn(const std::string& container) {
+  ContainerHeader header;
+  std::string name;
+  EXPECT_EQ(readHeader(container, header, name), ReadHeaderResult::ok) << container;
+  return {header.cipherMask(), header.chainMode(), header.rounds()};
+}
+
+// Containers made by the plain qeb, which has no configuration beside it.
+void makeContainers(const TempDir& work, const std::vector<std::string>& plainNames,
+                    const std::string& key) {
+  std::vector<std::string> args{"-e", "-m", "-k" + key};
+  for (const auto& name : plainNames) {
+    writeText(work / name, "contents of " + name);
+    args.push_back(name);
+  }
+  RunResult r = runQeb(work.path().string(), args);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  for (const auto& name : plainNames) fs::remove(work / name);
+}
+
+// ---------------------------------------------------------------------------
+// Option lines
+
+struct PrecedenceCase {
+  const char* name;
+  std::string environment;  // QEB
+  std::string optionLine;   // Opt0, or none when empty
+  std::vector<std::string> commandLine;
+  Recorded expected;
+};
+
+void PrintTo(const PrecedenceCase& c, std::ostream* os) { *os << c.name; }
+
+class Precedence : public ::testing::TestWithParam<PrecedenceCase> {};
+
+TEST_P(Precedence, CommandLineOverOptionLineOverEnvironmentOverDefaults) {
+  const PrecedenceCase& c = GetParam();
+  ConfiguredQeb qeb(c.optionLine.empty() ? "[OPTION]\n" : "[OPTION]\nOpt0=" + c.optionLine + "\n");
+  writeText(qeb.work / "x.txt", "plain text");
+  std::vector<std::string> args{"-e", "-kkey"};
+  args.insert(args.end(), c.commandLine.begin(), c.commandLine.end());
+  args.push_back("x.txt");
+  RunResult r = qeb.run(args, std::nullopt, c.environment);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(recordedIn(qeb.work / "x.QEB"), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, Precedence,
+    ::testing::Values(
+        // Every mask keeps FEAL-N, the only cipher whose rounds are recorded.
+        PrecedenceCase{"Defaults", "", "", {}, {1, 1, 8}},
+        PrecedenceCase{"Environment", "-a3 -r=16", "", {}, {3, 1, 16}},
+        PrecedenceCase{"OptionLine", "", "-a5 -c2", {}, {5, 2, 8}},
+        PrecedenceCase{"OptionLineOverEnvironment", "-a3", "-a5", {}, {5, 1, 8}},
+        PrecedenceCase{"CommandLineOverBoth", "-a3", "-a5", {"-a7"}, {7, 1, 8}},
+        PrecedenceCase{"FieldByField", "-a3 -c2 -r=16", "-a5 -r=32", {"-r=64"}, {5, 2, 64}}),
+    [](const ::testing::TestParamInfo<PrecedenceCase>& param) {
+      return std::string(param.param.name);
+    });
+
+struct ChoiceCase {
+  const char* name;
+  std::string environment;
+  std::vector<std::string> commandLine;
+  int cipherMask;
+};
+
+void PrintTo(const ChoiceCase& c, std::ostream* os) { *os << c.name; }
+
+class OptionLineChoice : public ::testing::TestWithParam<ChoiceCase> {};
+
+TEST_P(OptionLineChoice, NumberAfterTheModeChoosesTheLine) {
+  const ChoiceCase& c = GetParam();
+  ConfiguredQeb qeb("[OPTION]\nOpt0=-a4\nOpt9=-a2\nOpt10=-a7\nOpt-1=-a6\nOpt5=-e9\n");
+  writeText(qeb.work / "x.txt", "plain text");
+  std::vector<std::string> args = c.commandLine;
+  args.insert(args.end(), {"-kkey", "x.txt"});
+  RunResult r = qeb.run(args, std::nullopt, c.environment);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(recordedIn(qeb.work / "x.QEB").cipherMask, c.cipherMask);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Numbers, OptionLineChoice,
+    ::testing::Values(
+        ChoiceCase{"BareModeTakesLineZero", "", {"-e"}, 4},
+        ChoiceCase{"NineTakesLineNine", "", {"-e9"}, 2},
+        ChoiceCase{"AbsentLineGivesNothing", "", {"-e3"}, 1},
+        ChoiceCase{"OutOfRangeNumbersGiveNothing", "", {"-e10"}, 1},
+        ChoiceCase{"NegativeNumberGivesNothing", "", {"-e-1"}, 1},
+        ChoiceCase{"EnvironmentNumberWhenCommandLineHasNone", "-e9", {}, 2},
+        ChoiceCase{"CommandLineNumberOverEnvironment", "-e9", {"-e"}, 4},
+        // Line 5 says -e9, which changes the mode but brings in no second line.
+        ChoiceCase{"NoSecondLineFromAnOptionLine", "", {"-e5"}, 1}),
+    [](const ::testing::TestParamInfo<ChoiceCase>& param) {
+      return std::string(param.param.name);
+    });
+
+TEST(OptionLine, LineZeroAppliesToListRunsAndOnlyWithoutAnotherNumber) {
+  ConfiguredQeb qeb("[OPTION]\nOpt0=x.QEB\n");
+  makeContainers(qeb.work, {"x.txt"}, "key");
+
+  RunResult listed = qeb.run({});
+  EXPECT_EQ(listed.exitCode, 0) << listed.err;
+  EXPECT_TRUE(contains(listed.out, "X.TXT")) << listed.out;
+  EXPECT_FALSE(contains(listed.out, "usage:"));
+
+  // Line 3 is absent: no names at all, so the help.
+  RunResult other = qeb.run({"-d3", "-kkey"});
+  EXPECT_EQ(other.exitCode, 0);
+  EXPECT_TRUE(contains(other.out, "usage:")) << other.out;
+  EXPECT_FALSE(fileExists(qeb.work / "X.TXT"));
+}
+
+TEST(OptionLine, ConfigurationIsNamedAfterTheExecutable) {
+  ConfiguredQeb qeb("[OPTION]\nOpt0=-a4\n", "tool");
+  writeText(fs::path(qeb.program).parent_path() / "qeb.cfg", "[OPTION]\nOpt0=-a2\n");
+  writeText(qeb.work / "x.txt", "plain text");
+  RunResult r = qeb.run({"-e", "-kkey", "x.txt"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(recordedIn(qeb.work / "x.QEB").cipherMask, 4);
+}
+
+TEST(Configuration, ReadErrorEndsTheRunBeforeAnyFile) {
+  ConfiguredQeb qeb("");
+  fs::remove(fs::path(qeb.program).parent_path() / "qeb.cfg");
+  fs::create_directory(fs::path(qeb.program).parent_path() / "qeb.cfg");
+  writeText(qeb.work / "x.txt", "plain text");
+  for (auto args : std::vector<std::vector<std::string>>{{"-e", "-kkey", "x.txt"}, {"x.txt"}}) {
+    RunResult r = qeb.run(args);
+    EXPECT_EQ(r.exitCode, kMsgReadFailed) << r.err;
+    EXPECT_TRUE(contains(r.err, messageText(builtInMessages(), kMsgReadFailed))) << r.err;
+    EXPECT_EQ(filesIn(qeb.work), std::set<std::string>{"x.txt"});
+    EXPECT_EQ(readText(qeb.work / "x.txt"), "plain text");
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The key list
+
+const std::string kNumberPrompt = "Pick a key: ";
+
+struct KeyNumberCase {
+  const char* name;
+  std::string input;  // standard input: the number line, then any typed key
+  int exitCode;
+  bool typedKey;  // the run went on to the typed-key prompt
+};
+
+void PrintTo(const KeyNumberCase& c, std::ostream* os) { *os << c.name; }
+
+class KeyNumber : public ::testing::TestWithParam<KeyNumberCase> {};
+
+TEST_P(KeyNumber, ChoosesAListKeyOrFallsBackToTyping) {
+  const KeyNumberCase& c = GetParam();
+  ConfiguredQeb qeb("[KEY]\nKey1=first key\nKey3=three\nKey30=#no such key file\n"
+                    "[MESSAGE]\nMessageDefault=" + kNumberPrompt + "\n");
+  makeContainers(qeb.work, {"x.txt"}, "three");
+  const MessageTable messages = builtInMessages();
+
+  RunResult r = qeb.run({"-d", "-m", "x.QEB"}, c.input);
+  EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+  EXPECT_TRUE(contains(r.err, kNumberPrompt)) << r.err;
+  EXPECT_EQ(contains(r.err, messages.slots[kSlotFirstKeyPrompt]), c.typedKey) << r.err;
+  // No key text of the list is ever shown.
+  EXPECT_FALSE(contains(r.err + r.out, "first key"));
+  EXPECT_FALSE(contains(r.err + r.out, "three"));
+  if (c.exitCode == 0) {
+    EXPECT_EQ(readText(qeb.work / "X.TXT"), "contents of x.txt");
+  } else {
+    // A fatal end shows the message of its own code and leaves no output.
+    EXPECT_TRUE(contains(r.err, messageText(messages, c.exitCode))) << r.err;
+    EXPECT_EQ(filesIn(qeb.work), std::set<std::string>{"x.QEB"});
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, KeyNumber,
+    ::testing::Values(
+        KeyNumberCase{"ChosenKeyDecrypts", "3\n", 0, false},
+        KeyNumberCase{"BlanksBeforeTheNumber", " 3\n", 0, false},
+        KeyNumberCase{"OnlyThreeCharactersCount", "0003\nthree\n", 0, true},
+        KeyNumberCase{"ChosenKeyIsTheOneUsed", "1\n", kMsgWrongKey, false},
+        KeyNumberCase{"ZeroMeansTyping", "0\nthree\n", 0, true},
+        KeyNumberCase{"EmptyLineMeansTyping", "\nthree\n", 0, true},
+        KeyNumberCase{"LettersMeanTyping", "abc\nthree\n", 0, true},
+        KeyNumberCase{"AboveThirty", "31\n", kMsgNoSuchKeyNumber, false},
+        KeyNumberCase{"Negative", "-1\n", kMsgNoSuchKeyNumber, false},
+        KeyNumberCase{"AbsentEntry", "5\n", kMsgNoSuchKeyNumber, false},
+        KeyNumberCase{"EntryNamingAMissingKeyFile", "30\n", kMsgNoKeyFile, false}),
+    [](const ::testing::TestParamInfo<KeyNumberCase>& param) {
+      return std::string(param.param.name);
+    });
+
+TEST(KeyList, ChosenKeyEncryptsWithoutConfirmation) {
+  ConfiguredQeb qeb("[KEY]\nKey1=list key\n");
+  writeText(qeb.work / "x.txt", "plain text");
+  // One line only: a second entry would find the input ended.
+  RunResult r = qeb.run({"-e", "-m", "x.txt"}, "1\n");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  fs::remove(qeb.work / "x.txt");
+
+  RunResult wrong = runQeb(qeb.work.path().string(), {"-d", "-m", "-klist", "x.QEB"});
+  EXPECT_EQ(wrong.exitCode, kMsgWrongKey);
+  RunResult right = runQeb(qeb.work.path().string(), {"-d", "-m", "-klist key", "x.QEB"});
+  EXPECT_EQ(right.exitCode, 0) << right.err;
+  EXPECT_EQ(readText(qeb.work / "X.TXT"), "plain text");
+}
+
+TEST(KeyList, NoNumberAskedWithoutEntryOne) {
+  ConfiguredQeb qeb("[KEY]\nKey2=two\nKey3=three\n[MESSAGE]\nMessageDefault=" + kNumberPrompt +
+                    "\n");
+  makeContainers(qeb.work, {"x.txt"}, "three");
+  RunResult r = qeb.run({"-d", "-m", "x.QEB"}, "three\n");
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_FALSE(contains(r.err, kNumberPrompt)) << r.err;
+  EXPECT_EQ(readText(qeb.work / "X.TXT"), "contents of x.txt");
+}
+
+TEST(KeyList, NotAskedWhenAKeyIsGivenOrInListMode) {
+  ConfiguredQeb qeb("[KEY]\nKey1=one\n[MESSAGE]\nMessageDefault=" + kNumberPrompt + "\n");
+  makeContainers(qeb.work, {"x.txt"}, "key");
+  for (auto args : std::vector<std::vector<std::string>>{{"-d", "-kkey", "x.QEB"}, {"x.QEB"}}) {
+    RunResult r = qeb.run(args);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_FALSE(contains(r.err, kNumberPrompt)) << r.err;
+  }
+  EXPECT_EQ(readText(qeb.work / "X.TXT"), "contents of x.txt");
+}
+
+// ---------------------------------------------------------------------------
+// Prompts
+
+TEST(Prompts, ConfiguredPromptsAppearOnTheTerminal) {
+  const std::string sixty = "Enter the phrase that guards these files, then Enter: 123456";
+  ASSERT_EQ(sixty.size(), 60u);
+  ConfiguredQeb qeb("[MESSAGE]\nMessageFirst=" + sixty + "\nMessageSecond=Once more: \n");
+  writeText(qeb.work / "x.txt", "plain text");
+  {
+    PtySession session(qeb.runSpec({"-e", "-m", "x.txt"}));
+    ASSERT_TRUE(session.waitFor(sixty.substr(0, 50))) << session.transcript();
+    session.send("pty key\r");
+    ASSERT_TRUE(session.waitFor("Once more: ")) << session.transcript();
+    session.send("pty key\r");
+    RunResult r = session.finish();
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    // The prompt keeps its first 50 characters only.
+    EXPECT_FALSE(contains(r.out, sixty.substr(0, 51))) << r.out;
+    EXPECT_FALSE(contains(r.out, builtInMessages().slots[kSlotFirstKeyPrompt])) << r.out;
+  }
+  fs::remove(qeb.work / "x.txt");
+  RunResult r = runQeb(qeb.work.path().string(), {"-d", "-m", "-kpty key", "x.QEB"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(readText(qeb.work / "X.TXT"), "plain text");
+}
+
+TEST(Prompts, EmptyConfiguredPromptShowsNothing) {
+  ConfiguredQeb qeb("[MESSAGE]\nMessageFirst=\n");
+  makeContainers(qeb.work, {"x.txt"}, "key");
+  RunResult r = qeb.run({"-d", "-m", "x.QEB"}, "key\n");
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  // Only the line end after the entry is left of the prompt.
+  EXPECT_EQ(r.err, "\n");
+}
+
+// ---------------------------------------------------------------------------
+// List files
+
+TEST(ListFile, NamesJoinTheOthersInOrderAsWritten) {
+  ConfiguredQeb qeb("[OPTION]\nOpt0=b.QEB\n");
+  makeContainers(qeb.work, {"a.txt", "b.txt", "c.txt", "d.txt", "e.txt"}, "key");
+  writeText(qeb.work / "names", "d.QEB\n\t*.QEB  -a4\r\ne.QEB");
+  RunResult r = qeb.run({"c.QEB", "@names"}, std::nullopt, "a.QEB");
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  // Environment, option line, command line, list file.
+  std::size_t last = 0;
+  for (const char* name : {"A.TXT", "B.TXT", "C.TXT", "D.TXT", "E.TXT"}) {
+    std::size_t at = r.out.find(name);
+    ASSERT_NE(at, std::string::npos) << name << "\n" << r.out;
+    EXPECT_GT(at, last) << name;
+    last = at;
+  }
+  // Neither a pattern nor an option in a list file: both are names.
+  EXPECT_TRUE(contains(r.err, "*.QEB: " + messageText(builtInMessages(), kMsgCannotRead)))
+      << r.err;
+  EXPECT_TRUE(contains(r.err, "-a4: " + messageText(builtInMessages(), kMsgCannotRead)))
+      << r.err;
+}
+
+TEST(ListFile, NamesAreEncryptedLikeOthersAndAnUnopenableListAddsNone) {
+  TempDir work;
+  writeText(work / "a.txt", "first");
+  writeText(work / "b.txt", "second");
+  writeText(work / "names", "a.txt b.txt");
+  RunResult r = runQeb(work.path().string(), {"-e", "-m", "-kkey", "@names"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(filesIn(work), (std::set<std::string>{"a.txt", "b.txt", "names", "a.QEB", "b.QEB"}));
+
+  // The last '@' word counts; its list cannot be opened, so no names: the help.
+  RunResult none = runQeb(work.path().string(), {"-e", "-kkey", "@names", "@missing"});
+  EXPECT_EQ(none.exitCode, 0);
+  EXPECT_TRUE(contains(none.out, "usage:")) << none.out;
+  EXPECT_EQ(none.err, "");
+}
+
+}  // namespace
+}  // namespace qeb::test

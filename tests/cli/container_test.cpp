@@ -1,0 +1,198 @@
+// Containers as bytes: what qeb writes is checked field by field and block
+// by block against the ciphers themselves, and several containers in one
+// run meet the outcomes their headers call for.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "cipher/bytes.hpp"
+#include "cipher/cascade.hpp"
+#include "container/key.hpp"
+#include "container/keycheck.hpp"
+#include "platform/files.hpp"
+#include "support/files.hpp"
+#include "support/run_qeb.hpp"
+
+namespace qeb::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kKeyHex = "0123456789ABCDEFFEDCBA9876543210";
+
+Key keyOf(const std::string& text) {
+  Key key{};
+  EXPECT_EQ(deriveKey(text, key), KeyResult::ok);
+  return key;
+}
+
+// The body of a container deciphered directly with the cascade.
+Bytes decipherBody(const Bytes& body, const Key& key, unsigned mask, int chain, int rounds) {
+  FealSchedule feal{};
+  DesSchedule des{};
+  IdeaSchedule idea{};
+  std::span<const std::uint8_t, 8> key8(key.data(), 8);
+  if (mask & kCipherFeal) fealKeySchedule(rounds, 1, key8, feal);
+  if (mask & kCipherDes) desKeySchedule(1, key8, des);
+  if (mask & kCipherIdea) ideaKeySchedule(8, 1, key, idea);
+  Cascade cascade{mask, rounds, &feal, &des, &idea};
+  Bytes plain = body;
+  std::array<std::uint8_t, 8> chainValue{};
+  runCascade(cascade, CascadeDirection::decrypt, chain, chainValue, plain.data(), plain.size() / 8);
+  return plain;
+}
+
+struct FormatCase {
+  std::vector<std::string> options;
+  unsigned mask;
+  int chain;
+  int rounds;
+  int flags;
+};
+
+void PrintTo(const FormatCase& c, std::ostream* os) {
+  for (auto& o : c.options) *os << o << ' ';
+}
+
+class ContainerFormat : public ::testing::TestWithParam<FormatCase> {};
+
+TEST_P(ContainerFormat, HoldsHeaderNameAndTheCascadeOfThePlainText) {
+  const FormatCase& c = GetParam();
+  TempDir dir;
+  const Bytes plain = randomBytes(20480 + 21, 99);
+  writeFile(dir / "Report.txt", plain);
+  ASSERT_TRUE(setModificationTime(dir / "Report.txt", 1700000000));
+  std::vector<std::string> args{"-e", "-m", "-k=" + kKeyHex};
+  args.insert(args.end(), c.options.begin(), c.options.end());
+  args.push_back("Report.txt");
+  ASSERT_EQ(runQeb(dir.path().string(), args).exitCode, 0);
+
+  const Key key = keyOf("=" + kKeyHex);
+  std::array<std::uint8_t, 2> check{};
+  makeKeyCheck(key, check);
+  const Bytes file = readFile(dir / "Report.QEB");
+  ASSERT_GE(file.size(), 26u + 10u);
+  EXPECT_EQ(std::string(file.begin(), file.begin() + 5), "QEB01");
+  EXPECT_EQ(file[5], c.flags);
+  EXPECT_EQ(file[6], (c.mask & 1) ? c.rounds : 0);
+  EXPECT_EQ(file[7], c.chain);
+  EXPECT_EQ(file[8], c.mask);
+  EXPECT_EQ(file[9], check[0]);
+  EXPECT_EQ(file[10], check[1]);
+  EXPECT_EQ(file[11], 1);
+  EXPECT_EQ(file[12], 1);
+  EXPECT_EQ(load32_le(&file[13]), plain.size());
+  EXPECT_EQ(load32_le(&file[17]), 1700000000u);
+  EXPECT_EQ(load32_le(&file[21]), 0u);
+  EXPECT_EQ(file[25], 10);
+  const std::string name(file.begin() + 26, file.begin() + 36);
+  EXPECT_EQ((c.flags & 8) ? cryptName(key, name) : name, "REPORT.TXT");
+
+  const Bytes body(file.begin() + 36, file.end());
+  ASSERT_EQ(body.size(), (plain.size() + 7) / 8 * 8);
+  Bytes deciphered = decipherBody(body, key, c.mask, c.chain, c.rounds);
+  deciphered.resize(plain.size());  // the rest is pad
+  EXPECT_EQ(deciphered, plain);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, ContainerFormat,
+    ::testing::Values(FormatCase{{}, 1, 1, 8, 7}, FormatCase{{"-a7", "-c2"}, 7, 2, 8, 7},
+                      FormatCase{{"-a2", "-t"}, 2, 1, 8, 5}, FormatCase{{"-a4", "-c2", "-f"}, 4, 2, 8, 15},
+                      FormatCase{{"-a5", "-r6", "-f", "-t"}, 5, 1, 64, 13},
+                      FormatCase{{"-a3", "-r=2", "-c2"}, 3, 2, 2, 7}));
+
+TEST(ContainerFormat, HeaderlessLastBlockEndsWithTheCountByte) {
+  TempDir dir;
+  const Bytes plain = randomBytes(16, 4);
+  writeFile(dir / "sixteen", plain);
+  ASSERT_EQ(runQeb(dir.path().string(), {"-e", "-n-", "-m", "-a6", "-c2", "-k=" + kKeyHex, "sixteen"}).exitCode, 0);
+  const Bytes file = readFile(dir / "sixteen.QEB");
+  ASSERT_EQ(file.size(), 24u);
+  const Bytes deciphered = decipherBody(file, keyOf("=" + kKeyHex), 6, 2, 8);
+  EXPECT_EQ(Bytes(deciphered.begin(), deciphered.begin() + 16), plain);
+  EXPECT_EQ(deciphered[23], 0) << "a block of its own: seven pad bytes and a count of 0";
+
+  writeFile(dir / "five", Bytes{9, 8, 7, 6, 5});
+  ASSERT_EQ(runQeb(dir.path().string(), {"-e", "-n-", "-m", "-k=" + kKeyHex, "five"}).exitCode, 0);
+  const Bytes small = decipherBody(readFile(dir / "five.QEB"), keyOf("=" + kKeyHex), 1, 1, 8);
+  ASSERT_EQ(small.size(), 8u);
+  EXPECT_EQ(Bytes(small.begin(), small.begin() + 5), (Bytes{9, 8, 7, 6, 5}));
+  EXPECT_EQ(small[7], 5);
+}
+
+// Three containers in one run.
+class SeveralContainers : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* name : {"one", "two", "three"}) {
+      writeText(dir_ / name, std::string("content of ") + name);
+      ASSERT_EQ(runQeb(dir_.path().string(), {"-e", "-m", "-kright", name}).exitCode, 0);
+      fs::remove(dir_.path() / name);
+    }
+  }
+  TempDir dir_;
+};
+
+TEST_F(SeveralContainers, OneThatIsNoContainerIsPassedOver) {
+  writeText(dir_ / "two.QEB", "QEB02 is not the magic");
+  RunResult r = runQeb(dir_.path().string(), {"-d", "-m", "-kright", "one.QEB", "two.QEB", "three.QEB"});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_NE(r.err.find("two.QEB: is not a container"), std::string::npos) << r.err;
+  EXPECT_EQ(readText(dir_ / "ONE"), "content of one");
+  EXPECT_EQ(readText(dir_ / "THREE"), "content of three");
+  EXPECT_FALSE(fileExists(dir_ / "TWO"));
+}
+
+TEST_F(SeveralContainers, OneUnderAnotherKeyEndsTheRunBeforeAnythingIsWritten) {
+  writeText(dir_ / "two", "content of two");
+  ASSERT_EQ(runQeb(dir_.path().string(), {"-e", "-m", "-kother", "two"}).exitCode, 0);
+  fs::remove(dir_.path() / "two.OLD");
+  RunResult r = runQeb(dir_.path().string(), {"-d", "-m", "-kright", "one.QEB", "two.QEB", "three.QEB"});
+  EXPECT_EQ(r.exitCode, 6);
+  EXPECT_NE(r.err.find("the key does not match"), std::string::npos) << r.err;
+  EXPECT_EQ(readText(dir_ / "ONE"), "content of one");
+  EXPECT_FALSE(fileExists(dir_ / "TWO"));
+  EXPECT_FALSE(fileExists(dir_ / "THREE"));
+}
+
+TEST_F(SeveralContainers, EachIsDecryptedWithItsOwnHeader) {
+  writeText(dir_ / "two", "content of two");
+  ASSERT_EQ(runQeb(dir_.path().string(), {"-e", "-m", "-kright", "-a7", "-c2", "-r=2", "two"}).exitCode, 0);
+  RunResult r = runQeb(dir_.path().string(), {"-d", "-m", "-kright", "-a2", "one.QEB", "two.QEB", "three"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(readText(dir_ / "ONE"), "content of one");
+  EXPECT_EQ(readText(dir_ / "TWO"), "content of two");
+  EXPECT_EQ(readText(dir_ / "THREE"), "content of three") << "found by the .QEB retry";
+}
+
+TEST_F(SeveralContainers, UnknownFlagsAskBeforeDecrypting) {
+  Bytes file = readFile(dir_ / "two.QEB");
+  file[5] = 0x15;
+  writeFile(dir_ / "two.QEB", file);
+  RunSpec no;
+  no.directory = dir_.path().string();
+  no.args = {"-d", "-m", "-kright", "two.QEB", "three.QEB"};
+  no.input = "n";
+  RunResult refused = runQeb(no);
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_FALSE(fileExists(dir_ / "TWO"));
+  EXPECT_FALSE(fileExists(dir_ / "THREE")) << "the run ends at once";
+
+  no.input = "Y";
+  RunResult accepted = runQeb(no);
+  EXPECT_EQ(accepted.exitCode, 0) << accepted.err;
+  EXPECT_EQ(readText(dir_ / "TWO"), "content of two");
+}
+
+TEST_F(SeveralContainers, ListingNeedsNoKeyAndShowsEachTable) {
+  RunResult r = runQeb(dir_.path().string(), {"one.QEB", "-f", "two.QEB", "missing.QEB"});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_NE(r.out.find(" ONE  "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(" TWO  "), std::string::npos);
+  EXPECT_NE(r.err.find("missing.QEB: cannot be read"), std::string::npos);
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 2 * 5) << "heading, line, separator, blank";
+}
+
+}  // namespace
+}  // namespace qeb::test

@@ -1,0 +1,140 @@
+// Typing the key at a real terminal: no echo, the confirming entry, the
+// messages that start it again, Esc, and the terminal as it was.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include "support/files.hpp"
+#include "support/run_qeb.hpp"
+
+namespace qeb::test {
+namespace {
+
+class KeyEntry : public ::testing::Test {
+ protected:
+  void SetUp() override { writeText(dir_ / "note.txt", "a private note"); }
+
+  RunSpec spec(std::vector<std::string> args) {
+    RunSpec s;
+    s.directory = dir_.path().string();
+    s.args = std::move(args);
+    return s;
+  }
+
+  static void expectEchoOff(const PtySession& session) {
+    termios t = session.settings();
+    EXPECT_EQ(t.c_lflag & ECHO, 0u) << "typing is shown";
+    EXPECT_EQ(t.c_lflag & ICANON, 0u);
+    EXPECT_NE(t.c_lflag & ISIG, 0u) << "Ctrl-C must still interrupt";
+  }
+
+  static void expectRestored(const PtySession& session) {
+    termios t = session.settings();
+    EXPECT_NE(t.c_lflag & ECHO, 0u) << "echo not restored";
+    EXPECT_NE(t.c_lflag & ICANON, 0u) << "line mode not restored";
+  }
+
+  // The container decrypts with this key given on the command line.
+  void expectKeyIs(const std::string& key) {
+    RunResult r = runQeb(dir_.path().string(), {"-d", "-m", "-k" + key, "-odec", "note.QEB"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(readText(dir_ / "dec"), "a private note");
+  }
+
+  TempDir dir_;
+};
+
+TEST_F(KeyEntry, EncryptionAsksTwiceAndShowsNothingTyped) {
+  PtySession session(spec({"-e", "-m", "note.txt"}));
+  ASSERT_TRUE(session.waitFor("Key: ")) << session.transcript();
+  expectEchoOff(session);
+  session.send("s3cret phrase\r");
+  ASSERT_TRUE(session.waitFor("Key again: ")) << session.transcript();
+  session.send("s3cret phrase\r");
+  RunResult r = session.finish();
+  EXPECT_EQ(r.exitCode, 0) << r.out;
+  EXPECT_EQ(r.out.find("s3cret"), std::string::npos) << r.out;
+  expectRestored(session);
+  expectKeyIs("s3cret phrase");
+}
+
+TEST_F(KeyEntry, DifferentOrEmptyEntriesStartAgain) {
+  PtySession session(spec({"-e", "-m", "note.txt"}));
+  ASSERT_TRUE(session.waitFor("Key: "));
+  session.send("first\r");
+  ASSERT_TRUE(session.waitFor("Key again: "));
+  session.send("other\r");
+  ASSERT_TRUE(session.waitFor("differ")) << session.transcript();
+  ASSERT_TRUE(session.waitFor("Key: "));
+  session.send("\r");
+  ASSERT_TRUE(session.waitFor("Key again: "));
+  session.send("\r");
+  ASSERT_TRUE(session.waitFor("empty")) << session.transcript();
+  ASSERT_TRUE(session.waitFor("Key: "));
+  session.send("third\r");
+  ASSERT_TRUE(session.waitFor("Key again: "));
+  session.send("third\r");
+  RunResult r = session.finish();
+  EXPECT_EQ(r.exitCode, 0) << r.out;
+  expectKeyIs("third");
+}
+
+TEST_F(KeyEntry, EscapeEndsTheRunWithoutOutput) {
+  PtySession session(spec({"-e", "-m", "note.txt"}));
+  ASSERT_TRUE(session.waitFor("Key: "));
+  session.send("par\x1b");
+  RunResult r = session.finish();
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_FALSE(fileExists(dir_ / "note.QEB"));
+  expectRestored(session);
+}
+
+TEST_F(KeyEntry, BackspaceIsPartOfTheKeyAndTheFortyEighthCodeEndsIt) {
+  // Backspace is not an editing key here: it is stored like any other.
+  const std::string typed = std::string(47, 'k') + "\x7f";
+  PtySession session(spec({"-e", "-m", "note.txt"}));
+  ASSERT_TRUE(session.waitFor("Key: "));
+  // After 48 codes the next one ends the entry, whatever it is, Esc too.
+  session.send(typed + "\x1b");
+  ASSERT_TRUE(session.waitFor("Key again: ")) << session.transcript();
+  session.send(typed + "X");
+  RunResult r = session.finish();
+  EXPECT_EQ(r.exitCode, 0) << r.out;
+  expectKeyIs(std::string(47, 'k') + "\b");
+}
+
+TEST_F(KeyEntry, DecryptionAsksOnce) {
+  ASSERT_EQ(runQeb(dir_.path().string(), {"-e", "-m", "-kabc", "note.txt"}).exitCode, 0);
+  PtySession session(spec({"-d", "-m", "-odec", "note.QEB"}));
+  ASSERT_TRUE(session.waitFor("Key: "));
+  session.send("abc\r");
+  RunResult r = session.finish();
+  EXPECT_EQ(r.exitCode, 0) << r.out;
+  EXPECT_EQ(r.out.find("Key again"), std::string::npos);
+  EXPECT_EQ(readText(dir_ / "dec"), "a private note");
+}
+
+TEST_F(KeyEntry, InterruptAtThePromptRestoresTheTerminal) {
+  PtySession session(spec({"-e", "-m", "note.txt"}));
+  ASSERT_TRUE(session.waitFor("Key: "));
+  expectEchoOff(session);
+  session.send("\x03");  // Ctrl-C from the keyboard
+  RunResult r = session.finish();
+  EXPECT_EQ(r.signal, SIGINT);
+  expectRestored(session);
+  EXPECT_FALSE(fileExists(dir_ / "note.QEB"));
+}
+
+TEST_F(KeyEntry, CursorKeysArriveAsTwoCodes) {
+  // An arrow key is 0 and its key number; the 0 ends the key text there.
+  PtySession session(spec({"-e", "-m", "note.txt"}));
+  ASSERT_TRUE(session.waitFor("Key: "));
+  session.send("ab\x1b[Acd\r");
+  ASSERT_TRUE(session.waitFor("Key again: "));
+  session.send("ab\r");
+  RunResult r = session.finish();
+  EXPECT_EQ(r.exitCode, 0) << r.out;
+  expectKeyIs("ab");
+}
+
+}  // namespace
+}  // namespace qeb::test

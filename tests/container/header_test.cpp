@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include "container/header.hpp"
+#include "platform/files.hpp"
+#include "support/files.hpp"
+
+namespace qeb {
+namespace {
+
+using test::Bytes;
+
+class Header : public ::testing::Test {
+ protected:
+  void SetUp() override { setDefaults(settings_); }
+  std::string write(const std::string& name, const Bytes& data) {
+    std::string path = dir_ / name;
+    test::writeFile(path, data);
+    return path;
+  }
+  test::TempDir dir_;
+  Settings settings_;
+};
+
+TEST_F(Header, BuildsTheDefaultRecordFieldByField) {
+  std::string path = write("report.txt", Bytes(1234, 'x'));
+  ASSERT_TRUE(setModificationTime(path, 803191507));
+  settings_.keyCheck = {0xAB, 0xCD};
+  ContainerHeader header;
+  std::string stored;
+  ASSERT_EQ(buildHeader(path, settings_, header, stored), BuildResult::ok);
+  EXPECT_EQ(stored, "REPORT.TXT");
+  const Bytes expected = test::fromHex(
+      "07 08 01 01 AB CD 01 01  D2 04 00 00  D3 BA DF 2F  00 00 00 00  0A");
+  EXPECT_EQ(Bytes(header.bytes.begin(), header.bytes.end()), expected);
+  EXPECT_EQ(header.fileSize(), 1234);
+  EXPECT_EQ(header.fileTime(), 803191507);
+}
+
+TEST_F(Header, RecordsTheChoicesThatShapeIt) {
+  std::string path = write("x", Bytes(3));
+  settings_.cipherMask = 6;  // no FEAL-N: its round count is recorded as 0
+  settings_.rounds = 64;
+  settings_.chainMode = 2;
+  settings_.encryptName = 1;
+  settings_.restoreTime = 0;
+  ContainerHeader header;
+  std::string stored;
+  ASSERT_EQ(buildHeader(path, settings_, header, stored), BuildResult::ok);
+  EXPECT_EQ(header.flags(), 1 | 4 | 8);
+  EXPECT_EQ(header.rounds(), 0);
+  EXPECT_EQ(header.chainMode(), 2);
+  EXPECT_EQ(header.cipherMask(), 6);
+  settings_.cipherMask = 7;
+  ASSERT_EQ(buildHeader(path, settings_, header, stored), BuildResult::ok);
+  EXPECT_EQ(header.rounds(), 64);
+}
+
+TEST_F(Header, UnreadableStatusIsReported) {
+  ContainerHeader header;
+  std::string stored;
+  EXPECT_EQ(buildHeader(dir_ / "missing", settings_, header, stored), BuildResult::cannotStat);
+}
+
+struct NameCase {
+  const char* path;
+  const char* stored;
+};
+
+void PrintTo(const NameCase& c, std::ostream* os) { *os << c.path; }
+
+class StoredName : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(StoredName, IsTheUpperCaseEightDotThreeName) {
+  EXPECT_EQ(storedNameOf(GetParam().path), GetParam().stored);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, StoredName,
+    ::testing::Values(NameCase{"report.txt", "REPORT.TXT"}, NameCase{"/some/dir/report.txt", "REPORT.TXT"},
+                      NameCase{"DATA", "DATA"}, NameCase{"elevenchars", "ELEVENCH"},
+                      NameCase{"archive.tar.gz", "ARCHIVE..GZ"}, NameCase{"notes.markdown", "NOTES.MAR"},
+                      NameCase{"D:\\X\\y.qeb", "Y.QEB"}, NameCase{".profile", ".PROFILE"},
+                      // A double-byte lead byte keeps the byte after it as it is.
+                      NameCase{"\x82" "a" "b.txt", "\x82" "aB.TXT"},
+                      NameCase{"\xE0" "z.c", "\xE0" "z.C"}));
+
+TEST_F(Header, WritesAndReadsBackWholeNamesOfAnyBytes) {
+  ContainerHeader header;
+  header.bytes[header_field::flags] = 13;
+  header.bytes[header_field::nameLength] = 4;
+  const std::string hidden("\0\nA\xFF", 4);
+  std::string path = dir_ / "c.QEB";
+  ASSERT_EQ(writeHeader(path, hidden, header), 0);
+  Bytes file = test::readFile(path);
+  ASSERT_EQ(file.size(), kNameOffset + 4);
+  EXPECT_EQ(std::string(file.begin(), file.begin() + 5), "QEB01");
+  ContainerHeader back;
+  std::string name;
+  ASSERT_EQ(readHeader(path, back, name), ReadHeaderResult::ok);
+  EXPECT_EQ(back.bytes, header.bytes);
+  EXPECT_EQ(name, hidden);
+}
+
+TEST_F(Header, TruncatedOrForeignFilesAreNoContainers) {
+  Bytes good = test::fromHex("5145423031 05080101ABCD0101 05000000 00000000 00000000 03") ;
+  good.insert(good.end(), {'A', 'B', 'C'});
+  ContainerHeader header;
+  std::string name;
+  for (std::size_t size = 0; size < good.size(); ++size) {
+    std::string path = write(std::string("t").append(std::to_string(size)), Bytes(good.begin(), good.begin() + static_cast<long>(size)));
+    EXPECT_EQ(readHeader(path, header, name), ReadHeaderResult::notContainer) << size;
+  }
+  EXPECT_EQ(readHeader(write("whole", good), header, name), ReadHeaderResult::ok);
+  EXPECT_EQ(name, "ABC");
+  Bytes foreign = good;
+  foreign[4] = '2';
+  EXPECT_EQ(readHeader(write("foreign", foreign), header, name), ReadHeaderResult::notContainer);
+  EXPECT_EQ(readHeader(dir_ / "missing", header, name), ReadHeaderResult::cannotOpen);
+}
+
+TEST_F(Header, LongNameFieldKeepsTwelveBytesAndMovesTheData) {
+  Bytes file = test::fromHex("5145423031 05080101ABCD0101 05000000 00000000 00000000 14");
+  for (int i = 0; i < 20; ++i) file.push_back(static_cast<std::uint8_t>('a' + i));
+  ContainerHeader header;
+  std::string name;
+  ASSERT_EQ(readHeader(write("long", file), header, name), ReadHeaderResult::ok);
+  EXPECT_EQ(name, "abcdefghijkl");
+  applyHeader(settings_, header);
+  EXPECT_EQ(settings_.dataOffset, 26 + 20);
+}
+
+TEST_F(Header, ApplyingItHandsTheContainersChoicesToTheSettings) {
+  ContainerHeader header;
+  header.bytes = {0x0A, 32, 2, 5, 0x12, 0x34, 9, 8, 0xFF, 0xFF, 0xFF, 0xFF, 1, 0, 0, 0, 0, 0, 0, 0, 7};
+  applyHeader(settings_, header);
+  EXPECT_EQ(settings_.storeKeyCheck, 0);
+  EXPECT_EQ(settings_.restoreTime, 1);
+  EXPECT_EQ(settings_.headerFlag2, 0);
+  EXPECT_EQ(settings_.encryptName, 1);
+  EXPECT_EQ(settings_.rounds, 32);
+  EXPECT_EQ(settings_.chainMode, 2);
+  EXPECT_EQ(settings_.cipherMask, 5);
+  EXPECT_EQ(settings_.keyCheck, (std::array<std::uint8_t, 2>{0x12, 0x34}));
+  EXPECT_EQ(settings_.headerByte6, 9);
+  EXPECT_EQ(settings_.headerByte7, 8);
+  EXPECT_EQ(settings_.dataOffset, 33);
+  EXPECT_EQ(settings_.fileSize, -1);
+  EXPECT_EQ(settings_.fileTime, 1);
+}
+
+}  // namespace
+}  // namespace qeb

@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include "cipher/feal.hpp"
+#include "container/key.hpp"
+#include "support/files.hpp"
+
+namespace qeb {
+namespace {
+
+using test::Bytes;
+using test::fromHex;
+
+Bytes keyOf(const std::string& text) {
+  Key key;
+  key.fill(0xEE);
+  EXPECT_EQ(deriveKey(text, key), KeyResult::ok) << text;
+  return Bytes(key.begin(), key.end());
+}
+
+// The pass phrase form computed step by step: 16 characters, blank-filled,
+// two separate FEAL-8 blocks under the fixed schedule.
+Bytes passphraseOf(const std::string& sixteenOrFewer) {
+  Key key;
+  key.fill(' ');
+  std::copy(sixteenOrFewer.begin(), sixteenOrFewer.end(), key.begin());
+  fealBlock(8, std::span<std::uint8_t, 8>(key.data(), 8), passphraseSchedule);
+  fealBlock(8, std::span<std::uint8_t, 8>(key.data() + 8, 8), passphraseSchedule);
+  return Bytes(key.begin(), key.end());
+}
+
+struct KeyCase {
+  std::string text;
+  std::string keyHex;
+};
+
+void PrintTo(const KeyCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
+
+class HexAndLiteralKeys : public ::testing::TestWithParam<KeyCase> {};
+
+TEST_P(HexAndLiteralKeys, GiveTheseBytes) {
+  EXPECT_EQ(test::toHex(keyOf(GetParam().text)), GetParam().keyHex);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, HexAndLiteralKeys,
+    ::testing::Values(
+        KeyCase{"=", "00000000000000000000000000000000"},
+        KeyCase{"=7", "70000000000000000000000000000000"},
+        KeyCase{"=abc", "ABC00000000000000000000000000000"},
+        KeyCase{"=0123456789abcdef0123456789ABCDEF", "0123456789ABCDEF0123456789ABCDEF"},
+        KeyCase{"=0123456789abcdef0123456789ABCDEF99", "0123456789ABCDEF0123456789ABCDEF"},
+        // Each pair is read like the C library's base-16 conversion.
+        KeyCase{"= 5zz-1+a", "0500FF0A000000000000000000000000"},
+        KeyCase{"=x1", "00000000000000000000000000000000"},
+        KeyCase{";abc", "61626300000000000000000000000000"},
+        KeyCase{";", "00000000000000000000000000000000"},
+        KeyCase{";ABCDEFGHIJKLMNOPQRST", "4142434445464748494A4B4C4D4E4F50"}));
+
+TEST(PassPhrase, IsCutOrBlankFilledToSixteenCharacters) {
+  EXPECT_EQ(keyOf("correct horse"), passphraseOf("correct horse"));
+  EXPECT_EQ(keyOf("0123456789abcdefXYZW"), passphraseOf("0123456789abcdef"));
+  EXPECT_EQ(keyOf("0123456789abcdefXYZW"), keyOf("0123456789abcdef"));
+  EXPECT_EQ(keyOf(""), passphraseOf(""));
+  EXPECT_NE(keyOf("Secret"), keyOf("secret"));
+}
+
+TEST(PassPhrase, LeadingColonLetsItBeginWithAFormCharacter) {
+  EXPECT_EQ(keyOf(":=abc"), passphraseOf("=abc"));
+  EXPECT_EQ(keyOf(":#file"), passphraseOf("#file"));
+  EXPECT_EQ(keyOf(":;x"), passphraseOf(";x"));
+  EXPECT_EQ(keyOf("::x"), passphraseOf(":x"));
+  EXPECT_EQ(keyOf(":plain"), keyOf("plain"));
+  // Sixteen characters count after the colon.
+  EXPECT_EQ(keyOf(":0123456789abcdefZ"), passphraseOf("0123456789abcdef"));
+}
+
+TEST(PassPhrase, ScheduleIsTheDocumentedConstant) {
+  // Containers keyed by pass phrases depend on these bytes for ever.
+  EXPECT_EQ(test::toHex(passphraseSchedule.data(), passphraseSchedule.size()),
+            "6A09E667F3BCC908BB67AE8584CAA73B3C6EF372FE94F82BA54FF53A5F1D36F1");
+}
+
+class KeyFile : public ::testing::Test {
+ protected:
+  Bytes keyFrom(const Bytes& content) {
+    test::writeFile(dir_ / "key.bin", content);
+    return keyOf(std::string("#").append(dir_ / "key.bin"));
+  }
+  test::TempDir dir_;
+};
+
+TEST_F(KeyFile, FoldsEveryByteIntoTheKey) {
+  EXPECT_EQ(keyFrom({}), Bytes(16, 0));
+  Bytes sixteen(16);
+  for (std::size_t i = 0; i < 16; ++i) sixteen[i] = static_cast<std::uint8_t>(i + 1);
+  // Bytes 0-7 go to key[j] and key[8+j]; bytes 8-15 add to key[j], subtract from key[8+j].
+  EXPECT_EQ(test::toHex(keyFrom(sixteen)), "0A0C0E1012141618F8F8F8F8F8F8F8F8");
+  Bytes seventeen = sixteen;
+  seventeen.push_back(0x40);  // position 16 counts as position 0 again
+  EXPECT_EQ(test::toHex(keyFrom(seventeen)), "4A0C0E101214161838F8F8F8F8F8F8F8");
+}
+
+TEST_F(KeyFile, LongFilesFoldModulo256) {
+  Bytes data(4096 * 3 + 5, 0xFF);
+  Bytes key = keyFrom(data);
+  // 1537 bytes at each key[j] position for j < 5, 1536 for the others.
+  for (std::size_t j = 0; j < 8; ++j) {
+    const unsigned count = j < 5 ? 1537 : 1536;
+    EXPECT_EQ(key[j], static_cast<std::uint8_t>(count * 0xFF)) << j;
+  }
+}
+
+TEST_F(KeyFile, MissingOrUnreadableFileIsReported) {
+  Key key;
+  EXPECT_EQ(deriveKey(std::string("#").append(dir_ / "none"), key), KeyResult::keyFileMissing);
+  // A directory opens but cannot be read.
+  EXPECT_EQ(deriveKey(std::string("#").append(dir_.path().string()), key), KeyResult::keyFileUnreadable);
+}
+
+
+}  // namespace
+}  // namespace qeb
