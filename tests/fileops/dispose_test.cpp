@@ -31,6 +31,8 @@ struct WipeCase {
   std::size_t wiped;  // the length after the wipe: whole 512-byte records
 };
 
+void PrintTo(const WipeCase& c, std::ostream* os) { *os << c.size << " bytes"; }
+
 class WipeFile : public ::testing::TestWithParam<WipeCase> {};
 
 TEST_P(WipeFile, OverwritesWholeRecordsWithThePattern) {
