@@ -246,6 +246,28 @@ Step makeRoom(const Run& run, FileState& f, bool backUp) {
   return kNextFile;
 }
 
+// Reads the header and stored name of the input; a file that cannot be
+// opened or is no container is reported and passed over. Decryption alone
+// retries a name without extension with ".QEB" added.
+Step readContainerHeader(const Run& run, FileState& f, bool retryWithExtension) {
+  ReadHeaderResult read = readHeader(f.inputPath, f.header, f.storedName);
+  if (retryWithExtension && read == ReadHeaderResult::cannotOpen &&
+      splitPath(f.inputPath).extension.empty()) {
+    f.inputPath += kContainerExtension;
+    read = readHeader(f.inputPath, f.header, f.storedName);
+  }
+  switch (read) {
+    case ReadHeaderResult::cannotOpen:
+      showMessage(run.messages, kMsgCannotRead, f.inputPath);
+      return kNextFile;
+    case ReadHeaderResult::notContainer:
+      showMessage(run.messages, kMsgNotContainer, f.inputPath);
+      return kNextFile;
+    case ReadHeaderResult::ok: break;
+  }
+  return kProceed;
+}
+
 Step encryptSteps(Run& run, FileState& f) {
   Settings& s = run.settings;
   f.outputPath = deriveOutputPath(kModeEncrypt, s.container, f.inputPath, s.outputSpec,
@@ -287,19 +309,7 @@ Step decryptSteps(Run& run, FileState& f) {
     return makeRoom(run, f, false);
   }
 
-  ReadHeaderResult read = readHeader(f.inputPath, f.header, f.storedName);
-  if (read == ReadHeaderResult::cannotOpen && splitPath(f.inputPath).extension.empty()) {
-    f.inputPath += kContainerExtension;
-    read = readHeader(f.inputPath, f.header, f.storedName);
-  }
-  if (read == ReadHeaderResult::cannotOpen) {
-    showMessage(run.messages, kMsgCannotRead, f.inputPath);
-    return kNextFile;
-  }
-  if (read == ReadHeaderResult::notContainer) {
-    showMessage(run.messages, kMsgNotContainer, f.inputPath);
-    return kNextFile;
-  }
+  if (Step step = readContainerHeader(run, f, true); step.kind != Step::proceed) return step;
   if (f.header.bytes[header_field::keyCheck] != s.keyCheck[0] ||
       f.header.bytes[header_field::keyCheck + 1] != s.keyCheck[1]) {
     showMessage(run.messages, kMsgWrongKey, f.inputPath);
@@ -323,15 +333,7 @@ Step decryptSteps(Run& run, FileState& f) {
 }
 
 Step listSteps(Run& run, FileState& f) {
-  ReadHeaderResult read = readHeader(f.inputPath, f.header, f.storedName);
-  if (read == ReadHeaderResult::cannotOpen) {
-    showMessage(run.messages, kMsgCannotRead, f.inputPath);
-    return kNextFile;
-  }
-  if (read == ReadHeaderResult::notContainer) {
-    showMessage(run.messages, kMsgNotContainer, f.inputPath);
-    return kNextFile;
-  }
+  if (Step step = readContainerHeader(run, f, false); step.kind != Step::proceed) return step;
   applyHeader(run.settings, f.header);
   return kProceed;
 }
