@@ -59,13 +59,21 @@ MessageTable builtInMessages() {
       "is 2 GiB or larger, more than a container header can record; passed over "
       "(-n- encrypts it without a header)";
   s[kSlotCannotSetAside] =
-      "cannot be moved aside for its output of the same name (a leftover .$$$ file?); "
-      "passed over";
+      "cannot be moved aside to .$$$ for its output of the same name (a leftover .$$$ "
+      "file, or a link to the output?); passed over";
   s[kSlotUndefinedRounds] =
       "names a FEAL-N round count that FEAL-N does not define; passed over";
   s[kSlotKeyInputEnded] = "standard input ended before a key was entered; the run stops";
   s[kSlotInputReadFailed] =
       "could not be read to its end; the partial output was removed and the source kept";
+  s[kSlotCannotMoveOutput] =
+      "is in the way of the output and cannot be renamed to .OLD or .000; passed over";
+  s[kSlotOutputReachesInput] =
+      "leads to the input's own file by another name; passed over, nothing written";
+  s[kSlotOutputOfThisRun] =
+      "was written earlier in this run and would be replaced; passed over";
+  s[kSlotLeftAsTemporary] =
+      "holds the input of a file that was passed over; give it its name back by hand";
   return t;
 }
 

@@ -23,7 +23,11 @@ enum MessageSlot : int {
   kSlotUndefinedRounds = 42,
   kSlotKeyInputEnded = 43,
   kSlotInputReadFailed = 44,
-  kSlotCount = 48,
+  kSlotCannotMoveOutput = 45,
+  kSlotOutputReachesInput = 46,
+  kSlotOutputOfThisRun = 47,
+  kSlotLeftAsTemporary = 48,
+  kSlotCount = 52,
 };
 
 // Message codes; the fatal ones are also the exit codes.

@@ -39,6 +39,7 @@ struct Run {
   KeyList keyList;
   ChunkBuffer chunk;
   std::string configPath;
+  RunOutputs written;  // outputs of the files treated so far
 
   ~Run() {
     // The words may hold -k key texts, the option lines too.
@@ -53,6 +54,7 @@ struct FileState {
   std::string inputPath;
   std::string outputPath;
   std::string originalInputPath;  // before a set-aside
+  FileIdentity inputIdentity;     // the input's file before a set-aside
   ContainerHeader header;
   std::string storedName;
   std::string shownName;
@@ -200,20 +202,68 @@ Step confirmUnknownFlags(const Run& run) {
 }
 
 // A file of this run that could not be treated gets its set-aside input
-// back under its own name when nothing has taken that name since.
-void undoSetAside(FileState& f) {
+// back under its own name when nothing has taken that name since; else the
+// user is told where it is.
+void undoSetAside(const Run& run, FileState& f) {
   if (!f.inputIsTemporary) return;
   if (renameNoReplace(f.inputPath, f.originalInputPath) == RenameResult::done) {
     f.inputPath = f.originalInputPath;
     f.inputIsTemporary = false;
+    return;
   }
+  showNotice(run.messages, kSlotLeftAsTemporary, f.inputPath);
 }
 
 Step setAside(const Run& run, FileState& f) {
   f.originalInputPath = f.inputPath;
+  f.inputIdentity = identityOf(f.inputPath);
   if (setAsideInput(f.inputPath, f.outputPath, f.inputIsTemporary) == SetAsideResult::failed) {
-    showNotice(run.messages, kSlotCannotSetAside, f.inputPath);
+    showNotice(run.messages, kSlotCannotSetAside, f.originalInputPath);
+    if (f.inputIsTemporary) showNotice(run.messages, kSlotLeftAsTemporary, f.inputPath);
     return kNextFile;
+  }
+  return kProceed;
+}
+
+// Clears the output path: an existing output is backed up (not in
+// headerless decryption), a link there is replaced instead of written
+// through, and nothing is created over the input or an earlier output of
+// this run.
+Step makeRoom(const Run& run, FileState& f, bool backUp) {
+  int notice = -1;
+  if ((backUp && backUpExisting(f.outputPath) == BackupResult::cannotMove) ||
+      !releaseSharedName(f.outputPath)) {
+    notice = kSlotCannotMoveOutput;
+  } else {
+    switch (checkRoom(f.inputPath, f.inputIdentity, f.outputPath, run.written)) {
+      case RoomCheck::clear: return kProceed;
+      case RoomCheck::reachesInput: notice = kSlotOutputReachesInput; break;
+      case RoomCheck::replacesRunOutput: notice = kSlotOutputOfThisRun; break;
+    }
+  }
+  showNotice(run.messages, notice, f.outputPath);
+  undoSetAside(run, f);
+  return kNextFile;
+}
+
+// Reads the header and stored name of the input; a file that cannot be
+// opened or is no container is reported and passed over. Decryption alone
+// retries a name without extension with ".QEB" added.
+Step readContainerHeader(const Run& run, FileState& f, bool retryWithExtension) {
+  ReadHeaderResult read = readHeader(f.inputPath, f.header, f.storedName);
+  if (retryWithExtension && read == ReadHeaderResult::cannotOpen &&
+      splitPath(f.inputPath).extension.empty()) {
+    f.inputPath += kContainerExtension;
+    read = readHeader(f.inputPath, f.header, f.storedName);
+  }
+  switch (read) {
+    case ReadHeaderResult::cannotOpen:
+      showMessage(run.messages, kMsgCannotRead, f.inputPath);
+      return kNextFile;
+    case ReadHeaderResult::notContainer:
+      showMessage(run.messages, kMsgNotContainer, f.inputPath);
+      return kNextFile;
+    case ReadHeaderResult::ok: break;
   }
   return kProceed;
 }
@@ -232,13 +282,14 @@ Step encryptSteps(Run& run, FileState& f) {
     return kNextFile;
   }
   if (Step step = setAside(run, f); step.kind != Step::proceed) return step;
-  backUpExisting(f.outputPath);
+  if (Step step = makeRoom(run, f, true); step.kind != Step::proceed) return step;
   f.shownName = s.encryptName == 1 ? cryptName(s.key, f.storedName) : f.storedName;
   guardPartialOutput(f.outputPath);
   int created = s.container ? writeHeader(f.outputPath, f.shownName, f.header)
                             : createEmptyFile(f.outputPath);
   if (created != 0) {
     releasePartialOutput();
+    undoSetAside(run, f);
     showMessage(run.messages, kMsgCannotCreate, f.outputPath);
     return endRun(kMsgCannotCreate);
   }
@@ -254,22 +305,11 @@ Step decryptSteps(Run& run, FileState& f) {
     }
     f.outputPath = deriveOutputPath(kModeDecrypt, 0, f.inputPath, s.outputSpec,
                                     run.fileNames.size(), {});
-    return setAside(run, f);
+    if (Step step = setAside(run, f); step.kind != Step::proceed) return step;
+    return makeRoom(run, f, false);
   }
 
-  ReadHeaderResult read = readHeader(f.inputPath, f.header, f.storedName);
-  if (read == ReadHeaderResult::cannotOpen && splitPath(f.inputPath).extension.empty()) {
-    f.inputPath += kContainerExtension;
-    read = readHeader(f.inputPath, f.header, f.storedName);
-  }
-  if (read == ReadHeaderResult::cannotOpen) {
-    showMessage(run.messages, kMsgCannotRead, f.inputPath);
-    return kNextFile;
-  }
-  if (read == ReadHeaderResult::notContainer) {
-    showMessage(run.messages, kMsgNotContainer, f.inputPath);
-    return kNextFile;
-  }
+  if (Step step = readContainerHeader(run, f, true); step.kind != Step::proceed) return step;
   if (f.header.bytes[header_field::keyCheck] != s.keyCheck[0] ||
       f.header.bytes[header_field::keyCheck + 1] != s.keyCheck[1]) {
     showMessage(run.messages, kMsgWrongKey, f.inputPath);
@@ -289,20 +329,11 @@ Step decryptSteps(Run& run, FileState& f) {
   f.outputPath = deriveOutputPath(kModeDecrypt, 1, f.inputPath, s.outputSpec,
                                   run.fileNames.size(), f.shownName);
   if (Step step = setAside(run, f); step.kind != Step::proceed) return step;
-  backUpExisting(f.outputPath);
-  return kProceed;
+  return makeRoom(run, f, true);
 }
 
 Step listSteps(Run& run, FileState& f) {
-  ReadHeaderResult read = readHeader(f.inputPath, f.header, f.storedName);
-  if (read == ReadHeaderResult::cannotOpen) {
-    showMessage(run.messages, kMsgCannotRead, f.inputPath);
-    return kNextFile;
-  }
-  if (read == ReadHeaderResult::notContainer) {
-    showMessage(run.messages, kMsgNotContainer, f.inputPath);
-    return kNextFile;
-  }
+  if (Step step = readContainerHeader(run, f, false); step.kind != Step::proceed) return step;
   applyHeader(run.settings, f.header);
   return kProceed;
 }
@@ -321,16 +352,17 @@ Step passStep(Run& run, FileState& f) {
   guardPartialOutput(f.outputPath);
   PassResult result = cipherPass(s, f.inputPath, f.outputPath, run.chunk);
   releasePartialOutput();
+  if (result == PassResult::done) return kProceed;
+  // A failed pass leaves no output to pass for a whole one (the header-only
+  // container included) and gives a set-aside input its name back.
+  if (s.mode == kModeEncrypt) removeFile(f.outputPath);
+  undoSetAside(run, f);
   switch (result) {
     case PassResult::done: return kProceed;
     case PassResult::cannotOpenInput:
-      // The header-only container of this file would pass for a whole one.
-      if (s.mode == kModeEncrypt) removeFile(f.outputPath);
-      undoSetAside(f);
       showMessage(run.messages, kMsgCannotRead, f.inputPath);
       return kNextFile;
     case PassResult::readFailed:
-      undoSetAside(f);
       showNotice(run.messages, kSlotInputReadFailed, f.inputPath);
       return kNextFile;
     case PassResult::cannotOpenOutput:
@@ -365,6 +397,7 @@ Step treatFile(Run& run, const std::string& name) {
   buildSchedules(s);
   step = passStep(run, f);
   if (step.kind != Step::proceed) return step;
+  rememberOutput(run.written, f.outputPath);
   if (s.restoreTime && s.mode == kModeDecrypt) restoreFileTime(f.outputPath, s.fileTime);
   int disposal = s.sourceDisposal;
   if (f.inputIsTemporary && disposal == kKeepSource) disposal = kDeleteSource;

@@ -15,6 +15,10 @@ void restoreFileTime(const std::string& outputPath, std::int64_t fileTime) {
 int wipeFile(const std::string& path) {
   File file(path, OpenMode::update);
   if (!file.isOpen()) return 1;
+  // Only a file's own data is overwritten: a device or a pipe under the
+  // source's name is not written to.
+  FileStatus status;
+  if (!file.status(status) || !status.regular) return 1;
   const std::int64_t size = file.seekToEnd();
   std::printf("in_file_size = %ld", static_cast<long>(size));
   file.seekTo(0);

@@ -12,7 +12,8 @@ void restoreFileTime(const std::string& outputPath, std::int64_t fileTime);
 void disposeSource(const std::string& inputPath, int disposal);
 
 // One pass of the 00 FF pattern in whole 512-byte records, from the first
-// byte, pushed to the storage device. 0 done; 1 cannot be opened.
+// byte, pushed to the storage device. 0 done; 1 cannot be opened for
+// update, or is not a regular file.
 int wipeFile(const std::string& path);
 
 }  // namespace qeb

@@ -86,6 +86,10 @@ std::int64_t File::seekToEnd() {
   return ::lseek(fd_, 0, SEEK_END);
 }
 
+bool File::status(FileStatus& status) const {
+  return fd_ >= 0 && detail::descriptorStatus(fd_, status);
+}
+
 bool File::sync() { return fd_ >= 0 && ::fsync(fd_) == 0; }
 
 bool File::close() {

@@ -7,6 +7,8 @@
 #include <span>
 #include <string>
 
+#include "platform/files.hpp"
+
 namespace qeb {
 
 enum class OpenMode {
@@ -41,6 +43,8 @@ class File {
   bool seekTo(std::int64_t offset);
   // Moves to the end and returns the size, or -1.
   std::int64_t seekToEnd();
+  // The status of the open file itself, whatever name led to it.
+  bool status(FileStatus& status) const;
   // Data and metadata reach the storage device.
   bool sync();
   // False when the file system reports a failure on closing.

@@ -23,11 +23,24 @@ void fillStatus(const struct stat& st, FileStatus& status) {
   status.modified = st.st_mtim.tv_sec;
   status.regular = S_ISREG(st.st_mode);
   status.directory = S_ISDIR(st.st_mode);
+  status.symbolicLink = S_ISLNK(st.st_mode);
+  status.links = st.st_nlink;
   status.device = st.st_dev;
   status.inode = st.st_ino;
 }
 
 }  // namespace
+
+namespace detail {
+
+bool descriptorStatus(int fd, FileStatus& status) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return false;
+  fillStatus(st, status);
+  return true;
+}
+
+}  // namespace detail
 
 bool fileStatus(const std::string& path, FileStatus& status) {
   struct stat st {};

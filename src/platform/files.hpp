@@ -11,6 +11,8 @@ struct FileStatus {
   std::int64_t modified = 0;  // seconds since 1970-01-01 00:00:00 UTC
   bool regular = false;
   bool directory = false;
+  bool symbolicLink = false;  // only from linkStatus
+  std::uint64_t links = 0;    // the number of names the file has
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
 };
@@ -37,5 +39,10 @@ bool sameFileIdentity(const std::string& a, const std::string& b);
 
 // The text of the last operating-system error, for messages.
 std::string lastErrorText();
+
+namespace detail {
+// The status of an open descriptor, for File.
+bool descriptorStatus(int fd, FileStatus& status);
+}  // namespace detail
 
 }  // namespace qeb

@@ -1,0 +1,322 @@
+// Output names, set-aside inputs, backups and the checks before an output
+// is created.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "fileops/names.hpp"
+#include "support/files.hpp"
+
+namespace qeb {
+namespace {
+
+namespace fs = std::filesystem;
+using test::fileExists;
+using test::readText;
+using test::TempDir;
+using test::writeText;
+
+constexpr int kEncrypt = 0;
+constexpr int kDecrypt = 1;
+
+struct DeriveCase {
+  const char* what;
+  int mode;
+  int container;
+  const char* input;
+  std::optional<std::string> spec;
+  std::size_t fileCount;
+  const char* restored;  // decryption with header only
+  const char* expected;
+};
+
+void PrintTo(const DeriveCase& c, std::ostream* os) { *os << c.what; }
+
+class DeriveOutputPath : public ::testing::TestWithParam<DeriveCase> {};
+
+TEST_P(DeriveOutputPath, PutsTheOutputWhereTheModeAndTheSpecificationSay) {
+  const DeriveCase& c = GetParam();
+  EXPECT_EQ(deriveOutputPath(c.mode, c.container, c.input, c.spec, c.fileCount, c.restored),
+            c.expected);
+}
+
+const std::optional<std::string> kNoSpec;
+
+INSTANTIATE_TEST_SUITE_P(
+    Encryption, DeriveOutputPath,
+    ::testing::Values(
+        DeriveCase{"beside the input", kEncrypt, 1, "report.txt", kNoSpec, 1, "", "report.QEB"},
+        DeriveCase{"in the input's directory", kEncrypt, 1, "dir/report.txt", kNoSpec, 1, "",
+                   "dir/report.QEB"},
+        DeriveCase{"an empty specification", kEncrypt, 1, "dir/report.txt", "", 1, "",
+                   "dir/report.QEB"},
+        DeriveCase{"a directory only", kEncrypt, 1, "dir/report.txt", "safe/", 1, "",
+                   "safe/report.QEB"},
+        DeriveCase{"a drive and directory", kEncrypt, 1, "dir/report.txt", "D:\\SAFE\\", 1, "",
+                   "D:\\SAFE\\report.QEB"},
+        DeriveCase{"a name with one file stays in the input's directory", kEncrypt, 1,
+                   "dir/report.txt", "NEW", 1, "", "dir/NEW.QEB"},
+        DeriveCase{"a name is ignored with several files", kEncrypt, 1, "dir/report.txt", "NEW",
+                   2, "", "dir/report.QEB"},
+        DeriveCase{"ALL.QEB with several files", kEncrypt, 1, "report.txt", "D/ALL.QEB", 2, "",
+                   "D/report.QEB"},
+        DeriveCase{"the specification's extension with several files", kEncrypt, 1, "report.txt",
+                   "D/ALL.ENC", 3, "", "D/report.ENC"},
+        DeriveCase{"a directory without separator is a base name", kEncrypt, 1, "dir/report.txt",
+                   "safe", 1, "", "dir/safe.QEB"},
+        DeriveCase{"the same with a drive", kEncrypt, 1, "report.txt", "C:\\SAFE", 1, "",
+                   "C:\\SAFE.QEB"},
+        DeriveCase{"a container's own name", kEncrypt, 1, "X.QEB", kNoSpec, 1, "", "X.QEB"},
+        DeriveCase{"a long name kept whole", kEncrypt, 1, "document-version-one.markdown",
+                   kNoSpec, 1, "", "document-version-one.QEB"},
+        DeriveCase{"a dot file", kEncrypt, 1, "home/.profile", kNoSpec, 1, "",
+                   "home/.profile.QEB"},
+        DeriveCase{"headerless encryption", kEncrypt, 0, "report.txt", kNoSpec, 1, "",
+                   "report.QEB"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    DecryptionWithHeader, DeriveOutputPath,
+    ::testing::Values(
+        DeriveCase{"the restored name alone", kDecrypt, 1, "X.QEB", kNoSpec, 1, "REPORT.TXT",
+                   "REPORT.TXT"},
+        DeriveCase{"the current directory, not the container's", kDecrypt, 1, "archive/X.QEB",
+                   kNoSpec, 1, "REPORT.TXT", "REPORT.TXT"},
+        DeriveCase{"a directory only", kDecrypt, 1, "X.QEB", "safe/", 1, "REPORT.TXT",
+                   "safe/REPORT.TXT"},
+        DeriveCase{"a name with one file, without extension", kDecrypt, 1, "X.QEB", "NEW", 1,
+                   "REPORT.TXT", "NEW"},
+        DeriveCase{"a name exactly as written", kDecrypt, 1, "X.QEB", "out//new.txt", 1,
+                   "REPORT.TXT", "out//new.txt"},
+        DeriveCase{"ALL.QEB with several files", kDecrypt, 1, "X.QEB", "D/ALL.QEB", 2,
+                   "REPORT.TXT", "D/REPORT.TXT"},
+        DeriveCase{"a directory without separator is the output itself", kDecrypt, 1, "X.QEB",
+                   "C:\\SAFE", 1, "REPORT.TXT", "C:\\SAFE"},
+        DeriveCase{"a restored directory is dropped", kDecrypt, 1, "X.QEB", kNoSpec, 1,
+                   "SUB/EVIL.TXT", "EVIL.TXT"},
+        DeriveCase{"a restored climb is dropped", kDecrypt, 1, "X.QEB", "safe/", 1,
+                   "../../EV.TXT", "safe/EV.TXT"},
+        DeriveCase{"a restored drive is dropped", kDecrypt, 1, "X.QEB", "safe/", 1,
+                   "C:\\EVIL.TXT", "safe/EVIL.TXT"},
+        DeriveCase{"a name that is the input's", kDecrypt, 1, "X.QEB", kNoSpec, 1, "X.QEB",
+                   "X.QEB"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    HeaderlessDecryption, DeriveOutputPath,
+    ::testing::Values(
+        DeriveCase{"beside the input", kDecrypt, 0, "dir/c.QEB", kNoSpec, 1, "", "dir/c.OUT"},
+        DeriveCase{"a name with one file", kDecrypt, 0, "dir/c.QEB", "NEW", 1, "",
+                   "dir/NEW.OUT"},
+        DeriveCase{"a directory only", kDecrypt, 0, "c.QEB", "D/", 1, "", "D/c.OUT"},
+        DeriveCase{"ALL.QEB with several files", kDecrypt, 0, "c.bin", "D/ALL.QEB", 2, "",
+                   "D/c.QEB"}));
+
+struct MergeCase {
+  const char* source;
+  PathParts target;
+  const char* defaultExtension;
+  const char* expected;
+};
+
+void PrintTo(const MergeCase& c, std::ostream* os) { *os << c.source << " -> " << c.expected; }
+
+class MergeOutputPath : public ::testing::TestWithParam<MergeCase> {};
+
+TEST_P(MergeOutputPath, FillsEmptyPartsFromTheSourceButNeverItsExtension) {
+  const MergeCase& c = GetParam();
+  EXPECT_EQ(mergeOutputPath(c.source, c.target, c.defaultExtension), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Parts, MergeOutputPath,
+    ::testing::Values(MergeCase{"dir/a.txt", {}, ".QEB", "dir/a.QEB"},
+                      MergeCase{"dir/a.txt", {"", "out/", "", ""}, ".QEB", "out/a.QEB"},
+                      MergeCase{"dir/a.txt", {"", "", "b", ""}, ".QEB", "dir/b.QEB"},
+                      MergeCase{"dir/a.txt", {"", "", "", ".X"}, ".QEB", "dir/a.X"},
+                      MergeCase{"dir/a.txt", {"C:", "", "", ""}, ".QEB", "C:dir/a.QEB"},
+                      MergeCase{"dir/a.txt", {"", "out", "b", "Y"}, ".QEB", "out/b.Y"},
+                      MergeCase{"C:\\IN\\A.TXT", {}, ".QEB", "C:\\IN\\A.QEB"},
+                      MergeCase{"a", {}, ".OUT", "a.OUT"}));
+
+// File operations, in a directory of their own.
+class NamesOnDisk : public ::testing::Test {
+ protected:
+  std::string at(const std::string& name) const { return dir / name; }
+  TempDir dir;
+};
+
+TEST_F(NamesOnDisk, SameFileByTextOrByIdentity) {
+  writeText(at("x.QEB"), "x");
+  writeText(at("other.QEB"), "o");
+  fs::create_hard_link(at("x.QEB"), at("hard.QEB"));
+  fs::create_symlink("x.QEB", at("soft.QEB"));
+  EXPECT_TRUE(sameFile(at("x.QEB"), at("X.qeb"))) << "a-z as A-Z, whether or not it exists";
+  EXPECT_TRUE(sameFile(at("gone.txt"), at("GONE.TXT")));
+  EXPECT_TRUE(sameFile(at("x.QEB"), (dir.path() / "." / "x.QEB").string()));
+  EXPECT_TRUE(sameFile(at("x.QEB"), (dir.path() / ".." / dir.path().filename() / "x.QEB").string()));
+  EXPECT_TRUE(sameFile(at("x.QEB"), at("hard.QEB")));
+  EXPECT_TRUE(sameFile(at("soft.QEB"), at("x.QEB")));
+  EXPECT_FALSE(sameFile(at("x.QEB"), at("other.QEB")));
+  EXPECT_FALSE(sameFile(at("gone.txt"), (dir.path() / "." / "gone.txt").string()))
+      << "no identity without a file";
+}
+
+TEST_F(NamesOnDisk, SetAsideMovesTheInputOutOfItsOutputsWay) {
+  writeText(at("X.QEB"), "plain");
+  writeText(at("a.txt"), "alpha");
+  bool temporary = false;
+
+  std::string input = at("a.txt");
+  EXPECT_EQ(setAsideInput(input, at("a.QEB"), temporary), SetAsideResult::notNeeded);
+  EXPECT_EQ(input, at("a.txt"));
+  EXPECT_FALSE(temporary);
+
+  input = at("X.QEB");
+  EXPECT_EQ(setAsideInput(input, (dir.path() / "." / "X.QEB").string(), temporary),
+            SetAsideResult::done);
+  EXPECT_EQ(input, at("X.$$$"));
+  EXPECT_TRUE(temporary);
+  EXPECT_EQ(readText(at("X.$$$")), "plain");
+  EXPECT_FALSE(fileExists(at("X.QEB")));
+}
+
+TEST_F(NamesOnDisk, SetAsideNeverTakesALeftoverOrMovesOnlyALink) {
+  // A leftover of an earlier run.
+  writeText(at("X.QEB"), "plain");
+  writeText(at("X.$$$"), "leftover");
+  // A link to the output's own file: moving it would leave the data there.
+  writeText(at("out.QEB"), "data");
+  fs::create_symlink("out.QEB", at("in.txt"));
+  for (auto [in, out] : {std::pair{"X.QEB", "X.QEB"}, std::pair{"in.txt", "out.QEB"}}) {
+    SCOPED_TRACE(in);
+    std::string input = at(in);
+    bool temporary = false;
+    EXPECT_EQ(setAsideInput(input, at(out), temporary), SetAsideResult::failed);
+    EXPECT_EQ(input, at(in));
+    EXPECT_FALSE(temporary);
+  }
+  EXPECT_EQ(readText(at("X.QEB")), "plain");
+  EXPECT_EQ(readText(at("X.$$$")), "leftover");
+  EXPECT_EQ(readText(at("out.QEB")), "data");
+  EXPECT_TRUE(fs::is_symlink(at("in.txt")));
+  EXPECT_FALSE(fileExists(at("in.$$$")));
+}
+
+TEST_F(NamesOnDisk, SetAsideMovesALinkThatIsTheOutputsOwnName) {
+  writeText(at("data.bin"), "data");
+  fs::create_symlink("data.bin", at("X.QEB"));
+  std::string input = at("X.QEB");
+  bool temporary = false;
+  EXPECT_EQ(setAsideInput(input, at("X.QEB"), temporary), SetAsideResult::done);
+  EXPECT_TRUE(fs::is_symlink(at("X.$$$")));
+  EXPECT_EQ(readText(at("X.$$$")), "data");
+  EXPECT_FALSE(fileExists(at("X.QEB")));
+}
+
+TEST_F(NamesOnDisk, BackupsOldThenZeroThenLeftInPlace) {
+  EXPECT_EQ(backUpExisting(at("x.QEB")), BackupResult::noFile);
+  for (const char* version : {"first", "second", "third"}) {
+    writeText(at("x.QEB"), version);
+    BackupResult result = backUpExisting(at("x.QEB"));
+    if (std::string(version) == "third") {
+      EXPECT_EQ(result, BackupResult::leftInPlace);
+      EXPECT_EQ(readText(at("x.QEB")), "third");
+    } else {
+      EXPECT_EQ(result, BackupResult::movedAside) << version;
+      EXPECT_FALSE(fileExists(at("x.QEB")));
+    }
+  }
+  EXPECT_EQ(readText(at("x.OLD")), "first");
+  EXPECT_EQ(readText(at("x.000")), "second");
+}
+
+TEST_F(NamesOnDisk, BackupNeverMovesADirectoryAndMovesALinkItself) {
+  fs::create_directory(at("safe"));
+  fs::create_symlink("safe", at("tosafe"));
+  writeText(at("target.doc"), "target");
+  fs::create_symlink("target.doc", at("link.QEB"));
+  EXPECT_EQ(backUpExisting(at("safe")), BackupResult::leftInPlace);
+  EXPECT_EQ(backUpExisting(at("tosafe")), BackupResult::leftInPlace);
+  EXPECT_TRUE(fs::is_directory(at("safe")));
+  EXPECT_TRUE(fs::is_symlink(at("tosafe")));
+  EXPECT_FALSE(fileExists(at("safe.OLD")));
+  EXPECT_FALSE(fileExists(at("tosafe.OLD")));
+
+  EXPECT_EQ(backUpExisting(at("link.QEB")), BackupResult::movedAside);
+  EXPECT_TRUE(fs::is_symlink(at("link.OLD")));
+  EXPECT_EQ(readText(at("target.doc")), "target");
+  EXPECT_FALSE(fileExists(at("target.OLD")));
+}
+
+TEST_F(NamesOnDisk, BackupThatCannotBeRenamedSaysSo) {
+  // The longest name a directory entry can hold has no room for ".OLD".
+  const std::string name(255, 'n');
+  writeText(at(name), "kept");
+  EXPECT_EQ(backUpExisting(at(name)), BackupResult::cannotMove);
+  EXPECT_EQ(readText(at(name)), "kept");
+}
+
+TEST_F(NamesOnDisk, ReleaseRemovesOnlyNamesThatLeadToSharedFiles) {
+  writeText(at("target.doc"), "target");
+  writeText(at("linked.doc"), "linked");
+  writeText(at("alone.QEB"), "alone");
+  fs::create_directory(at("safe"));
+  fs::create_symlink("target.doc", at("soft.QEB"));
+  fs::create_symlink("missing.doc", at("dangling.QEB"));
+  fs::create_symlink("safe", at("tosafe"));
+  fs::create_hard_link(at("linked.doc"), at("hard.QEB"));
+
+  for (const char* name : {"soft.QEB", "dangling.QEB", "hard.QEB"}) {
+    EXPECT_TRUE(releaseSharedName(at(name))) << name;
+    EXPECT_FALSE(fileExists(at(name))) << name;
+  }
+  for (const char* name : {"alone.QEB", "safe", "tosafe", "nothing.QEB"}) {
+    EXPECT_TRUE(releaseSharedName(at(name))) << name;
+  }
+  EXPECT_EQ(readText(at("target.doc")), "target");
+  EXPECT_EQ(readText(at("linked.doc")), "linked");
+  EXPECT_EQ(readText(at("alone.QEB")), "alone");
+  EXPECT_TRUE(fs::is_directory(at("safe")));
+  EXPECT_TRUE(fs::is_symlink(at("tosafe")));
+}
+
+TEST_F(NamesOnDisk, CheckRoomFindsTheInputAndEarlierOutputs) {
+  writeText(at("a.txt"), "alpha");
+  writeText(at("b.QEB"), "earlier output");
+  fs::create_hard_link(at("a.txt"), at("a.QEB"));
+  const FileIdentity input = identityOf(at("a.txt"));
+  ASSERT_TRUE(input.known);
+  RunOutputs written;
+  EXPECT_EQ(checkRoom(at("a.txt"), input, at("b.QEB"), written), RoomCheck::clear);
+  EXPECT_EQ(checkRoom(at("a.txt"), input, at("new.QEB"), written), RoomCheck::clear);
+
+  EXPECT_EQ(checkRoom(at("a.txt"), input, at("a.QEB"), written), RoomCheck::reachesInput);
+  fs::rename(at("a.txt"), at("moved.txt"));
+  EXPECT_EQ(checkRoom(at("moved.txt"), input, at("new.QEB"), written), RoomCheck::clear)
+      << "a set-aside input is found under its new name";
+  EXPECT_EQ(checkRoom(at("a.txt"), input, at("new.QEB"), written), RoomCheck::reachesInput)
+      << "an input no longer where it was";
+
+  rememberOutput(written, at("b.QEB"));
+  EXPECT_EQ(checkRoom(at("moved.txt"), input, at("b.QEB"), written),
+            RoomCheck::replacesRunOutput);
+  fs::rename(at("b.QEB"), at("b.OLD"));
+  writeText(at("b.QEB"), "someone else's");
+  EXPECT_EQ(checkRoom(at("moved.txt"), input, at("b.QEB"), written), RoomCheck::clear);
+  EXPECT_EQ(checkRoom(at("moved.txt"), input, at("b.OLD"), written),
+            RoomCheck::replacesRunOutput)
+      << "an earlier output is known under its backup name too";
+}
+
+TEST_F(NamesOnDisk, CreateEmptyFileCreatesOrCuts) {
+  writeText(at("old.QEB"), "old contents");
+  EXPECT_EQ(createEmptyFile(at("old.QEB")), 0);
+  EXPECT_EQ(createEmptyFile(at("new.QEB")), 0);
+  EXPECT_EQ(fs::file_size(at("old.QEB")), 0u);
+  EXPECT_EQ(fs::file_size(at("new.QEB")), 0u);
+  EXPECT_EQ(createEmptyFile(at("missing/new.QEB")), 1);
+}
+
+}  // namespace
+}  // namespace qeb
