@@ -52,7 +52,10 @@ void decryptWithHeader(const std::string& input, const std::string& output, Chun
   if (cipherPass(s, input, output, chunk) != PassResult::done) return;
   // Never more than the body held, rounded up to whole blocks.
   const auto body = std::filesystem::file_size(input) - static_cast<std::uintmax_t>(s.dataOffset);
-  if (std::filesystem::file_size(output) > (body + 7) / 8 * 8) __builtin_trap();
+  const auto written = std::filesystem::file_size(output);
+  if (written > (body + 7) / 8 * 8) __builtin_trap();
+  // Nor beyond the size the header records.
+  if (s.fileSize <= 0 ? written != 0 : written > static_cast<std::uintmax_t>(s.fileSize)) __builtin_trap();
 }
 
 void decryptHeaderless(const std::string& input, const std::string& output, ChunkBuffer& chunk,

@@ -1,5 +1,6 @@
 #include "fileops/pass.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <new>
 
@@ -94,8 +95,13 @@ PassResult cipherPass(const Settings& s, const std::string& inputPath, const std
 
     std::size_t count = kBlock * blocks;
     if (!encrypt) {
-      const std::int64_t through = static_cast<std::int64_t>(kChunkSize) * chunksWritten +
-                                   static_cast<std::int64_t>(n);
+      const std::int64_t before = static_cast<std::int64_t>(kChunkSize) * chunksWritten;
+      const std::int64_t through = before + static_cast<std::int64_t>(n);
+      // A body cut short ends in a pad-completed block: never written
+      // beyond the size the header records.
+      if (s.container && through < s.fileSize && n < kChunkSize)
+        count = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(count),
+                                                                s.fileSize - before));
       if (through >= s.fileSize) {
         finished = true;
         if (s.container) {
