@@ -26,7 +26,11 @@ void listLine(const ContainerHeader& header, std::string_view shownName) {
   const char* chainLabel = chain == 1 || chain == 2 ? chainLabels[chain] : chainLabels[0];
   const char* keyLabel = (header.flags() & kFlagKeyCheck) != 0 ? "YES" : " NO";
   const LocalTime t = localTimeOf(header.fileTime());
-  const std::string name(shownName);
+  // A stored name comes from the file and may hold any byte: control
+  // bytes would reach the terminal as commands, a zero would end the text.
+  std::string name(shownName);
+  for (char& c : name)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
 
   std::printf("%s\n%s\n", heading[0], heading[1]);
   std::printf(" %-12s %8ld  %02d-%02d-%02d  %02d:%02d:%02d  %3s  %3d  %3s|%3s|%3s  %3s\n",

@@ -74,6 +74,9 @@ MessageTable builtInMessages() {
       "was written earlier in this run and would be replaced; passed over";
   s[kSlotLeftAsTemporary] =
       "holds the input of a file that was passed over; give it its name back by hand";
+  s[kSlotUnusableStoredName] =
+      "has a stored name that cannot name a file here (empty, \".\" or \"..\"); passed over "
+      "(-oNAME decrypts it under a name of your choice)";
   return t;
 }
 

@@ -27,6 +27,7 @@ enum MessageSlot : int {
   kSlotOutputReachesInput = 46,
   kSlotOutputOfThisRun = 47,
   kSlotLeftAsTemporary = 48,
+  kSlotUnusableStoredName = 49,
   kSlotCount = 52,
 };
 

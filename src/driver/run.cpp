@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "container/key.hpp"
 #include "container/keycheck.hpp"
 #include "container/listing.hpp"
+#include "container/restored_name.hpp"
 #include "container/settings.hpp"
 #include "driver/config.hpp"
 #include "driver/messages.hpp"
@@ -326,8 +328,15 @@ Step decryptSteps(Run& run, FileState& f) {
   applyHeader(s, f.header);
   if (s.cipherMask == 0) s.cipherMask = kCipherFeal;
   f.shownName = s.encryptName == 1 ? cryptName(s.key, f.storedName) : f.storedName;
+  const std::optional<std::string> restored = restorableName(f.shownName);
   f.outputPath = deriveOutputPath(kModeDecrypt, 1, f.inputPath, s.outputSpec,
-                                  run.fileNames.size(), f.shownName);
+                                  run.fileNames.size(), restored.value_or(std::string()));
+  // Only a name given by -o can stand in for a stored name that is none.
+  if (const PathParts output = splitPath(f.outputPath);
+      !restored && output.base.empty() && output.extension.empty()) {
+    showNotice(run.messages, kSlotUnusableStoredName, f.inputPath);
+    return kNextFile;
+  }
   if (Step step = setAside(run, f); step.kind != Step::proceed) return step;
   return makeRoom(run, f, true);
 }

@@ -1,0 +1,17 @@
+#pragma once
+// The name a decrypted file may take from its container. The stored name
+// comes from the file, and the file may come from anyone: it never
+// chooses a directory, never names the directory itself or its parent, and
+// never puts control bytes into a file name.
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace qeb {
+
+// The stored name's last element (after any '/' or '\' and a leading
+// drive letter and colon), with bytes 0x00-0x1F and 0x7F shown as '?'.
+// Nothing when that leaves "", "." or "..".
+std::optional<std::string> restorableName(std::string_view storedName);
+
+}  // namespace qeb
