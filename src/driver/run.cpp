@@ -224,6 +224,7 @@ Step setAside(const Run& run, FileState& f) {
     if (f.inputIsTemporary) showNotice(run.messages, kSlotLeftAsTemporary, f.inputPath);
     return kNextFile;
   }
+  if (f.inputIsTemporary) guardSetAside(f.inputPath, f.originalInputPath);
   return kProceed;
 }
 
@@ -387,8 +388,18 @@ Step passStep(Run& run, FileState& f) {
   return kProceed;
 }
 
+// An interruption gives a set-aside input its name back only while its
+// own file is being treated.
+struct SetAsideGuard {
+  SetAsideGuard() = default;
+  ~SetAsideGuard() { releaseSetAside(); }
+  SetAsideGuard(const SetAsideGuard&) = delete;
+  SetAsideGuard& operator=(const SetAsideGuard&) = delete;
+};
+
 Step treatFile(Run& run, const std::string& name) {
   Settings& s = run.settings;
+  SetAsideGuard setAsideGuard;
   FileState f;
   f.inputPath = name;
   Step step = s.mode == kModeEncrypt   ? encryptSteps(run, f)

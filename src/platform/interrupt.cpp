@@ -22,6 +22,8 @@ int terminalFd = -1;
 termios terminalSaved{};
 termios terminalRaw{};
 std::vector<char>* partialOutput = nullptr;  // zero-terminated path, or empty
+std::vector<char>* setAsideTemporary = nullptr;  // the same
+std::vector<char>* setAsideOriginal = nullptr;
 
 class SignalBlock {
  public:
@@ -62,6 +64,10 @@ void reraise(int sig) {
 void onFatalSignal(int sig) {
   if (terminalActive) tcsetattr(terminalFd, TCSANOW, &terminalSaved);
   if (partialOutput != nullptr && !partialOutput->empty()) unlink(partialOutput->data());
+  // A link never replaces a file: a name taken meanwhile keeps its file.
+  if (setAsideTemporary != nullptr && !setAsideTemporary->empty() &&
+      link(setAsideTemporary->data(), setAsideOriginal->data()) == 0)
+    unlink(setAsideTemporary->data());
   reraise(sig);
 }
 
@@ -78,8 +84,10 @@ void onStop(int sig) {
 }  // namespace
 
 void installInterruptHandlers() {
-  static std::vector<char> storage;
+  static std::vector<char> storage, temporary, original;
   partialOutput = &storage;
+  setAsideTemporary = &temporary;
+  setAsideOriginal = &original;
   for (int sig : kFatalSignals) {
     struct sigaction current {};
     sigaction(sig, nullptr, &current);
@@ -100,6 +108,22 @@ void releasePartialOutput() {
   if (partialOutput == nullptr) return;
   SignalBlock block;
   partialOutput->clear();
+}
+
+void guardSetAside(const std::string& temporary, const std::string& original) {
+  if (setAsideTemporary == nullptr) return;
+  SignalBlock block;
+  setAsideTemporary->assign(temporary.begin(), temporary.end());
+  setAsideTemporary->push_back('\0');
+  setAsideOriginal->assign(original.begin(), original.end());
+  setAsideOriginal->push_back('\0');
+}
+
+void releaseSetAside() {
+  if (setAsideTemporary == nullptr) return;
+  SignalBlock block;
+  setAsideTemporary->clear();
+  setAsideOriginal->clear();
 }
 
 namespace detail {
