@@ -28,7 +28,12 @@ TempDir::~TempDir() {
 Bytes readFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) ADD_FAILURE() << "cannot read " << path;
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  // In blocks: a byte at a time is slow in unoptimised test builds.
+  Bytes data;
+  char block[65536];
+  while (in.read(block, sizeof block) || in.gcount() > 0)
+    data.insert(data.end(), block, block + in.gcount());
+  return data;
 }
 
 std::string readText(const std::filesystem::path& path) {

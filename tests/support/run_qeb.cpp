@@ -9,6 +9,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 extern char** environ;
@@ -98,14 +99,23 @@ RunResult runQeb(const RunSpec& spec) {
   }
   int outFd = outPipe[0], errFd = errPipe[0];
   const long long deadline = nowMs() + spec.timeoutMs;
+  const long long signalAt = nowMs() + spec.signalAfterMs;
+  bool signalPending = spec.signalToSend != 0;
   while (outFd >= 0 || errFd >= 0) {
+    if (signalPending && nowMs() >= signalAt) {
+      kill(pid, spec.signalToSend);
+      signalPending = false;
+    }
     pollfd fds[3];
     int count = 0;
     if (outFd >= 0) fds[count++] = {outFd, POLLIN, 0};
     if (errFd >= 0) fds[count++] = {errFd, POLLIN, 0};
     if (inFd >= 0) fds[count++] = {inFd, POLLOUT, 0};
     int left = static_cast<int>(deadline - nowMs());
-    if (left <= 0 || poll(fds, static_cast<nfds_t>(count), left) == 0) {
+    int wait = signalPending ? std::max(0, static_cast<int>(signalAt - nowMs())) : left;
+    int ready = left <= 0 ? 0 : poll(fds, static_cast<nfds_t>(count), std::min(wait, left));
+    if (ready == 0 && signalPending && nowMs() < deadline) continue;
+    if (left <= 0 || ready == 0) {
       kill(pid, SIGKILL);
       result.err += "\n[test: qeb did not finish in time and was killed]";
       break;

@@ -21,6 +21,11 @@ struct RunSpec {
   std::vector<std::pair<std::string, std::string>> environment;
   std::string program;             // empty: the built qeb
   std::optional<rlim_t> fileSizeLimit;  // RLIMIT_FSIZE of the child; SIGXFSZ ignored
+  // A fault from outside: this signal is sent once, this long after the
+  // start (0: none). Whether it lands before, during or after the work
+  // is the point of sending it; no outcome may depend on the timing.
+  int signalToSend = 0;
+  int signalAfterMs = 0;
   int timeoutMs = 60000;
 };
 
