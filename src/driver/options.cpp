@@ -44,6 +44,9 @@ long long decimalValue(std::string_view text) {
 std::vector<std::string> splitWords(const char* text) {
   std::vector<std::string> words;
   if (text == nullptr) return words;
+  // Room for every word the window can hold: a growing vector would move
+  // short key texts and free their old places without clearing them.
+  words.reserve(kSplitWindow / 2 + 1);
   std::string_view all(text);
   std::size_t i = 0;
   while (i < all.size() && i < kSplitWindow) {

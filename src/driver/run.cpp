@@ -82,6 +82,9 @@ bool isKeyOption(const char* word) {
 // A -k text on the command line can be read by every user of the machine
 // through the process list: our own copy is taken, the original blanked.
 void takeCommandWords(int argc, char** argv, std::vector<std::string>& words) {
+  // Room for all at once: a growing vector would move short key texts and
+  // free their old places without clearing them.
+  words.reserve(static_cast<std::size_t>(argc));
   for (int i = 1; i < argc; ++i) {
     words.emplace_back(argv[i]);
     if (isKeyOption(argv[i])) std::memset(argv[i] + 2, 0, std::strlen(argv[i] + 2));

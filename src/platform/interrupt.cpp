@@ -15,6 +15,10 @@ namespace qeb {
 namespace {
 
 constexpr int kFatalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
+// A fault of the program itself ends it too: the terminal and the partial
+// output are put right all the same. A handler already there (a
+// sanitizer's) is left in place.
+constexpr int kCrashSignals[] = {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
 
 // Read by the handlers; changed only with those signals blocked.
 volatile sig_atomic_t terminalActive = 0;
@@ -95,6 +99,14 @@ void installInterruptHandlers() {
     if (current.sa_handler == SIG_IGN) continue;
     install(sig, onFatalSignal);
   }
+  for (int sig : kCrashSignals) {
+    struct sigaction current {};
+    sigaction(sig, nullptr, &current);
+    if (current.sa_handler == SIG_DFL && (current.sa_flags & SA_SIGINFO) == 0) install(sig, onFatalSignal);
+  }
+  // A write beyond the file-size limit then fails like any other write
+  // (message 3, no output left) instead of killing the run half-way.
+  signal(SIGXFSZ, SIG_IGN);
 }
 
 void guardPartialOutput(const std::string& path) {

@@ -1,5 +1,6 @@
 #pragma once
-// What an interrupted run (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE) must
+// What an interrupted run (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, and
+// the signals of a fault: SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL) must
 // not leave behind: a half-written output, an input under its temporary
 // name, and a terminal without echo. The
 // handlers put both right and then end the process by the same signal, so

@@ -2,6 +2,7 @@
 
 #include <limits.h>
 #include <stdlib.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -24,6 +25,10 @@ const char* environmentValue(const char* name) { return ::getenv(name); }
 void disableCoreDumps() {
   struct rlimit none {0, 0};
   ::setrlimit(RLIMIT_CORE, &none);
+  // A core_pattern that pipes to a collector ignores a limit of 0; a
+  // process that is not dumpable gets no core at all, and other processes
+  // of the same user cannot attach to it or read its memory either.
+  ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
 }
 
 }  // namespace qeb

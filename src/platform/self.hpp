@@ -10,6 +10,8 @@ std::string executablePath();
 const char* environmentValue(const char* name);
 
 // No core file is written if the process dies: it would hold the key.
+// The process is made non-dumpable as well, which keeps debuggers and
+// /proc/<pid>/mem readers of the same user out.
 void disableCoreDumps();
 
 }  // namespace qeb

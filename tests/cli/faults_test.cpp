@@ -99,6 +99,24 @@ INSTANTIATE_TEST_SUITE_P(
         WriteFailureCase{"DecryptHeaderless", {"-d", "-n-"}, "c.raw", "", 8, 3, "writing failed"}),
     [](const auto& testInfo) { return testInfo.param.label; });
 
+TEST(WriteFailure, FileSizeSignalDoesNotCutTheRunShort) {
+  // A shell's "ulimit -f" leaves SIGXFSZ at its default, which would end
+  // the run in the middle of a write with the partial output in place.
+  TempDir dir;
+  writeFile(dir / "plain.txt", randomBytes(100000, 35));
+  const Expected expected{{"plain.txt", readFile(dir / "plain.txt")}};
+  RunSpec spec;
+  spec.directory = dir.path().string();
+  spec.args = {"-e", "-m", kKey, "plain.txt"};
+  spec.fileSizeLimit = 30000;
+  spec.ignoreFileSizeSignal = false;
+  RunResult r = runQeb(spec);
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(r.exitCode, 3) << r.err;
+  EXPECT_NE(r.err.find("writing failed"), std::string::npos) << r.err;
+  expectHolds(dir.path(), expected);
+}
+
 TEST(MissingOutputDirectory, EndsTheRunWithExitCodeTwo) {
   TempDir dir;
   writeText(dir / "a.txt", "alpha");
@@ -235,6 +253,33 @@ TEST_P(SignalAtThePrompt, RestoresEchoAndEndsBySignal) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, SignalAtThePrompt, ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT),
+                         [](const auto& testInfo) { return std::string(sigabbrev_np(testInfo.param)); });
+
+// A signal whose default action writes a core, at the key prompt: even
+// when the caller allows cores, none is written (it would hold the key).
+class CoreDumpingSignal : public ::testing::TestWithParam<int> {};
+
+TEST_P(CoreDumpingSignal, WritesNoCore) {
+  const int sig = GetParam();
+  TempDir dir;
+  writeText(dir / "note.txt", "a note");
+  RunSpec spec;
+  spec.directory = dir.path().string();
+  spec.args = {"-e", "-m", "note.txt"};
+  spec.coreSizeLimit = RLIM_INFINITY;
+  PtySession session(spec);
+  ASSERT_TRUE(session.waitFor("Key: ")) << session.transcript();
+  session.send("typed key text");
+  session.signal(sig);
+  RunResult r = session.finish();
+  EXPECT_EQ(r.signal, sig);
+  EXPECT_FALSE(r.coreDumped);
+  EXPECT_NE(session.settings().c_lflag & ECHO, 0u) << "echo not restored";
+  for (const auto& entry : fs::directory_iterator(dir.path()))
+    EXPECT_EQ(entry.path().filename().string().rfind("core", 0), std::string::npos) << entry.path();
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, CoreDumpingSignal, ::testing::Values(SIGQUIT, SIGABRT, SIGSEGV),
                          [](const auto& testInfo) { return std::string(sigabbrev_np(testInfo.param)); });
 
 }  // namespace

@@ -33,9 +33,13 @@ std::vector<std::string> childEnvironment(const RunSpec& spec) {
 [[noreturn]] void execChild(const RunSpec& spec, const std::vector<std::string>& env) {
   if (!spec.directory.empty() && chdir(spec.directory.c_str()) != 0) _exit(126);
   if (spec.fileSizeLimit) {
-    signal(SIGXFSZ, SIG_IGN);
+    signal(SIGXFSZ, spec.ignoreFileSizeSignal ? SIG_IGN : SIG_DFL);
     struct rlimit limit {*spec.fileSizeLimit, *spec.fileSizeLimit};
     setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  if (spec.coreSizeLimit) {
+    struct rlimit limit {*spec.coreSizeLimit, *spec.coreSizeLimit};
+    setrlimit(RLIMIT_CORE, &limit);
   }
   std::string program = spec.program.empty() ? std::string(QEB_BINARY) : spec.program;
   std::vector<char*> argv;
@@ -60,6 +64,7 @@ void decodeStatus(int status, RunResult& result) {
     result.exitCode = WEXITSTATUS(status);
   } else if (WIFSIGNALED(status)) {
     result.signal = WTERMSIG(status);
+    result.coreDumped = WCOREDUMP(status);
   }
 }
 

@@ -20,7 +20,9 @@ struct RunSpec {
   // Added to the environment, which never carries QEB or TZ from outside.
   std::vector<std::pair<std::string, std::string>> environment;
   std::string program;             // empty: the built qeb
-  std::optional<rlim_t> fileSizeLimit;  // RLIMIT_FSIZE of the child; SIGXFSZ ignored
+  std::optional<rlim_t> fileSizeLimit;  // RLIMIT_FSIZE of the child
+  bool ignoreFileSizeSignal = true;     // with a limit: SIGXFSZ ignored in the child
+  std::optional<rlim_t> coreSizeLimit;  // RLIMIT_CORE of the child
   // A fault from outside: this signal is sent once, this long after the
   // start (0: none). Whether it lands before, during or after the work
   // is the point of sending it; no outcome may depend on the timing.
@@ -32,6 +34,7 @@ struct RunSpec {
 struct RunResult {
   int exitCode = -1;  // -1 when ended by a signal
   int signal = 0;
+  bool coreDumped = false;  // ended by a signal, and a core file was written
   std::string out;
   std::string err;
 };
