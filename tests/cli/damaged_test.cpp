@@ -55,7 +55,12 @@ Base makeBase(std::vector<std::string> options, std::size_t size, std::uint64_t 
   return base;
 }
 
-int& variantsTried() {
+int& decryptionsTried() {
+  static int count = 0;
+  return count;
+}
+
+int& listingsTried() {
   static int count = 0;
   return count;
 }
@@ -76,7 +81,7 @@ bool mentions(const RunResult& r, const std::string& text) {
 // and every file outside the output directory untouched.
 Outcome decryptDamaged(const Bytes& container, std::optional<std::string> input = "y",
                        bool intoOutputDirectory = true) {
-  ++variantsTried();
+  ++decryptionsTried();
   TempDir root;
   const fs::path work = root.path() / "work";
   fs::create_directories(work / "out");
@@ -135,7 +140,7 @@ Outcome decryptDamaged(const Bytes& container, std::optional<std::string> input 
 // Lists the container: exit 0, and nothing on standard output that a
 // terminal would take as a control code.
 RunResult listDamaged(const Bytes& container) {
-  ++variantsTried();
+  ++listingsTried();
   TempDir dir;
   writeFile(dir / "damaged.QEB", container);
   RunSpec spec;
@@ -174,7 +179,8 @@ std::optional<Bytes> soleOutput(const Outcome& o) {
 class Damaged : public ::testing::Test {
  protected:
   static void TearDownTestSuite() {
-    std::cout << "[ damaged ] variants tried so far: " << variantsTried() << "\n";
+    std::cout << "[ damaged ] runs so far: " << decryptionsTried() << " decryptions and "
+              << listingsTried() << " listings of damaged containers\n";
   }
 };
 

@@ -145,9 +145,10 @@ TEST(DirectoryAsInput, HeaderlessDecryptionRemovesTheOutputAndKeepsTheSource) {
   }
 }
 
-// Interruptions during a pass. The pass is slow enough (all three ciphers
-// in CBC over 8 MiB in a test build) that it is still running when the
-// signal, sent as soon as the first progress mark shows, arrives.
+// Interruptions during a pass. The pass is long enough (all three ciphers
+// in CBC over 32 MiB) that it is still running when the signal, sent as
+// soon as the first progress mark shows, arrives; a pass that ended first
+// shows its closing line and fails the test rather than passing it.
 struct InterruptCase {
   std::string label;
   int signal;
@@ -158,7 +159,15 @@ void PrintTo(const InterruptCase& c, std::ostream* os) { *os << c.label; }
 
 class Interrupted : public ::testing::TestWithParam<InterruptCase> {};
 
-constexpr std::size_t kLargeSize = 8u << 20;
+constexpr std::size_t kLargeSize = 32u << 20;
+
+// Large contents made cheaply: what they hold does not matter here.
+Bytes largeContent(std::uint8_t seed) {
+  Bytes data(kLargeSize);
+  std::uint8_t value = seed;
+  for (auto& b : data) b = value = static_cast<std::uint8_t>(value * 5 + 1);
+  return data;
+}
 
 // A container that takes long to decrypt: the header of a real one with
 // all three ciphers, a large size and a large body of random bytes.
@@ -171,7 +180,7 @@ Bytes slowContainer(const TempDir& dir) {
   file.resize(26 + file[25]);
   const auto size = static_cast<std::uint32_t>(kLargeSize);
   for (int i = 0; i < 4; ++i) file[13 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(size >> (8 * i));
-  const Bytes body = randomBytes(kLargeSize, 33);
+  const Bytes body = largeContent(33);
   file.insert(file.end(), body.begin(), body.end());
   return file;
 }
@@ -184,12 +193,12 @@ TEST_P(Interrupted, RemovesThePartialOutputKeepsTheInputAndEndsBySignal) {
   switch (c.form) {
     case InterruptCase::encrypt:
       input = "large.bin";
-      writeFile(dir / input, randomBytes(kLargeSize, 32));
+      writeFile(dir / input, largeContent(32));
       args = {"-e", "-a7", "-c2", kKey, input};
       break;
     case InterruptCase::inPlace:
       input = "X.QEB";  // its own output name: set aside as X.$$$ first
-      writeFile(dir / input, randomBytes(kLargeSize, 32));
+      writeFile(dir / input, largeContent(32));
       args = {"-e", "-a7", "-c2", kKey, input};
       break;
     case InterruptCase::decrypt:
@@ -279,7 +288,9 @@ TEST_P(CoreDumpingSignal, WritesNoCore) {
     EXPECT_EQ(entry.path().filename().string().rfind("core", 0), std::string::npos) << entry.path();
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, CoreDumpingSignal, ::testing::Values(SIGQUIT, SIGABRT, SIGSEGV),
+// (Not SIGSEGV, SIGBUS or SIGFPE: under AddressSanitizer its own handler
+// takes those and ends the run by SIGABRT.)
+INSTANTIATE_TEST_SUITE_P(Signals, CoreDumpingSignal, ::testing::Values(SIGQUIT, SIGABRT, SIGILL),
                          [](const auto& testInfo) { return std::string(sigabbrev_np(testInfo.param)); });
 
 }  // namespace
