@@ -58,7 +58,7 @@ std::vector<std::uint8_t> fealSubKeys(int rounds, const std::uint8_t* key8) {
   std::vector<std::uint8_t> out;
   for (int i = 0; i < rounds / 2 + 4; ++i) {
     std::array<std::uint8_t, 4> bd;
-    for (int j = 0; j < 4; ++j) bd[j] = static_cast<std::uint8_t>(b[j] ^ d[j]);
+    for (std::size_t j = 0; j < 4; ++j) bd[j] = static_cast<std::uint8_t>(b[j] ^ d[j]);
     std::array<std::uint8_t, 4> next = fealFk(a.data(), bd.data());
     d = a;
     a = b;
