@@ -16,14 +16,17 @@ namespace {
 struct Word {
   __m256i v;
 
-  using Key = Word;
+  // Round-key words as 64-bit patterns, broadcast at each use: a quarter of
+  // the memory of whole registers (the table stays well inside the first
+  // level cache beside the group), and the broadcast is a single load.
+  using Key = std::uint64_t;
   static constexpr std::size_t kLanes = 4;
 
   static Word broadcast(std::uint64_t pattern) {
     return {_mm256_set1_epi64x(static_cast<long long>(pattern))};
   }
-  static Word keyFromBit(std::uint32_t bit) { return {_mm256_set1_epi32(-static_cast<int>(bit))}; }
-  static Word fromKey(Word key) { return key; }
+  static Key keyFromBit(std::uint32_t bit) { return 0 - std::uint64_t{bit}; }
+  static Word fromKey(Key key) { return {_mm256_set1_epi64x(static_cast<long long>(key))}; }
   template <int S>
   static Word shr(Word a) {
     return {_mm256_srli_epi64(a.v, S)};
