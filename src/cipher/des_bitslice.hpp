@@ -73,16 +73,30 @@ inline constexpr BoxTargets kBoxTargets = makeBoxTargets();
 // Input j (0-5) of box s comes from half bit 4s + j - 1 (from 0), the
 // expansion E: bit 32 and bits 1-5 for box 1, ..., bits 28-32 and bit 1 for
 // box 8.
-consteval int expansionBit(int box, int j) { return (4 * box + j + 31) % 32; }
+struct Expansion {
+  std::uint8_t bit[8][6];
+};
+consteval Expansion makeExpansion() {
+  Expansion e{};
+  for (int box = 0; box < 8; ++box)
+    for (int j = 0; j < 6; ++j) e.bit[box][j] = static_cast<std::uint8_t>((4 * box + j + 31) % 32);
+  return e;
+}
+inline constexpr Expansion kExpansion = makeExpansion();
 
 // Per-64-bit-lane masks of the transpose stages: the positions whose bit
 // `distance` is clear.
-consteval std::uint64_t transposeMask(int distance) {
-  std::uint64_t mask = 0;
-  for (int c = 0; c < 64; ++c)
-    if ((c & distance) == 0) mask |= std::uint64_t{1} << c;
-  return mask;
+struct TransposeMasks {
+  std::uint64_t forDistance[33];  // used at 1, 2, 4, 8, 16 and 32
+};
+consteval TransposeMasks makeTransposeMasks() {
+  TransposeMasks m{};
+  for (int distance = 1; distance <= 32; distance *= 2)
+    for (int c = 0; c < 64; ++c)
+      if ((c & distance) == 0) m.forDistance[distance] |= std::uint64_t{1} << c;
+  return m;
 }
+inline constexpr TransposeMasks kTransposeMasks = makeTransposeMasks();
 
 // ---------------------------------------------------------------------------
 // The eight S-boxes as small Boolean circuits (the published AND/OR/XOR/
@@ -474,12 +488,12 @@ void expandKeys(const DesSchedule& schedule, SlicedKeys<W>& keys) {
 template <int Box, auto Circuit, typename W>
 inline void applyBox(W* target, const W* source, const typename W::Key* key) {
   constexpr int b = Box;
-  Circuit(source[expansionBit(b, 0)] ^ W::fromKey(key[6 * b + 0]),
-          source[expansionBit(b, 1)] ^ W::fromKey(key[6 * b + 1]),
-          source[expansionBit(b, 2)] ^ W::fromKey(key[6 * b + 2]),
-          source[expansionBit(b, 3)] ^ W::fromKey(key[6 * b + 3]),
-          source[expansionBit(b, 4)] ^ W::fromKey(key[6 * b + 4]),
-          source[expansionBit(b, 5)] ^ W::fromKey(key[6 * b + 5]),
+  Circuit(source[kExpansion.bit[b][0]] ^ W::fromKey(key[6 * b + 0]),
+          source[kExpansion.bit[b][1]] ^ W::fromKey(key[6 * b + 1]),
+          source[kExpansion.bit[b][2]] ^ W::fromKey(key[6 * b + 2]),
+          source[kExpansion.bit[b][3]] ^ W::fromKey(key[6 * b + 3]),
+          source[kExpansion.bit[b][4]] ^ W::fromKey(key[6 * b + 4]),
+          source[kExpansion.bit[b][5]] ^ W::fromKey(key[6 * b + 5]),
           target[kBoxTargets.bit[4 * b + 0]], target[kBoxTargets.bit[4 * b + 1]],
           target[kBoxTargets.bit[4 * b + 2]], target[kBoxTargets.bit[4 * b + 3]]);
 }
@@ -503,7 +517,7 @@ inline void feistel(W* target, const W* source, const typename W::Key* key) {
 // clear. The six stages D = 32 .. 1 together transpose each lane's matrix.
 template <int D, typename W>
 inline void transposeStage(W* rows) {
-  const W mask = W::broadcast(transposeMask(D));
+  const W mask = W::broadcast(kTransposeMasks.forDistance[D]);
   for (int base = 0; base < 64; base += 2 * D) {
     for (int i = base; i < base + D; ++i) {
       W& a = rows[i];
