@@ -512,32 +512,61 @@ inline void feistel(W* target, const W* source, const typename W::Key* key) {
   applyBox<7, box8<W>>(target, source, key);
 }
 
-// One stage of the 64x64 bit-matrix transpose in every lane: exchanges bit
-// c + D of row i with bit c of row i + D wherever bit D of both i and c is
-// clear. The six stages D = 32 .. 1 together transpose each lane's matrix.
+// The 64x64 bit-matrix transpose in every lane is six stages of swaps: stage
+// D exchanges bit c + D of row i with bit c of row i + D wherever bit D of
+// both i and c is clear. Each stage exchanges one bit of the row number
+// with the same bit of the column number, so the stages commute and any
+// order of all six transposes. They run in two passes over eight rows held
+// in registers: stages 32, 16, 8 on rows i, i + 8, ..., i + 56, and stages
+// 4, 2, 1 on rows 8j .. 8j + 7, which keeps the passes over memory to two.
+
 template <int D, typename W>
-inline void transposeStage(W* rows) {
+inline void swapPair(W& a, W& b) {
   const W mask = W::broadcast(kTransposeMasks.forDistance[D]);
-  for (int base = 0; base < 64; base += 2 * D) {
-    for (int i = base; i < base + D; ++i) {
-      W& a = rows[i];
-      W& b = rows[i + D];
-      const W t = (W::template shr<D>(a) ^ b) & mask;
-      b = b ^ t;
-      a = a ^ W::template shl<D>(t);
-    }
-  }
+  const W t = (W::template shr<D>(a) ^ b) & mask;
+  b = b ^ t;
+  a = a ^ W::template shl<D>(t);
+}
+
+// Stage D on eight rows that lie `Step` rows apart.
+template <int D, int Step, typename W>
+inline void stageOfEight(W* r) {
+  constexpr int apart = D / Step;
+  for (int e = 0; e < 8; ++e)
+    if ((e & apart) == 0) swapPair<D>(r[e], r[e + apart]);
 }
 
 template <typename W>
-inline void transpose(W* rows) {
-  transposeStage<32>(rows);
-  transposeStage<16>(rows);
-  transposeStage<8>(rows);
-  transposeStage<4>(rows);
-  transposeStage<2>(rows);
-  transposeStage<1>(rows);
+inline void farStages(W* r) {
+  stageOfEight<32, 8>(r);
+  stageOfEight<16, 8>(r);
+  stageOfEight<8, 8>(r);
 }
+
+template <typename W>
+inline void nearStages(W* r) {
+  stageOfEight<4, 1>(r);
+  stageOfEight<2, 1>(r);
+  stageOfEight<1, 1>(r);
+}
+
+// Where each slice goes in the state of the rounds: words 0-31 are L (bit 1
+// first) and 32-63 are R. This folds the initial permutation into the
+// transpose. The final permutation, its inverse, then takes slice c from
+// word kStateOfSlice[c] ^ 32: R16 into the slices L0 came from and L16
+// into those of R0, which also makes the exchange of halves.
+struct StateOfSlice {
+  std::uint8_t word[64];
+};
+consteval StateOfSlice makeStateOfSlice() {
+  StateOfSlice m{};
+  for (int k = 0; k < 32; ++k) {
+    m.word[kHalfSlices.left[k]] = static_cast<std::uint8_t>(k);
+    m.word[kHalfSlices.right[k]] = static_cast<std::uint8_t>(32 + k);
+  }
+  return m;
+}
+inline constexpr StateOfSlice kStateOfSlice = makeStateOfSlice();
 
 // Enciphers `groups` groups of 64 x W::kLanes consecutive blocks in place.
 // Row r of a group holds blocks kLanes * r .. kLanes * r + kLanes - 1.
@@ -547,28 +576,40 @@ void runGroups(const SlicedKeys<W>& keys, std::uint8_t* blocks, std::size_t grou
   for (std::size_t g = 0; g < groups; ++g) {
     std::uint8_t* group = blocks + g * 64 * kRowBytes;
     W rows[64];
-    for (std::size_t r = 0; r < 64; ++r) rows[r] = W::load(group + r * kRowBytes);
-    transpose(rows);
+    W state[64];
 
-    W left[32];
-    W right[32];
-    for (std::size_t k = 0; k < 32; ++k) {
-      left[k] = rows[kHalfSlices.left[k]];
-      right[k] = rows[kHalfSlices.right[k]];
+    for (std::size_t i = 0; i < 8; ++i) {
+      W r[8];
+      for (std::size_t e = 0; e < 8; ++e) r[e] = W::load(group + (i + 8 * e) * kRowBytes);
+      farStages(r);
+      for (std::size_t e = 0; e < 8; ++e) rows[i + 8 * e] = r[e];
     }
+    for (std::size_t j = 0; j < 8; ++j) {
+      W r[8];
+      for (std::size_t e = 0; e < 8; ++e) r[e] = rows[8 * j + e];
+      nearStages(r);
+      for (std::size_t e = 0; e < 8; ++e) state[kStateOfSlice.word[8 * j + e]] = r[e];
+    }
+
+    W* left = state;
+    W* right = state + 32;
     for (std::size_t r = 0; r < 16; r += 2) {
       feistel(left, right, keys.bits[r]);
       feistel(right, left, keys.bits[r + 1]);
     }
-    // The output is R16 L16 through the final permutation, the inverse of
-    // the initial one: R16 takes the slices L0 came from, and L16 those of R0.
-    for (std::size_t k = 0; k < 32; ++k) {
-      rows[kHalfSlices.left[k]] = right[k];
-      rows[kHalfSlices.right[k]] = left[k];
-    }
 
-    transpose(rows);
-    for (std::size_t r = 0; r < 64; ++r) W::store(group + r * kRowBytes, rows[r]);
+    for (std::size_t j = 0; j < 8; ++j) {
+      W r[8];
+      for (std::size_t e = 0; e < 8; ++e) r[e] = state[kStateOfSlice.word[8 * j + e] ^ 32];
+      nearStages(r);
+      for (std::size_t e = 0; e < 8; ++e) rows[8 * j + e] = r[e];
+    }
+    for (std::size_t i = 0; i < 8; ++i) {
+      W r[8];
+      for (std::size_t e = 0; e < 8; ++e) r[e] = rows[i + 8 * e];
+      farStages(r);
+      for (std::size_t e = 0; e < 8; ++e) W::store(group + (i + 8 * e) * kRowBytes, r[e]);
+    }
   }
 }
 
