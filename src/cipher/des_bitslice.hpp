@@ -18,8 +18,10 @@
 // different processors. For the same reason the tables are plain arrays.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "cipher/des.hpp"
+#include "cipher/wipe.hpp"
 
 namespace qeb::des_bitslice {
 
@@ -471,16 +473,21 @@ struct SlicedKeys {
 
 template <typename W>
 void expandKeys(const DesSchedule& schedule, SlicedKeys<W>& keys) {
+  // The round keys are read through a plain copy rather than the standard
+  // containers' accessors, whose out-of-line copies could otherwise be
+  // shared with code built for another instruction set.
+  static_assert(sizeof(DesSchedule) == 16 * 2 * sizeof(std::uint32_t));
+  std::uint32_t words[16][2];
+  std::memcpy(words, &schedule, sizeof words);
   for (std::size_t r = 0; r < 16; ++r) {
-    const std::uint32_t w0 = schedule.roundKeys[r][0];
-    const std::uint32_t w1 = schedule.roundKeys[r][1];
     for (std::size_t b = 0; b < 48; ++b) {
       // Sub-key bit b + 1: bits 1-24 in word 0 and 25-48 in word 1, each
       // from bit position 23 down.
-      const std::uint32_t bit = b < 24 ? (w0 >> (23 - b)) & 1u : (w1 >> (47 - b)) & 1u;
+      const std::uint32_t bit = b < 24 ? (words[r][0] >> (23 - b)) & 1u : (words[r][1] >> (47 - b)) & 1u;
       keys.bits[r][b] = W::keyFromBit(bit);
     }
   }
+  secureWipe(words, sizeof words);
 }
 
 // One S-box of a round: its six expanded, keyed inputs from `source`, its
