@@ -9,7 +9,8 @@
 // A word type W provides ^ & | ~, andNot(a, b) = a & ~b, per-64-bit-lane
 // shifts W::shr<S> / W::shl<S>, W::broadcast(64-bit pattern), W::load and
 // W::store of kLanes consecutive blocks (block b in lane b, its bytes in
-// little-endian order), and a key word type W::Key with W::fromKey.
+// little-endian order), and a key word type W::Key made by W::keyFromBit
+// (all ones or all zeros) and turned into a word by W::fromKey.
 //
 // Every file that includes this compiles it for its own instruction set;
 // everything here is a template over W (whose types are private to each of
