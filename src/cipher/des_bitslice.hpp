@@ -10,7 +10,8 @@
 // shifts W::shr<S> / W::shl<S>, W::broadcast(64-bit pattern), W::load and
 // W::store of kLanes consecutive blocks (block b in lane b, its bytes in
 // little-endian order), and a key word type W::Key made by W::keyFromBit
-// (all ones or all zeros) and turned into a word by W::fromKey.
+// (all ones or all zeros) and turned into a word by W::fromKey. It may add
+// W::exchange<D>(a, b), one transpose step for distance D (see swapPair).
 //
 // Every file that includes this compiles it for its own instruction set;
 // everything here is a template over W (whose types are private to each of
@@ -528,12 +529,18 @@ inline void feistel(W* target, const W* source, const typename W::Key* key) {
 // in registers: stages 32, 16, 8 on rows i, i + 8, ..., i + 56, and stages
 // 4, 2, 1 on rows 8j .. 8j + 7, which keeps the passes over memory to two.
 
+// A word type may offer its own exchange for a distance (blends of shifted
+// rows take four operations where the masked swap takes six).
 template <int D, typename W>
 inline void swapPair(W& a, W& b) {
-  const W mask = W::broadcast(kTransposeMasks.forDistance[D]);
-  const W t = (W::template shr<D>(a) ^ b) & mask;
-  b = b ^ t;
-  a = a ^ W::template shl<D>(t);
+  if constexpr (requires { W::template exchange<D>(a, b); }) {
+    W::template exchange<D>(a, b);
+  } else {
+    const W mask = W::broadcast(kTransposeMasks.forDistance[D]);
+    const W t = (W::template shr<D>(a) ^ b) & mask;
+    b = b ^ t;
+    a = a ^ W::template shl<D>(t);
+  }
 }
 
 // Stage D on eight rows that lie `Step` rows apart.

@@ -35,6 +35,26 @@ struct Word {
   static Word shl(Word a) {
     return {_mm256_slli_epi64(a.v, S)};
   }
+  // One transpose step: bits c + D of a trade places with bits c of b in
+  // every 64-bit lane, by shifting one row onto the other and blending
+  // 32-bit, 16-bit or 8-bit pieces.
+  template <int D>
+    requires(D == 32 || D == 16 || D == 8)
+  static void exchange(Word& a, Word& b) {
+    const __m256i up = _mm256_slli_epi64(b.v, D);
+    const __m256i down = _mm256_srli_epi64(a.v, D);
+    if constexpr (D == 32) {
+      a.v = _mm256_blend_epi32(a.v, up, 0xAA);
+      b.v = _mm256_blend_epi32(down, b.v, 0xAA);
+    } else if constexpr (D == 16) {
+      a.v = _mm256_blend_epi16(a.v, up, 0xAA);
+      b.v = _mm256_blend_epi16(down, b.v, 0xAA);
+    } else {
+      const __m256i oddBytes = _mm256_set1_epi16(static_cast<short>(0xFF00));
+      a.v = _mm256_blendv_epi8(a.v, up, oddBytes);
+      b.v = _mm256_blendv_epi8(down, b.v, oddBytes);
+    }
+  }
   // Four consecutive blocks, one per 64-bit lane (x86 is little-endian).
   static Word load(const std::uint8_t* p) {
     __m256i v;
