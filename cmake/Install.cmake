@@ -1,0 +1,8 @@
+# Where an install puts qeb: the program, its manual page and the example
+# configuration. qeb reads its configuration from beside the installed
+# program (<prefix>/bin/qeb.cfg), so nothing is installed under /etc.
+include(GNUInstallDirs)
+
+install(TARGETS qeb RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
+install(FILES doc/qeb.1 DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
+install(FILES doc/qeb.cfg.example README.md DESTINATION "${CMAKE_INSTALL_DOCDIR}")

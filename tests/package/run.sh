@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# Builds the Debian package from the release build, unpacks it into a
+# temporary root and runs the qeb it holds: the help with its version, a
+# configuration file beside the installed program, and an encrypt/decrypt
+# round trip.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+
+cmake --workflow --preset release
+rm -f build/release/qeb_*.deb
+(cd build/release && cpack -G DEB)
+shopt -s nullglob
+packages=(build/release/qeb_*.deb)
+if ((${#packages[@]} != 1)); then
+  echo "package: expected one .deb, found ${#packages[@]}" >&2
+  exit 1
+fi
+package=${packages[0]}
+
+root=$(mktemp -d)
+work=$(mktemp -d)
+trap 'rm -rf "$root" "$work"' EXIT
+dpkg-deb -x "$package" "$root"
+qeb="$root/usr/bin/qeb"
+
+passed=0
+failed=0
+check() {  # check DESCRIPTION COMMAND...
+  local what=$1
+  shift
+  if "$@"; then
+    passed=$((passed + 1))
+    echo "ok: $what"
+  else
+    failed=$((failed + 1))
+    echo "FAILED: $what" >&2
+  fi
+}
+
+files_installed() {
+  [ -x "$root/usr/bin/qeb" ] &&
+    [ -f "$root/usr/share/man/man1/qeb.1" ] &&
+    [ -f "$root/usr/share/doc/qeb/qeb.cfg.example" ]
+}
+
+# The help ends with status 0; its first line names the package's version,
+# which both take from the project version.
+help_shows_version() {
+  local version status=0 help
+  version=$(dpkg-deb -f "$package" Version)
+  help=$("$qeb" </dev/null) || status=$?
+  [ "$status" -eq 0 ] && [ "$(head -n 1 <<<"$help")" = "qeb $version - encrypts, decrypts and lists files with FEAL-N, DES and IDEA" ]
+}
+
+round_trip() {
+  head -c 50000 /dev/urandom >"$work/data.bin"
+  mkdir -p "$work/back"
+  (cd "$work" && "$qeb" -e -m -a7 -c2 -k'package check' data.bin) &&
+    (cd "$work/back" && "$qeb" -d -m -k'package check' ../data.QEB) &&
+    cmp "$work/data.bin" "$work/back/DATA.BIN"
+}
+
+# The installed program reads qeb.cfg from its own directory.
+config_beside_program() {
+  printf '[OPTION]\nOpt0=-a4 -c2\n' >"$root/usr/bin/qeb.cfg"
+  printf 'configured\n' >"$work/conf.txt"
+  local listing
+  (cd "$work" && "$qeb" -e -m -k'package check' conf.txt) &&
+    listing=$(cd "$work" && "$qeb" conf.QEB 2>/dev/null) &&
+    grep -q ' CBC    4 ' <<<"$listing"
+  local status=$?
+  rm -f "$root/usr/bin/qeb.cfg"
+  return $status
+}
+
+check "the package holds the program, its manual page and the example configuration" files_installed
+check "help with status 0 and the package version" help_shows_version
+check "encrypt and decrypt give back the file" round_trip
+check "the configuration beside the installed program is read" config_beside_program
+
+echo "package: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]
