@@ -396,12 +396,16 @@ TEST_F(Damaged, CarriedBytesAndTimesChangeNothingElse) {
 
 // A container whose stored name field holds `name` (plain, flag bit 3 clear).
 Bytes withStoredName(const Base& base, const std::string& name) {
-  Bytes file(base.container.begin(), base.container.begin() + static_cast<long>(kNameOffset));
+  const Bytes body = base.body();
+  // Byte by byte into room made at once (GCC 12 at -O3 misreads a range
+  // insertion here as out of bounds).
+  Bytes file;
+  file.reserve(kNameOffset + name.size() + body.size());
+  for (std::size_t i = 0; i < kNameOffset; ++i) file.push_back(base.container[i]);
   file[kNameLength] = static_cast<std::uint8_t>(name.size());
   file[kFlags] = static_cast<std::uint8_t>(file[kFlags] & ~8);
-  file.insert(file.end(), name.begin(), name.end());
-  const Bytes body = base.body();
-  file.insert(file.end(), body.begin(), body.end());
+  for (char c : name) file.push_back(static_cast<std::uint8_t>(c));
+  for (std::uint8_t b : body) file.push_back(b);
   return file;
 }
 

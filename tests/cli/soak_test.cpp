@@ -89,6 +89,17 @@ std::vector<Bytes> decodings(const Key& key, const std::array<std::uint8_t, 2>& 
   return out;
 }
 
+// Orders byte strings by length, then bytes (a loop: GCC 12 at -O3 warns
+// wrongly about the memcmp of the standard ordering here).
+struct ShorterFirst {
+  bool operator()(const Bytes& a, const Bytes& b) const {
+    if (a.size() != b.size()) return a.size() < b.size();
+    for (std::size_t i = 0; i < a.size(); ++i)
+      if (a[i] != b[i]) return a[i] < b[i];
+    return false;
+  }
+};
+
 struct Figures {
   int runs = 0, encrypt = 0, decrypt = 0, list = 0;
   int originals = 0;
@@ -129,7 +140,7 @@ class Soak {
   Figures figures_;
   int copies_ = 0;
   // Deciphering is the costly part of a check; most files stay as they are.
-  mutable std::map<Bytes, std::vector<Bytes>> decoded_;
+  mutable std::map<Bytes, std::vector<Bytes>, ShorterFirst> decoded_;
   // The holders found after the last run, while nothing else has changed.
   std::optional<std::map<int, std::set<std::string>>> lastHolders_;
 };
@@ -153,7 +164,7 @@ std::map<int, std::set<std::string>> Soak::holders() const {
   std::map<int, std::set<std::string>> found;
   for (const std::string& name : files()) {
     std::vector<Bytes> level{readFile(dir_.path() / name)};
-    std::set<Bytes> seen;
+    std::set<Bytes, ShorterFirst> seen;
     for (int depth = 0; depth <= kMaxDepth && !level.empty(); ++depth) {
       std::vector<Bytes> next;
       for (Bytes& bytes : level) {
