@@ -71,7 +71,7 @@ MessageTable builtInMessages() {
   s[kSlotOutputReachesInput] =
       "leads to the input's own file by another name; passed over, nothing written";
   s[kSlotOutputOfThisRun] =
-      "was written earlier in this run and would be replaced; passed over";
+      "was written earlier in this run (or is a backup it made) and would be replaced; passed over";
   s[kSlotLeftAsTemporary] =
       "holds the input of a file that was passed over; give it its name back by hand";
   s[kSlotUnusableStoredName] =

@@ -233,12 +233,16 @@ Step setAside(const Run& run, FileState& f) {
 
 // Clears the output path: an existing output is backed up (not in
 // headerless decryption), a link there is replaced instead of written
-// through, and nothing is created over the input or an earlier output of
-// this run.
-Step makeRoom(const Run& run, FileState& f, bool backUp) {
+// through, and nothing is created over the input or an earlier output or
+// backup of this run.
+Step makeRoom(Run& run, FileState& f, bool backUp) {
   int notice = -1;
-  if ((backUp && backUpExisting(f.outputPath) == BackupResult::cannotMove) ||
-      !releaseSharedName(f.outputPath)) {
+  const FileIdentity existing = identityOf(f.outputPath);
+  const BackupResult backup = backUp ? backUpExisting(f.outputPath) : BackupResult::noFile;
+  // A backup keeps its file's identity; a later file of the run whose
+  // output name is that backup's must not replace it.
+  if (backup == BackupResult::movedAside && existing.known) run.written.files.push_back(existing);
+  if (backup == BackupResult::cannotMove || !releaseSharedName(f.outputPath)) {
     notice = kSlotCannotMoveOutput;
   } else {
     switch (checkRoom(f.inputPath, f.inputIdentity, f.outputPath, run.written)) {
