@@ -628,4 +628,21 @@ void runGroups(const SlicedKeys<W>& keys, std::uint8_t* blocks, std::size_t grou
   }
 }
 
+// ECB over `count` blocks: whole groups bitsliced, the blocks after the
+// last whole group through the table-driven form. The key slices are key
+// material and wiped before returning.
+template <typename W>
+void runBlocks(const DesSchedule& schedule, std::uint8_t* blocks, std::size_t count) {
+  constexpr std::size_t kGroupBlocks = 64 * W::kLanes;
+  const std::size_t groups = count / kGroupBlocks;
+  if (groups > 0) {
+    SlicedKeys<W> keys;
+    expandKeys(schedule, keys);
+    runGroups(keys, blocks, groups);
+    secureWipeObject(keys);
+  }
+  const std::size_t done = groups * kGroupBlocks;
+  if (done < count) desBlocks(blocks + 8 * done, count - done, schedule);
+}
+
 }  // namespace qeb::des_bitslice

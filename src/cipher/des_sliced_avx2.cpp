@@ -70,20 +70,11 @@ inline Word operator|(Word a, Word b) { return {_mm256_or_si256(a.v, b.v)}; }
 inline Word operator~(Word a) { return {_mm256_xor_si256(a.v, _mm256_set1_epi32(-1))}; }
 inline Word andNot(Word a, Word b) { return {_mm256_andnot_si256(b.v, a.v)}; }
 
-constexpr std::size_t kGroupBlocks = 64 * Word::kLanes;
 
 }  // namespace
 
 void desSlicedBlocksAvx2(const DesSchedule& schedule, std::uint8_t* blocks, std::size_t count) {
-  const std::size_t groups = count / kGroupBlocks;
-  if (groups > 0) {
-    des_bitslice::SlicedKeys<Word> keys;
-    des_bitslice::expandKeys(schedule, keys);
-    des_bitslice::runGroups(keys, blocks, groups);
-    secureWipeObject(keys);
-  }
-  const std::size_t done = groups * kGroupBlocks;
-  if (done < count) desBlocks(blocks + 8 * done, count - done, schedule);
+  des_bitslice::runBlocks<Word>(schedule, blocks, count);
 }
 
 }  // namespace qeb

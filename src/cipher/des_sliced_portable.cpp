@@ -44,20 +44,11 @@ inline Word operator|(Word a, Word b) { return {a.v | b.v}; }
 inline Word operator~(Word a) { return {~a.v}; }
 inline Word andNot(Word a, Word b) { return {a.v & ~b.v}; }
 
-constexpr std::size_t kGroupBlocks = 64 * Word::kLanes;
 
 }  // namespace
 
 void desSlicedBlocksPortable(const DesSchedule& schedule, std::uint8_t* blocks, std::size_t count) {
-  const std::size_t groups = count / kGroupBlocks;
-  if (groups > 0) {
-    des_bitslice::SlicedKeys<Word> keys;
-    des_bitslice::expandKeys(schedule, keys);
-    des_bitslice::runGroups(keys, blocks, groups);
-    secureWipeObject(keys);
-  }
-  const std::size_t done = groups * kGroupBlocks;
-  if (done < count) desBlocks(blocks + 8 * done, count - done, schedule);
+  des_bitslice::runBlocks<Word>(schedule, blocks, count);
 }
 
 }  // namespace qeb

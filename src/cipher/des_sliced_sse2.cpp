@@ -47,20 +47,11 @@ inline Word operator|(Word a, Word b) { return {_mm_or_si128(a.v, b.v)}; }
 inline Word operator~(Word a) { return {_mm_xor_si128(a.v, _mm_set1_epi32(-1))}; }
 inline Word andNot(Word a, Word b) { return {_mm_andnot_si128(b.v, a.v)}; }
 
-constexpr std::size_t kGroupBlocks = 64 * Word::kLanes;
 
 }  // namespace
 
 void desSlicedBlocksSse2(const DesSchedule& schedule, std::uint8_t* blocks, std::size_t count) {
-  const std::size_t groups = count / kGroupBlocks;
-  if (groups > 0) {
-    des_bitslice::SlicedKeys<Word> keys;
-    des_bitslice::expandKeys(schedule, keys);
-    des_bitslice::runGroups(keys, blocks, groups);
-    secureWipeObject(keys);
-  }
-  const std::size_t done = groups * kGroupBlocks;
-  if (done < count) desBlocks(blocks + 8 * done, count - done, schedule);
+  des_bitslice::runBlocks<Word>(schedule, blocks, count);
 }
 
 }  // namespace qeb
