@@ -13,6 +13,7 @@
 #include "container/keycheck.hpp"
 #include "container/listing.hpp"
 #include "container/settings.hpp"
+#include "driver/cipher_switch.hpp"
 #include "driver/config.hpp"
 #include "driver/messages.hpp"
 #include "driver/options.hpp"
@@ -395,6 +396,7 @@ int runFiles(Run& run) {
 int runQeb(int argc, char** argv) {
   installInterruptHandlers();
   disableCoreDumps();
+  applyCipherPathSwitch(environmentValue(kCipherPathVariable));
   int code;
   try {
     Run run;
