@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstring>
 
+#include "cipher/path_blocks.hpp"
 #include "cipher/wipe.hpp"
 
 namespace qeb {
@@ -11,11 +13,13 @@ namespace {
 // What a pass over the buffer needs, worked out once per call.
 struct Stages {
   const Cascade& cascade;
+  CipherPath path;
   bool feal, des, idea;
   DesRoundKeys desRounds;
 
-  explicit Stages(const Cascade& c)
+  Stages(const Cascade& c, CipherPath p)
       : cascade(c),
+        path(p),
         feal((c.mask & kCipherFeal) != 0),
         des((c.mask & kCipherDes) != 0),
         idea((c.mask & kCipherIdea) != 0) {
@@ -28,62 +32,98 @@ struct Stages {
   Stages(const Stages&) = delete;
   Stages& operator=(const Stages&) = delete;
 
-  // The whole cascade as one block cipher, over `count` blocks in ECB.
-  void run(CascadeDirection direction, std::uint8_t* data, std::size_t count) const {
+  void runFeal(const std::uint8_t* in, std::uint8_t* out, std::size_t count) const {
+    fealBlocksOn(path, cascade.fealRounds, *cascade.feal, in, out, count);
+  }
+  void runIdea(const std::uint8_t* in, std::uint8_t* out, std::size_t count) const {
+    ideaBlocksOn(path, *cascade.idea, in, out, count);
+  }
+  // DES works in place only: the blocks are moved first when asked for
+  // elsewhere.
+  void runDes(const std::uint8_t* in, std::uint8_t* out, std::size_t count) const {
+    if (in != out) std::memcpy(out, in, 8 * count);
+    desRunBlocks(desRounds, out, count);
+  }
+
+  // The whole cascade as one block cipher over `count` blocks in ECB, from
+  // `in` to `out` (the same buffer, or apart): the first stage reads `in`,
+  // the others work in place in `out`.
+  void run(CascadeDirection direction, const std::uint8_t* in, std::uint8_t* out,
+           std::size_t count) const {
+    const std::uint8_t* from = in;
+    auto stage = [&](bool selected, void (Stages::*cipher)(const std::uint8_t*, std::uint8_t*,
+                                                           std::size_t) const) {
+      if (!selected) return;
+      (this->*cipher)(from, out, count);
+      from = out;
+    };
     if (direction == CascadeDirection::encrypt) {
-      if (feal) fealBlocks(cascade.fealRounds, data, count, *cascade.feal);
-      if (des) desRunBlocks(desRounds, data, count);
-      if (idea) ideaBlocks(kIdeaRounds, data, count, *cascade.idea);
+      stage(feal, &Stages::runFeal);
+      stage(des, &Stages::runDes);
+      stage(idea, &Stages::runIdea);
     } else {
-      if (idea) ideaBlocks(kIdeaRounds, data, count, *cascade.idea);
-      if (des) desRunBlocks(desRounds, data, count);
-      if (feal) fealBlocks(cascade.fealRounds, data, count, *cascade.feal);
+      stage(idea, &Stages::runIdea);
+      stage(des, &Stages::runDes);
+      stage(feal, &Stages::runFeal);
     }
+    if (from != out) std::memcpy(out, in, 8 * count);  // no cipher selected
   }
 };
 
-inline void xorBlock(std::uint8_t* target, const std::uint8_t* source) {
-  for (std::size_t i = 0; i < 8; ++i) target[i] = static_cast<std::uint8_t>(target[i] ^ source[i]);
+inline std::uint64_t loadBlock(const std::uint8_t* p) {
+  std::uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
 }
+inline void storeBlock(std::uint8_t* p, std::uint64_t v) { std::memcpy(p, &v, 8); }
+
+// Blocks deciphered at once in CBC decryption: a whole number of the wide
+// groups of every path, small enough to stay in the first-level cache.
+constexpr std::size_t kCbcRun = 512;
 
 }  // namespace
 
 void runCascade(const Cascade& cascade, CascadeDirection direction, int chainMode,
                 std::span<std::uint8_t, 8> chainValue, std::uint8_t* data, std::size_t count) {
   if ((chainMode != kChainEcb && chainMode != kChainCbc) || count == 0) return;
-  const Stages stages(cascade);
+  const Stages stages(cascade, activeCipherPath());
 
   if (chainMode == kChainEcb) {
-    stages.run(direction, data, count);
+    stages.run(direction, data, data, count);
     return;
   }
 
-  std::uint8_t* chain = chainValue.data();
+  // The chaining value as one word: exclusive-or does not care about the
+  // byte order.
+  std::uint64_t chain = loadBlock(chainValue.data());
   if (direction == CascadeDirection::encrypt) {
     // Each block's input depends on the previous ciphertext: one at a time.
     for (std::size_t i = 0; i < count; ++i) {
       std::uint8_t* block = data + 8 * i;
-      xorBlock(block, chain);
-      stages.run(direction, block, 1);
-      std::copy(block, block + 8, chain);
+      storeBlock(block, loadBlock(block) ^ chain);
+      stages.run(direction, block, block, 1);
+      chain = loadBlock(block);
     }
+    storeBlock(chainValue.data(), chain);
     return;
   }
 
-  // Deciphering does not depend on earlier results, so whole runs of blocks
-  // go through the cascade at once; their ciphertext is kept aside for the
-  // chaining that follows.
-  constexpr std::size_t kRun = 64;
-  std::uint8_t saved[8 * kRun];
-  for (std::size_t start = 0; start < count; start += kRun) {
-    const std::size_t n = std::min(kRun, count - start);
+  // Deciphering does not depend on earlier results: a run of blocks is
+  // deciphered at once into a small area beside the buffer, and each
+  // plaintext is that result XOR the preceding ciphertext, still in place.
+  std::uint8_t deciphered[8 * kCbcRun];
+  for (std::size_t start = 0; start < count; start += kCbcRun) {
+    const std::size_t n = std::min(kCbcRun, count - start);
     std::uint8_t* run = data + 8 * start;
-    std::copy(run, run + 8 * n, saved);
-    stages.run(direction, run, n);
-    xorBlock(run, chain);
-    for (std::size_t i = 1; i < n; ++i) xorBlock(run + 8 * i, saved + 8 * (i - 1));
-    std::copy(saved + 8 * (n - 1), saved + 8 * n, chain);
+    stages.run(direction, run, deciphered, n);
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::uint64_t cipherText = loadBlock(run + 8 * i);
+      storeBlock(run + 8 * i, loadBlock(deciphered + 8 * i) ^ chain);
+      chain = cipherText;
+    }
   }
+  secureWipe(deciphered, sizeof deciphered);
+  storeBlock(chainValue.data(), chain);
 }
 
 }  // namespace qeb

@@ -1,0 +1,23 @@
+#pragma once
+// FEAL-N and IDEA over many blocks (ECB) on a chosen path: whole groups in
+// the path's wide registers, the blocks after the last whole group through
+// the single-block form. Every path gives the bytes of fealBlocks and
+// ideaBlocks. `in` and `out` are the same buffer or do not overlap.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "cipher/cipher_path.hpp"
+
+namespace qeb {
+
+// `rounds` must satisfy fealRoundsDefined (otherwise `out` receives the
+// blocks unchanged, as fealBlocks leaves them).
+void fealBlocksOn(CipherPath path, int rounds, std::span<const std::uint8_t> schedule,
+                  const std::uint8_t* in, std::uint8_t* out, std::size_t count);
+
+// Eight rounds, a schedule of 52 sub-keys.
+void ideaBlocksOn(CipherPath path, std::span<const std::uint16_t> schedule,
+                  const std::uint8_t* in, std::uint8_t* out, std::size_t count);
+
+}  // namespace qeb
