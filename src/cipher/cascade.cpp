@@ -4,6 +4,7 @@
 #include <cassert>
 #include <cstring>
 
+#include "cipher/bytes.hpp"
 #include "cipher/path_blocks.hpp"
 #include "cipher/wipe.hpp"
 
@@ -81,6 +82,58 @@ inline void storeBlock(std::uint8_t* p, std::uint64_t v) { std::memcpy(p, &v, 8)
 // groups of every path, small enough to stay in the first-level cache.
 constexpr std::size_t kCbcRun = 512;
 
+// CBC encryption: each block's input depends on the previous ciphertext, so
+// the blocks go one at a time through the single-block forms, their keys
+// checked once for the buffer.
+void encryptChain(const Stages& stages, std::span<std::uint8_t, 8> chainValue, std::uint8_t* data,
+                  std::size_t count) {
+  const Cascade& c = stages.cascade;
+  FealChainKeys feal;
+  IdeaChainKeys idea;
+  const bool useFeal = stages.feal && fealChainKeys(c.fealRounds, *c.feal, feal);
+  const bool useIdea = stages.idea && ideaChainKeys(*c.idea, idea);
+  // The block stays in a register from the XOR to the last cipher; only
+  // DES reads and writes it in the buffer.
+  std::uint64_t chain = load64_be(chainValue.data());
+  for (std::size_t i = 0; i < count; ++i) {
+    std::uint8_t* block = data + 8 * i;
+    std::uint64_t value = load64_be(block) ^ chain;
+    if (useFeal) value = fealChainBlock(feal, value);
+    if (stages.des) {
+      store64_be(block, value);
+      desRunBlocks(stages.desRounds, block, 1);
+      value = load64_be(block);
+    }
+    if (useIdea) value = ideaChainBlock(idea, value);
+    store64_be(block, value);
+    chain = value;
+  }
+  store64_be(chainValue.data(), chain);
+}
+
+// CBC decryption of a run whose blocks are already deciphered into
+// `deciphered`: each plaintext is its deciphered block XOR the preceding
+// ciphertext, the first one XOR the chaining value. Going from the last
+// block to the first, every ciphertext is still in place when it is needed,
+// four blocks at a time. Returns the new chaining value, the run's last
+// ciphertext.
+std::uint64_t unchainRun(std::uint8_t* run, const std::uint8_t* deciphered, std::size_t n,
+                         std::uint64_t chain) {
+  const std::uint64_t last = loadBlock(run + 8 * (n - 1));
+  std::size_t i = n;  // blocks i .. n-1 are done
+  for (; i >= 5; i -= 4) {
+    std::uint64_t previous[4], plain[4];
+    std::memcpy(previous, run + 8 * (i - 5), sizeof previous);
+    std::memcpy(plain, deciphered + 8 * (i - 4), sizeof plain);
+    for (std::size_t k = 0; k < 4; ++k) plain[k] ^= previous[k];
+    std::memcpy(run + 8 * (i - 4), plain, sizeof plain);
+  }
+  for (; i >= 2; --i)
+    storeBlock(run + 8 * (i - 1), loadBlock(deciphered + 8 * (i - 1)) ^ loadBlock(run + 8 * (i - 2)));
+  storeBlock(run, loadBlock(deciphered) ^ chain);
+  return last;
+}
+
 }  // namespace
 
 void runCascade(const Cascade& cascade, CascadeDirection direction, int chainMode,
@@ -93,37 +146,21 @@ void runCascade(const Cascade& cascade, CascadeDirection direction, int chainMod
     return;
   }
 
-  // The chaining value as one word: exclusive-or does not care about the
-  // byte order.
-  std::uint64_t chain = loadBlock(chainValue.data());
   if (direction == CascadeDirection::encrypt) {
-    // Each block's input depends on the previous ciphertext: one at a time.
-    for (std::size_t i = 0; i < count; ++i) {
-      std::uint8_t* block = data + 8 * i;
-      storeBlock(block, loadBlock(block) ^ chain);
-      stages.run(direction, block, block, 1);
-      chain = loadBlock(block);
+    encryptChain(stages, chainValue, data, count);
+  } else {
+    // The chaining value as one word: exclusive-or does not care about the
+    // byte order.
+    std::uint64_t chain = loadBlock(chainValue.data());
+    std::uint8_t deciphered[8 * kCbcRun];
+    for (std::size_t start = 0; start < count; start += kCbcRun) {
+      const std::size_t n = std::min(kCbcRun, count - start);
+      stages.run(direction, data + 8 * start, deciphered, n);
+      chain = unchainRun(data + 8 * start, deciphered, n, chain);
     }
+    secureWipe(deciphered, sizeof deciphered);
     storeBlock(chainValue.data(), chain);
-    return;
   }
-
-  // Deciphering does not depend on earlier results: a run of blocks is
-  // deciphered at once into a small area beside the buffer, and each
-  // plaintext is that result XOR the preceding ciphertext, still in place.
-  std::uint8_t deciphered[8 * kCbcRun];
-  for (std::size_t start = 0; start < count; start += kCbcRun) {
-    const std::size_t n = std::min(kCbcRun, count - start);
-    std::uint8_t* run = data + 8 * start;
-    stages.run(direction, run, deciphered, n);
-    for (std::size_t i = 0; i < n; ++i) {
-      const std::uint64_t cipherText = loadBlock(run + 8 * i);
-      storeBlock(run + 8 * i, loadBlock(deciphered + 8 * i) ^ chain);
-      chain = cipherText;
-    }
-  }
-  secureWipe(deciphered, sizeof deciphered);
-  storeBlock(chainValue.data(), chain);
 }
 
 }  // namespace qeb

@@ -15,13 +15,18 @@ constexpr std::size_t subKeyCount(int rounds) { return 6 * static_cast<std::size
 // Multiplication modulo 65537 on words below 65536, 0 standing for 65536:
 // one 32-bit product and the low-minus-high correction, since
 // 65536 = -1 (mod 65537).
+// The product is 0 exactly when a factor is 0 (65536); then the result is
+// 1 - a - b, the other factor negated plus one. That case is rare, so one
+// well-predicted test replaces the two on the chain of dependent steps.
 inline std::uint32_t mul(std::uint32_t a, std::uint32_t b) {
-  if (a == 0) return (1 - b) & 0xFFFFu;
-  if (b == 0) return (1 - a) & 0xFFFFu;
   const std::uint32_t product = a * b;
-  const std::uint32_t lo = product & 0xFFFFu;
-  const std::uint32_t hi = product >> 16;
-  return (lo - hi + (lo < hi ? 1u : 0u)) & 0xFFFFu;
+  if (__builtin_expect(product == 0, 0)) return (1u - a - b) & 0xFFFFu;
+  // (lo - hi) modulo 65536, plus the borrow: a 16-bit subtraction and an
+  // add of its carry flag.
+  std::uint16_t difference;
+  const bool borrow = __builtin_sub_overflow(static_cast<std::uint16_t>(product),
+                                             static_cast<std::uint16_t>(product >> 16), &difference);
+  return static_cast<std::uint16_t>(difference + borrow);
 }
 
 inline std::uint16_t negate(std::uint16_t x) { return static_cast<std::uint16_t>(-x); }
@@ -130,6 +135,23 @@ void ideaKeySchedule(int rounds, int direction, std::span<const std::uint8_t, 16
     }
   }
   secureWipeObject(w);
+}
+
+bool ideaChainKeys(std::span<const std::uint16_t> schedule, IdeaChainKeys& keys) {
+  assert(schedule.size() >= subKeyCount(kIdeaRounds));
+  if (schedule.size() < subKeyCount(kIdeaRounds)) return false;
+  keys.schedule = schedule.data();
+  return true;
+}
+
+std::uint64_t ideaChainBlock(const IdeaChainKeys& keys, std::uint64_t in) {
+  IdeaState x = {static_cast<std::uint32_t>(in >> 48), static_cast<std::uint32_t>(in >> 32) & 0xFFFFu,
+                 static_cast<std::uint32_t>(in >> 16) & 0xFFFFu, static_cast<std::uint32_t>(in) & 0xFFFFu};
+  const std::uint16_t* k = keys.schedule;
+  for (int round = 0; round < kIdeaRounds; ++round, k += 6) ideaRound(x, k);
+  // The output transformation, the middle words exchanged back.
+  return (std::uint64_t{mul(x.x1, k[0])} << 48) | (std::uint64_t{(x.x3 + k[1]) & 0xFFFFu} << 32) |
+         (std::uint64_t{(x.x2 + k[2]) & 0xFFFFu} << 16) | mul(x.x4, k[3]);
 }
 
 void ideaBlock(int rounds, std::span<std::uint8_t, 8> block,

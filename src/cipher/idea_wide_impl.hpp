@@ -48,37 +48,56 @@ struct IdeaWide {
     const V zero = S::zero();
     const V one = S::set16(1);
 
-    for (std::size_t g = 0; g < groups; ++g) {
-      const std::uint8_t* source = in + g * 8 * kGroup;
-      std::uint8_t* target = out + g * 8 * kGroup;
+    // Two groups side by side: a group alone waits on the latency of its
+    // chain of multiplications; two keep the execution units busy.
+    std::size_t g = 0;
+    for (; g + 2 <= groups; g += 2) runGroups<2>(keys, in + g * 8 * kGroup, out + g * 8 * kGroup, zero, one);
+    if (g < groups) runGroups<1>(keys, in + g * 8 * kGroup, out + g * 8 * kGroup, zero, one);
+  }
+
+  template <std::size_t kSide>
+  static void runGroups(const Key* keys, const std::uint8_t* source, std::uint8_t* target, V zero,
+                        V one) {
+    V x1[kSide], x2[kSide], x3[kSide], x4[kSide];
+    for (std::size_t s = 0; s < kSide; ++s) {
       V x[4];
       // Words are big-endian in the block, native in the lanes.
-      for (std::size_t r = 0; r < 4; ++r) x[r] = S::swapBytes16(S::load(source + r * S::kBytes));
+      for (std::size_t r = 0; r < 4; ++r)
+        x[r] = S::swapBytes16(S::load(source + (4 * s + r) * S::kBytes));
       regroupWords<S>(x);
-      V x1 = x[0], x2 = x[1], x3 = x[2], x4 = x[3];
-      const Key* k = keys;
-      for (std::size_t round = 0; round < 8; ++round, k += 6) {
-        x1 = mul(x1, k[0], zero, one);
-        x2 = S::add16(x2, k[1].k);
-        x3 = S::add16(x3, k[2].k);
-        x4 = mul(x4, k[3], zero, one);
-        V t = mul(S::bitXor(x1, x3), k[4], zero, one);
-        const V u = mul(S::add16(S::bitXor(x2, x4), t), k[5], zero, one);
+      x1[s] = x[0];
+      x2[s] = x[1];
+      x3[s] = x[2];
+      x4[s] = x[3];
+    }
+    const Key* k = keys;
+    for (std::size_t round = 0; round < 8; ++round, k += 6) {
+      for (std::size_t s = 0; s < kSide; ++s) {
+        x1[s] = mul(x1[s], k[0], zero, one);
+        x2[s] = S::add16(x2[s], k[1].k);
+        x3[s] = S::add16(x3[s], k[2].k);
+        x4[s] = mul(x4[s], k[3], zero, one);
+        V t = mul(S::bitXor(x1[s], x3[s]), k[4], zero, one);
+        const V u = mul(S::add16(S::bitXor(x2[s], x4[s]), t), k[5], zero, one);
         t = S::add16(t, u);
-        x1 = S::bitXor(x1, u);
-        x4 = S::bitXor(x4, t);
+        x1[s] = S::bitXor(x1[s], u);
+        x4[s] = S::bitXor(x4[s], t);
         // The middle words change places.
-        const V newX2 = S::bitXor(x3, u);
-        x3 = S::bitXor(x2, t);
-        x2 = newX2;
+        const V newX2 = S::bitXor(x3[s], u);
+        x3[s] = S::bitXor(x2[s], t);
+        x2[s] = newX2;
       }
+    }
+    for (std::size_t s = 0; s < kSide; ++s) {
       // The output transformation undoes the last exchange.
-      x[0] = mul(x1, k[0], zero, one);
-      x[1] = S::add16(x3, k[1].k);
-      x[2] = S::add16(x2, k[2].k);
-      x[3] = mul(x4, k[3], zero, one);
+      V x[4];
+      x[0] = mul(x1[s], k[0], zero, one);
+      x[1] = S::add16(x3[s], k[1].k);
+      x[2] = S::add16(x2[s], k[2].k);
+      x[3] = mul(x4[s], k[3], zero, one);
       regroupWords<S>(x);
-      for (std::size_t r = 0; r < 4; ++r) S::store(target + r * S::kBytes, S::swapBytes16(x[r]));
+      for (std::size_t r = 0; r < 4; ++r)
+        S::store(target + (4 * s + r) * S::kBytes, S::swapBytes16(x[r]));
     }
   }
 };

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "cipher/bytes.hpp"
 #include "cipher/cascade.hpp"
 #include "cipher/cipher_path.hpp"
 #include "cipher/path_blocks.hpp"
@@ -316,7 +317,7 @@ TEST_P(CipherPathTest, CascadeEveryMaskAndChainingAgainstReference) {
           std::string trace = "mask " + std::to_string(mask) + ", chain " +
                               std::to_string(chainMode) + ", " + directionName(direction) +
                               ", calls of";
-          for (std::size_t n : split) trace += " " + std::to_string(n);
+          for (std::size_t n : split) trace.append(" ").append(std::to_string(n));
           SCOPED_TRACE(trace);
           const Bytes input = randomBytes(8 * total, 7100 + total + mask);
           const Bytes iv = randomBytes(8, 7200 + mask);
@@ -344,6 +345,52 @@ std::string pathTestName(const ::testing::TestParamInfo<CipherPath>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryPath, CipherPathTest, ::testing::ValuesIn(kCipherPaths), pathTestName);
+
+// The single-block forms that CBC encryption chains, against the reference
+// forms: FEAL-N for every round count, IDEA with the zero factors.
+TEST(ChainBlockForms, FealEveryRoundCountMatchesReference) {
+  for (int rounds = kFealMinRounds; rounds <= kFealMaxRounds; rounds += 2) {
+    SCOPED_TRACE("rounds " + std::to_string(rounds));
+    const Bytes key = randomBytes(8, 8000 + static_cast<std::uint64_t>(rounds));
+    for (int direction : {0, 1}) {
+      FealSchedule schedule{};
+      fealKeySchedule(rounds, direction, std::span<const std::uint8_t, 8>(key.data(), 8), schedule);
+      std::uint8_t reference[2 * kFealMaxRounds + 16];
+      referenceFealKeySchedule(rounds, direction, key.data(), reference);
+      FealChainKeys keys;
+      ASSERT_TRUE(fealChainKeys(rounds, schedule, keys));
+      Bytes data = randomBytes(8 * 40, 8100 + static_cast<std::uint64_t>(rounds));
+      const Bytes expected = referenceFeal(rounds, reference, data);
+      for (std::size_t i = 0; i < data.size(); i += 8)
+        store64_be(data.data() + i, fealChainBlock(keys, load64_be(data.data() + i)));
+      EXPECT_EQ(toHex(data), toHex(expected));
+    }
+  }
+  FealChainKeys keys;
+  const FealSchedule schedule{};
+  EXPECT_FALSE(fealChainKeys(72, std::span<const std::uint8_t>(schedule.data(), 159), keys))
+      << "a schedule one byte short";
+}
+
+TEST(ChainBlockForms, IdeaMatchesReferenceWithZeroFactors) {
+  for (const IdeaCase& c : ideaCases()) {
+    SCOPED_TRACE(c.name);
+    for (int direction : {0, 1}) {
+      IdeaSchedule schedule{};
+      ideaKeySchedule(kIdeaRounds, direction, std::span<const std::uint8_t, 16>(c.key.data(), 16),
+                      schedule);
+      std::uint16_t reference[52];
+      referenceIdeaKeySchedule(kIdeaRounds, direction, c.key.data(), reference);
+      IdeaChainKeys keys;
+      ASSERT_TRUE(ideaChainKeys(schedule, keys));
+      Bytes data = ideaInput(c, 40, 8200);
+      const Bytes expected = referenceIdea(reference, data);
+      for (std::size_t i = 0; i < data.size(); i += 8)
+        store64_be(data.data() + i, ideaChainBlock(keys, load64_be(data.data() + i)));
+      EXPECT_EQ(toHex(data), toHex(expected));
+    }
+  }
+}
 
 TEST(CipherPathSelection, NamesAndFallBack) {
   for (CipherPath path : kCipherPaths) {
