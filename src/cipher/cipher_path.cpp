@@ -5,7 +5,10 @@ namespace {
 
 CipherPath detectBestPath() {
 #if defined(QEB_X86_64)
-  // Also true only when the operating system saves the wide registers.
+  // The features may be asked for before the runtime's own start-up code
+  // has read them (from a static initialiser): read them here first.
+  __builtin_cpu_init();
+  // True only when the operating system also saves the wide registers.
   if (__builtin_cpu_supports("avx2")) return CipherPath::avx2;
   return CipherPath::sse2;  // part of every x86-64 processor
 #else
