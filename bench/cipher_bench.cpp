@@ -22,6 +22,10 @@
 #include "cipher/cipher_path.hpp"
 #include "peers.hpp"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 using namespace qeb;
@@ -129,6 +133,31 @@ void copy(benchmark::State& state) {
   setBytes(state);
 }
 
+// The same copy by 16-byte register moves: the C library's memcpy takes a
+// string-instruction path for buffers of this size, which some processors
+// (and virtual machines) run far below their memory bandwidth; this shows
+// the rate of plain loads and stores beside it.
+#if defined(__SSE2__)
+__attribute__((noinline)) void copyByRegisters(std::uint8_t* to, const std::uint8_t* from,
+                                               std::size_t size) {
+  for (std::size_t i = 0; i + 16 <= size; i += 16)
+    _mm_storeu_si128(static_cast<__m128i*>(static_cast<void*>(to + i)),
+                     _mm_loadu_si128(static_cast<const __m128i*>(static_cast<const void*>(from + i))));
+}
+
+void registerCopy(benchmark::State& state) {
+  std::vector<std::uint8_t> source = chunkData();
+  std::vector<std::uint8_t> target(kChunk);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(source.data());
+    copyByRegisters(target.data(), source.data(), kChunk);
+    benchmark::DoNotOptimize(target.data());
+    benchmark::ClobberMemory();
+  }
+  setBytes(state);
+}
+#endif
+
 void fealSchedule(benchmark::State& state, int rounds, int direction) {
   FealSchedule schedule{};
   for (auto _ : state) {
@@ -164,6 +193,7 @@ std::string peerName(const std::string& library, const std::string& cipher, cons
   return std::string("peer/").append(library).append(" ").append(cipher).append("/").append(m.name);
 }
 const char* kCopyName = "memcpy/20480";
+const char* kRegisterCopyName = "copy by 16-byte moves/20480";
 
 void registerAll(const std::vector<bench::Peer>& peers) {
   for (const Cipher& c : kCiphers)
@@ -174,6 +204,9 @@ void registerAll(const std::vector<bench::Peer>& peers) {
     for (const Mode& m : kModes)
       benchmark::RegisterBenchmark(peerName(p.library, p.cipher, m).c_str(), peer, p, m);
   benchmark::RegisterBenchmark(kCopyName, copy);
+#if defined(__SSE2__)
+  benchmark::RegisterBenchmark(kRegisterCopyName, registerCopy);
+#endif
 
   for (int rounds : {8, 32, 64}) {
     for (int direction : {0, 1}) {
@@ -237,6 +270,8 @@ void printTable(const Collector& c, const std::vector<bench::Peer>& peers) {
       std::printf("%-18s %-8s %10.0f\n", (p.library + " " + p.cipher).c_str(), m.name,
                   rateOf(c, peerName(p.library, p.cipher, m)));
   std::printf("%-18s %-8s %10.0f\n", "memcpy", "", rateOf(c, kCopyName));
+  if (rateOf(c, kRegisterCopyName) > 0)
+    std::printf("%-18s %-8s %10.0f\n", "16-byte moves", "", rateOf(c, kRegisterCopyName));
 
   // Each of ours against its peer, on every path.
   struct Ratio {
@@ -263,6 +298,7 @@ void printTable(const Collector& c, const std::vector<bench::Peer>& peers) {
       {"IDEA", "CBC enc", peerName("Crypto++", "IDEA", cbcEnc), "Crypto++ IDEA CBC enc", 1.2},
       {"FEAL-8", "ECB enc", kCopyName, "memcpy", 0.4},
       {"FEAL-8", "ECB dec", kCopyName, "memcpy", 0.4},
+      {"FEAL-8", "ECB enc", kRegisterCopyName, "copy by 16-byte moves", 0},
   };
   std::printf("\n%-8s %-8s %-22s %6s", "ours", "mode", "against", "goal");
   for (CipherPath path : kCipherPaths) std::printf(" %9s", cipherPathName(path));
