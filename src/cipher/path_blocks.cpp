@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "cipher/feal.hpp"
+#include "cipher/feal_swar.hpp"
 #include "cipher/idea.hpp"
 #if defined(QEB_X86_64)
 #include "cipher/feal_wide.hpp"
@@ -18,10 +19,8 @@ std::size_t fealGroup(CipherPath path) {
 #if defined(QEB_X86_64)
   if (path == CipherPath::avx2) return kFealGroupAvx2;
   if (path == CipherPath::sse2) return kFealGroupSse2;
-#else
-  (void)path;
 #endif
-  return 0;
+  return path == CipherPath::portable ? kFealGroupSwar : 0;
 }
 
 std::size_t ideaGroup(CipherPath path) {
@@ -48,10 +47,11 @@ void fealBlocksOn(CipherPath path, int rounds, std::span<const std::uint8_t> sch
   const bool usable = fealRoundsDefined(rounds) && schedule.size() >= fealScheduleSize(rounds);
   const std::size_t group = usable ? fealGroup(path) : 0;
   const std::size_t groups = group == 0 ? 0 : count / group;
+  if (groups != 0 && path == CipherPath::portable) fealSwar(rounds, schedule.data(), in, out, groups);
 #if defined(QEB_X86_64)
   if (groups != 0 && path == CipherPath::avx2)
     fealWideAvx2(rounds, schedule.data(), in, out, groups);
-  else if (groups != 0)
+  else if (groups != 0 && path == CipherPath::sse2)
     fealWideSse2(rounds, schedule.data(), in, out, groups);
 #endif
   const std::size_t done = groups * group;
