@@ -1,5 +1,6 @@
 #include "cipher/des.hpp"
 
+#include <algorithm>
 #include <bit>
 
 #include "cipher/bytes.hpp"
@@ -74,14 +75,18 @@ constexpr std::uint32_t rotl(std::uint32_t v, int n) { return std::rotl(v, n); }
 // Each box's output already passed through P. The halves are kept rotated
 // left by one place during the rounds (so that every S-box input group is
 // six contiguous bits of a byte-aligned field), and so are these entries.
+// Each box has 256 entries, one per value of the whole byte its six bits
+// sit in, so that a look-up takes the byte as it is: the two bits above
+// the box's six (neighbouring input bits) do not change the entry.
 struct SBoxPTable {
-  std::uint32_t entries[8][64];
+  std::uint32_t entries[8][256];
 };
 
 constexpr SBoxPTable makeSBoxPTable() {
   SBoxPTable table{};
   for (int box = 0; box < 8; ++box) {
-    for (int input = 0; input < 64; ++input) {
+    for (int byte = 0; byte < 256; ++byte) {
+      const int input = byte & 63;
       const int row = ((input >> 4) & 2) | (input & 1);
       const int column = (input >> 1) & 15;
       const std::uint32_t boxOutput = std::uint32_t{kSBoxes[box][row][column]}
@@ -90,13 +95,13 @@ constexpr SBoxPTable makeSBoxPTable() {
       for (int k = 0; k < 32; ++k) {
         if ((boxOutput >> (32 - kPermutation[k])) & 1u) permuted |= 0x80000000u >> k;
       }
-      table.entries[box][input] = rotl(permuted, 1);
+      table.entries[box][byte] = rotl(permuted, 1);
     }
   }
   return table;
 }
 
-constexpr SBoxPTable kSBoxP = makeSBoxPTable();
+alignas(64) constexpr SBoxPTable kSBoxP = makeSBoxPTable();
 
 // Exchanges the bits of `a` selected by mask << shift with the bits of `b`
 // selected by mask: the building step of the initial permutation.
@@ -132,14 +137,69 @@ inline void finalPermutation(std::uint32_t& left, std::uint32_t& right) {
   swapBits(left, right, 4, 0x0F0F0F0Fu);
 }
 
-// The round function on a rotated half with one round's two key words.
-inline std::uint32_t roundF(std::uint32_t half, std::uint32_t oddBoxesKey,
-                            std::uint32_t evenBoxesKey) {
+// Keeps a value as computed, so that the compiler does not regroup the XORs
+// below into one long chain: their grouping is what keeps a round short
+// when one block's rounds run back to back (CBC encryption).
+inline std::uint32_t settled(std::uint32_t v) {
+#if defined(__GNUC__)
+  asm("" : "+r"(v));
+#endif
+  return v;
+}
+
+// The round function's table part: `oddBoxes` holds the keyed inputs of
+// boxes 1, 3, 5, 7 and `evenBoxes` those of 2, 4, 6, 8, one box in the low
+// six bits of each byte. The XORs pair up as a tree so that the round waits
+// for the slowest look-up plus a few steps, not for a chain of eight.
+inline std::uint32_t lookUp(std::uint32_t oddBoxes, std::uint32_t evenBoxes) {
   const auto& sp = kSBoxP.entries;
-  const std::uint32_t a = std::rotr(half, 4) ^ oddBoxesKey;
-  const std::uint32_t b = half ^ evenBoxesKey;
-  return sp[0][(a >> 24) & 63] | sp[2][(a >> 16) & 63] | sp[4][(a >> 8) & 63] | sp[6][a & 63] |
-         sp[1][(b >> 24) & 63] | sp[3][(b >> 16) & 63] | sp[5][(b >> 8) & 63] | sp[7][b & 63];
+  const std::uint32_t x0 = sp[0][oddBoxes >> 24] ^ sp[2][(oddBoxes >> 16) & 255];
+  const std::uint32_t x1 = sp[4][(oddBoxes >> 8) & 255] ^ sp[6][oddBoxes & 255];
+  const std::uint32_t x2 = sp[1][evenBoxes >> 24] ^ sp[3][(evenBoxes >> 16) & 255];
+  const std::uint32_t x3 = sp[5][(evenBoxes >> 8) & 255] ^ sp[7][evenBoxes & 255];
+  return settled(settled(x0 ^ x1) ^ settled(x2 ^ x3));
+}
+
+// One round's step on the half that the previous round's output `f` goes
+// into: that half becomes half ^ f, and f becomes this round's output from
+// it. The key is applied to the old half and the rotated f is XORed in
+// afterwards (rotation distributes over XOR), so that only two operations
+// stand between one round's look-ups and the next.
+inline void roundStep(std::uint32_t& half, std::uint32_t& f, const std::uint32_t* key) {
+  const std::uint32_t oddBoxes = settled(std::rotr(half, 4) ^ key[0]) ^ std::rotr(f, 4);
+  const std::uint32_t evenBoxes = settled(half ^ key[1]) ^ f;
+  half ^= f;
+  f = lookUp(oddBoxes, evenBoxes);
+}
+
+// The sixteen rounds on halves already through the initial permutation,
+// without the final exchange: afterwards `left` holds L16 and `right` R16.
+inline void sixteenRounds(const std::uint32_t* k, std::uint32_t& left, std::uint32_t& right) {
+  std::uint32_t f = lookUp(std::rotr(right, 4) ^ k[0], right ^ k[1]);
+  for (std::size_t r = 2; r < 30; r += 4) {
+    roundStep(left, f, k + r);
+    roundStep(right, f, k + r + 2);
+  }
+  roundStep(left, f, k + 30);
+  right ^= f;
+}
+
+// Two independent blocks round by round, so that the processor overlaps
+// their chains of look-ups.
+inline void sixteenRoundsTwice(const std::uint32_t* k, std::uint32_t& leftA, std::uint32_t& rightA,
+                               std::uint32_t& leftB, std::uint32_t& rightB) {
+  std::uint32_t fA = lookUp(std::rotr(rightA, 4) ^ k[0], rightA ^ k[1]);
+  std::uint32_t fB = lookUp(std::rotr(rightB, 4) ^ k[0], rightB ^ k[1]);
+  for (std::size_t r = 2; r < 30; r += 4) {
+    roundStep(leftA, fA, k + r);
+    roundStep(leftB, fB, k + r);
+    roundStep(rightA, fA, k + r + 2);
+    roundStep(rightB, fB, k + r + 2);
+  }
+  roundStep(leftA, fA, k + 30);
+  roundStep(leftB, fB, k + 30);
+  rightA ^= fA;
+  rightB ^= fB;
 }
 
 }  // namespace
@@ -202,8 +262,6 @@ void desPrepareRounds(const DesSchedule& schedule, DesRoundKeys& rounds) {
 
 void desRunBlocks(const DesRoundKeys& rounds, std::uint8_t* blocks, std::size_t count) {
   const std::uint32_t* k = rounds.words.data();
-  // Two blocks at a time: their rounds are independent, so the processor
-  // overlaps the two chains of table look-ups.
   std::size_t i = 0;
   for (; i + 2 <= count; i += 2) {
     std::uint8_t* a = blocks + 8 * i;
@@ -212,12 +270,7 @@ void desRunBlocks(const DesRoundKeys& rounds, std::uint8_t* blocks, std::size_t 
     std::uint32_t leftB = load32_be(b), rightB = load32_be(b + 4);
     initialPermutation(leftA, rightA);
     initialPermutation(leftB, rightB);
-    for (std::size_t r = 0; r < 32; r += 4) {
-      leftA ^= roundF(rightA, k[r], k[r + 1]);
-      leftB ^= roundF(rightB, k[r], k[r + 1]);
-      rightA ^= roundF(leftA, k[r + 2], k[r + 3]);
-      rightB ^= roundF(leftB, k[r + 2], k[r + 3]);
-    }
+    sixteenRoundsTwice(k, leftA, rightA, leftB, rightB);
     finalPermutation(rightA, leftA);
     finalPermutation(rightB, leftB);
     store32_be(a, rightA);
@@ -230,15 +283,41 @@ void desRunBlocks(const DesRoundKeys& rounds, std::uint8_t* blocks, std::size_t 
     std::uint32_t left = load32_be(block);
     std::uint32_t right = load32_be(block + 4);
     initialPermutation(left, right);
-    for (std::size_t r = 0; r < 32; r += 4) {
-      left ^= roundF(right, k[r], k[r + 1]);
-      right ^= roundF(left, k[r + 2], k[r + 3]);
-    }
+    sixteenRounds(k, left, right);
     // The output takes R16 before L16.
     finalPermutation(right, left);
     store32_be(block, right);
     store32_be(block + 4, left);
   }
+}
+
+void desRunCbcEncrypt(const DesRoundKeys& rounds, std::span<std::uint8_t, 8> chainValue,
+                      std::uint8_t* blocks, std::size_t count) {
+  if (count == 0) return;
+  const std::uint32_t* k = rounds.words.data();
+  // The permutations are linear, so the chain is kept as the previous
+  // block's R16 L16 before the final permutation: the initial permutation
+  // of a plaintext block XORed with it is the initial permutation of the
+  // block's cipher input. Neither permutation then lies on the serial path
+  // from one block to the next; only the rounds do.
+  std::uint32_t chainLeft = load32_be(chainValue.data());
+  std::uint32_t chainRight = load32_be(chainValue.data() + 4);
+  initialPermutation(chainLeft, chainRight);
+  for (std::size_t i = 0; i < count; ++i) {
+    std::uint8_t* block = blocks + 8 * i;
+    std::uint32_t left = load32_be(block);
+    std::uint32_t right = load32_be(block + 4);
+    initialPermutation(left, right);
+    left ^= chainLeft;
+    right ^= chainRight;
+    sixteenRounds(k, left, right);
+    chainLeft = right;
+    chainRight = left;
+    finalPermutation(right, left);
+    store32_be(block, right);
+    store32_be(block + 4, left);
+  }
+  std::copy(blocks + 8 * (count - 1), blocks + 8 * count, chainValue.begin());
 }
 
 void desBlock(std::span<std::uint8_t, 8> block, const DesSchedule& schedule) {

@@ -175,3 +175,79 @@ TEST(DesReference, BlockMatchesOnAnyRoundKeys) {
 
 }  // namespace
 }  // namespace qeb::test
+
+namespace qeb::test {
+namespace {
+
+// CBC encryption block by block from the public operations: XOR with the
+// chain value, encipher, carry the ciphertext on.
+void cbcEncryptByBlocks(const DesSchedule& schedule, std::array<std::uint8_t, 8>& chain,
+                        std::uint8_t* data, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    std::uint8_t* block = data + 8 * i;
+    for (std::size_t j = 0; j < 8; ++j) block[j] = static_cast<std::uint8_t>(block[j] ^ chain[j]);
+    desBlock(std::span<std::uint8_t, 8>(block, 8), schedule);
+    std::copy(block, block + 8, chain.begin());
+  }
+}
+
+TEST(DesRunCbcEncrypt, MatchesBlockByBlockChainingAcrossCalls) {
+  // Counts split over two calls, so the chain value must carry over.
+  struct Split {
+    std::size_t first;
+    std::size_t second;
+  };
+  const Split splits[] = {{0, 0}, {0, 1}, {1, 0}, {1, 1}, {2, 3}, {17, 40}, {2560, 7}, {255, 2560}};
+  const Bytes keys = randomBytes(8 * std::size(splits), 1101);
+  const Bytes chains = randomBytes(8 * std::size(splits), 1102);
+  for (std::size_t s = 0; s < std::size(splits); ++s) {
+    const Split split = splits[s];
+    const std::size_t count = split.first + split.second;
+    DesSchedule schedule;
+    desKeySchedule(0, keyAt(keys, s), schedule);
+    const Bytes plain = randomBytes(8 * count, 1200 + s);
+
+    Bytes expected = plain;
+    std::array<std::uint8_t, 8> expectedChain = keyAt(chains, s);
+    cbcEncryptByBlocks(schedule, expectedChain, expected.data(), count);
+
+    Bytes actual = plain;
+    std::array<std::uint8_t, 8> chain = keyAt(chains, s);
+    DesRoundKeys rounds;
+    desPrepareRounds(schedule, rounds);
+    desRunCbcEncrypt(rounds, chain, actual.data(), split.first);
+    desRunCbcEncrypt(rounds, chain, actual.data() + 8 * split.first, split.second);
+
+    EXPECT_EQ(toHex(actual), toHex(expected)) << "counts " << split.first << "+" << split.second;
+    EXPECT_EQ(toHex(chain.data(), 8), toHex(expectedChain.data(), 8))
+        << "counts " << split.first << "+" << split.second;
+  }
+}
+
+TEST(DesRunCbcEncrypt, DecipheringAndUnchainingGivesThePlaintextBack) {
+  constexpr std::size_t kCount = 300;
+  const Bytes keys = randomBytes(8 * 4, 1301);
+  for (std::size_t i = 0; i < 4; ++i) {
+    const Bytes plain = randomBytes(8 * kCount, 1310 + i);
+    const std::array<std::uint8_t, 8> start = keyAt(keys, (i + 1) % 4);
+    DesSchedule enc, dec;
+    desKeySchedule(0, keyAt(keys, i), enc);
+    desKeySchedule(1, keyAt(keys, i), dec);
+    DesRoundKeys rounds;
+    desPrepareRounds(enc, rounds);
+    Bytes cipher = plain;
+    std::array<std::uint8_t, 8> chain = start;
+    desRunCbcEncrypt(rounds, chain, cipher.data(), kCount);
+    EXPECT_NE(toHex(cipher), toHex(plain));
+
+    Bytes back = cipher;
+    desBlocks(back.data(), kCount, dec);
+    for (std::size_t b = 0; b < kCount; ++b)
+      for (std::size_t j = 0; j < 8; ++j)
+        back[8 * b + j] ^= b == 0 ? start[j] : cipher[8 * (b - 1) + j];
+    EXPECT_EQ(toHex(back), toHex(plain)) << "key " << toHex(keys.data() + 8 * i, 8);
+  }
+}
+
+}  // namespace
+}  // namespace qeb::test
