@@ -16,7 +16,6 @@ struct Stages {
   const Cascade& cascade;
   CipherPath path;
   bool feal, des, idea;
-  DesRoundKeys desRounds;
 
   Stages(const Cascade& c, CipherPath p)
       : cascade(c),
@@ -27,11 +26,7 @@ struct Stages {
     assert(!feal || c.feal != nullptr);
     assert(!des || c.des != nullptr);
     assert(!idea || c.idea != nullptr);
-    if (des) desPrepareRounds(*c.des, desRounds);
   }
-  ~Stages() { secureWipeObject(desRounds); }
-  Stages(const Stages&) = delete;
-  Stages& operator=(const Stages&) = delete;
 
   void runFeal(const std::uint8_t* in, std::uint8_t* out, std::size_t count) const {
     fealBlocksOn(path, cascade.fealRounds, *cascade.feal, in, out, count);
@@ -43,7 +38,7 @@ struct Stages {
   // elsewhere.
   void runDes(const std::uint8_t* in, std::uint8_t* out, std::size_t count) const {
     if (in != out) std::memcpy(out, in, 8 * count);
-    desRunBlocks(desRounds, out, count);
+    desBlocksOn(path, *cascade.des, out, count);
   }
 
   // The whole cascade as one block cipher over `count` blocks in ECB, from
@@ -88,6 +83,17 @@ constexpr std::size_t kCbcRun = 512;
 void encryptChain(const Stages& stages, std::span<std::uint8_t, 8> chainValue, std::uint8_t* data,
                   std::size_t count) {
   const Cascade& c = stages.cascade;
+  // The table-driven DES rounds, their keys rearranged once for the buffer.
+  struct DesKeys {
+    DesRoundKeys rounds;
+    ~DesKeys() { secureWipeObject(rounds); }
+  } des;
+  if (stages.des) desPrepareRounds(*c.des, des.rounds);
+  if (stages.des && !stages.feal && !stages.idea) {
+    // DES alone: its own chain keeps the permutations off the serial path.
+    desRunCbcEncrypt(des.rounds, chainValue, data, count);
+    return;
+  }
   FealChainKeys feal;
   IdeaChainKeys idea;
   const bool useFeal = stages.feal && fealChainKeys(c.fealRounds, *c.feal, feal);
@@ -101,7 +107,7 @@ void encryptChain(const Stages& stages, std::span<std::uint8_t, 8> chainValue, s
     if (useFeal) value = fealChainBlock(feal, value);
     if (stages.des) {
       store64_be(block, value);
-      desRunBlocks(stages.desRounds, block, 1);
+      desRunBlocks(des.rounds, block, 1);
       value = load64_be(block);
     }
     if (useIdea) value = ideaChainBlock(idea, value);

@@ -3,6 +3,7 @@
 #include <cassert>
 #include <cstring>
 
+#include "cipher/des_sliced.hpp"
 #include "cipher/feal.hpp"
 #include "cipher/feal_swar.hpp"
 #include "cipher/idea.hpp"
@@ -75,6 +76,16 @@ void ideaBlocksOn(CipherPath path, std::span<const std::uint16_t> schedule,
   const std::size_t done = groups * group;
   moveTail(in, out, done, count);
   if (usable && done < count) ideaBlocks(kIdeaRounds, out + 8 * done, count - done, schedule);
+}
+
+void desBlocksOn(CipherPath path, const DesSchedule& schedule, std::uint8_t* blocks,
+                 std::size_t count) {
+  if (!cipherPathAvailable(path)) path = bestCipherPath();
+#if defined(QEB_X86_64)
+  if (path == CipherPath::avx2) return desSlicedBlocksAvx2(schedule, blocks, count);
+  if (path == CipherPath::sse2) return desSlicedBlocksSse2(schedule, blocks, count);
+#endif
+  desSlicedBlocksPortable(schedule, blocks, count);
 }
 
 }  // namespace qeb

@@ -1,5 +1,5 @@
 // Every dispatch path of the many-block cipher forms against the
-// step-by-step reference forms: FEAL-N for every round count, IDEA with
+// step-by-step reference forms: FEAL-N for every round count, DES, IDEA with
 // sub-keys and words of 0 (standing for 65536), the published vectors,
 // buffers of many lengths in and out of place, and the cascade in ECB and
 // CBC with the chaining value carried from call to call. A path that the
@@ -104,6 +104,30 @@ TEST_P(CipherPathTest, FealDecryptionUndoesEncryptionForEveryRoundCount) {
     EXPECT_NE(data, plain);
     fealBlocksOn(path(), rounds, dec, data.data(), data.data(), 97);
     EXPECT_EQ(toHex(data), toHex(plain));
+  }
+}
+
+TEST_P(CipherPathTest, DesBothDirectionsEveryLength) {
+  // Lengths around the bitsliced groups (64, 128, 256 blocks) as well.
+  std::vector<std::size_t> lengths(std::begin(kLengths), std::end(kLengths));
+  for (std::size_t n : {127u, 128u, 129u, 255u, 256u, 257u, 511u, 513u}) lengths.push_back(n);
+  for (const Bytes& key : {randomBytes(8, 9001), Bytes(8, 0), Bytes(8, 0xFF)}) {
+    for (int direction : {0, 1}) {
+      DesSchedule reference, schedule;
+      referenceDesKeySchedule(direction, key.data(), reference);
+      desKeySchedule(direction, std::span<const std::uint8_t, 8>(key.data(), 8), schedule);
+      for (std::size_t blocks : lengths) {
+        SCOPED_TRACE("key " + toHex(key) + ", direction " + std::to_string(direction) +
+                     ", blocks " + std::to_string(blocks));
+        const Bytes input = randomBytes(8 * blocks, 9100 + blocks);
+        Bytes expected = input;
+        for (std::size_t i = 0; i < expected.size(); i += 8)
+          referenceDesBlock(expected.data() + i, reference);
+        Bytes data = input;
+        desBlocksOn(path(), schedule, data.data(), blocks);
+        ASSERT_EQ(toHex(data), toHex(expected));
+      }
+    }
   }
 }
 
