@@ -24,11 +24,11 @@ std::vector<CipherPath> availablePaths() {
 }
 
 RunResult runOnPath(const TempDir& dir, CipherPath path, std::vector<std::string> args) {
-  RunSpec spec;
-  spec.args = std::move(args);
-  spec.directory = dir.path().string();
-  spec.environment = {{"QEB_CIPHER_PATH", cipherPathName(path)}};
-  return runQeb(spec);
+  RunSpec request;
+  request.args = std::move(args);
+  request.directory = dir.path().string();
+  request.environment = {{"QEB_CIPHER_PATH", cipherPathName(path)}};
+  return runQeb(request);
 }
 
 struct PathCase {
