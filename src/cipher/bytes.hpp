@@ -1,8 +1,10 @@
 #pragma once
 // Byte-order helpers: the ciphers read and write their words through these,
 // never through casts, so the results do not depend on the machine.
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace qeb {
 
@@ -32,6 +34,20 @@ inline constexpr void store32_le(std::uint8_t* p, std::uint32_t v) {
   p[1] = static_cast<std::uint8_t>(v >> 8);
   p[2] = static_cast<std::uint8_t>(v >> 16);
   p[3] = static_cast<std::uint8_t>(v >> 24);
+}
+
+// A whole block as one big-endian 64-bit value, read and written with a
+// single access: a block that one cipher has just written with one store is
+// then read by the next one straight from that store.
+inline std::uint64_t load64_be(const std::uint8_t* p) {
+  std::uint64_t v;
+  std::memcpy(&v, p, 8);
+  if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
+  return v;
+}
+inline void store64_be(std::uint8_t* p, std::uint64_t v) {
+  if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
+  std::memcpy(p, &v, 8);
 }
 
 }  // namespace qeb

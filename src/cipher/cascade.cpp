@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstring>
 
+#include "cipher/bytes.hpp"
+#include "cipher/path_blocks.hpp"
 #include "cipher/wipe.hpp"
 
 namespace qeb {
@@ -11,39 +14,130 @@ namespace {
 // What a pass over the buffer needs, worked out once per call.
 struct Stages {
   const Cascade& cascade;
+  CipherPath path;
   bool feal, des, idea;
-  DesRoundKeys desRounds;
 
-  explicit Stages(const Cascade& c)
+  Stages(const Cascade& c, CipherPath p)
       : cascade(c),
+        path(p),
         feal((c.mask & kCipherFeal) != 0),
         des((c.mask & kCipherDes) != 0),
         idea((c.mask & kCipherIdea) != 0) {
     assert(!feal || c.feal != nullptr);
     assert(!des || c.des != nullptr);
     assert(!idea || c.idea != nullptr);
-    if (des) desPrepareRounds(*c.des, desRounds);
   }
-  ~Stages() { secureWipeObject(desRounds); }
-  Stages(const Stages&) = delete;
-  Stages& operator=(const Stages&) = delete;
 
-  // The whole cascade as one block cipher, over `count` blocks in ECB.
-  void run(CascadeDirection direction, std::uint8_t* data, std::size_t count) const {
+  void runFeal(const std::uint8_t* in, std::uint8_t* out, std::size_t count) const {
+    fealBlocksOn(path, cascade.fealRounds, *cascade.feal, in, out, count);
+  }
+  void runIdea(const std::uint8_t* in, std::uint8_t* out, std::size_t count) const {
+    ideaBlocksOn(path, *cascade.idea, in, out, count);
+  }
+  // DES works in place only: the blocks are moved first when asked for
+  // elsewhere.
+  void runDes(const std::uint8_t* in, std::uint8_t* out, std::size_t count) const {
+    if (in != out) std::memcpy(out, in, 8 * count);
+    desBlocksOn(path, *cascade.des, out, count);
+  }
+
+  // The whole cascade as one block cipher over `count` blocks in ECB, from
+  // `in` to `out` (the same buffer, or apart): the first stage reads `in`,
+  // the others work in place in `out`.
+  void run(CascadeDirection direction, const std::uint8_t* in, std::uint8_t* out,
+           std::size_t count) const {
+    const std::uint8_t* from = in;
+    auto stage = [&](bool selected, void (Stages::*cipher)(const std::uint8_t*, std::uint8_t*,
+                                                           std::size_t) const) {
+      if (!selected) return;
+      (this->*cipher)(from, out, count);
+      from = out;
+    };
     if (direction == CascadeDirection::encrypt) {
-      if (feal) fealBlocks(cascade.fealRounds, data, count, *cascade.feal);
-      if (des) desRunBlocks(desRounds, data, count);
-      if (idea) ideaBlocks(kIdeaRounds, data, count, *cascade.idea);
+      stage(feal, &Stages::runFeal);
+      stage(des, &Stages::runDes);
+      stage(idea, &Stages::runIdea);
     } else {
-      if (idea) ideaBlocks(kIdeaRounds, data, count, *cascade.idea);
-      if (des) desRunBlocks(desRounds, data, count);
-      if (feal) fealBlocks(cascade.fealRounds, data, count, *cascade.feal);
+      stage(idea, &Stages::runIdea);
+      stage(des, &Stages::runDes);
+      stage(feal, &Stages::runFeal);
     }
+    if (from != out) std::memcpy(out, in, 8 * count);  // no cipher selected
   }
 };
 
-inline void xorBlock(std::uint8_t* target, const std::uint8_t* source) {
-  for (std::size_t i = 0; i < 8; ++i) target[i] = static_cast<std::uint8_t>(target[i] ^ source[i]);
+inline std::uint64_t loadBlock(const std::uint8_t* p) {
+  std::uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+inline void storeBlock(std::uint8_t* p, std::uint64_t v) { std::memcpy(p, &v, 8); }
+
+// Blocks deciphered at once in CBC decryption: a whole number of the wide
+// groups of every path, small enough to stay in the first-level cache.
+constexpr std::size_t kCbcRun = 512;
+
+// CBC encryption: each block's input depends on the previous ciphertext, so
+// the blocks go one at a time through the single-block forms, their keys
+// checked once for the buffer.
+void encryptChain(const Stages& stages, std::span<std::uint8_t, 8> chainValue, std::uint8_t* data,
+                  std::size_t count) {
+  const Cascade& c = stages.cascade;
+  // The table-driven DES rounds, their keys rearranged once for the buffer.
+  struct DesKeys {
+    DesRoundKeys rounds;
+    ~DesKeys() { secureWipeObject(rounds); }
+  } des;
+  if (stages.des) desPrepareRounds(*c.des, des.rounds);
+  if (stages.des && !stages.feal && !stages.idea) {
+    // DES alone: its own chain keeps the permutations off the serial path.
+    desRunCbcEncrypt(des.rounds, chainValue, data, count);
+    return;
+  }
+  FealChainKeys feal;
+  IdeaChainKeys idea;
+  const bool useFeal = stages.feal && fealChainKeys(c.fealRounds, *c.feal, feal);
+  const bool useIdea = stages.idea && ideaChainKeys(*c.idea, idea);
+  // The block stays in a register from the XOR to the last cipher; only
+  // DES reads and writes it in the buffer.
+  std::uint64_t chain = load64_be(chainValue.data());
+  for (std::size_t i = 0; i < count; ++i) {
+    std::uint8_t* block = data + 8 * i;
+    std::uint64_t value = load64_be(block) ^ chain;
+    if (useFeal) value = fealChainBlock(feal, value);
+    if (stages.des) {
+      store64_be(block, value);
+      desRunBlocks(des.rounds, block, 1);
+      value = load64_be(block);
+    }
+    if (useIdea) value = ideaChainBlock(idea, value);
+    store64_be(block, value);
+    chain = value;
+  }
+  store64_be(chainValue.data(), chain);
+}
+
+// CBC decryption of a run whose blocks are already deciphered into
+// `deciphered`: each plaintext is its deciphered block XOR the preceding
+// ciphertext, the first one XOR the chaining value. Going from the last
+// block to the first, every ciphertext is still in place when it is needed,
+// four blocks at a time. Returns the new chaining value, the run's last
+// ciphertext.
+std::uint64_t unchainRun(std::uint8_t* run, const std::uint8_t* deciphered, std::size_t n,
+                         std::uint64_t chain) {
+  const std::uint64_t last = loadBlock(run + 8 * (n - 1));
+  std::size_t i = n;  // blocks i .. n-1 are done
+  for (; i >= 5; i -= 4) {
+    std::uint64_t previous[4], plain[4];
+    std::memcpy(previous, run + 8 * (i - 5), sizeof previous);
+    std::memcpy(plain, deciphered + 8 * (i - 4), sizeof plain);
+    for (std::size_t k = 0; k < 4; ++k) plain[k] ^= previous[k];
+    std::memcpy(run + 8 * (i - 4), plain, sizeof plain);
+  }
+  for (; i >= 2; --i)
+    storeBlock(run + 8 * (i - 1), loadBlock(deciphered + 8 * (i - 1)) ^ loadBlock(run + 8 * (i - 2)));
+  storeBlock(run, loadBlock(deciphered) ^ chain);
+  return last;
 }
 
 }  // namespace
@@ -51,38 +145,27 @@ inline void xorBlock(std::uint8_t* target, const std::uint8_t* source) {
 void runCascade(const Cascade& cascade, CascadeDirection direction, int chainMode,
                 std::span<std::uint8_t, 8> chainValue, std::uint8_t* data, std::size_t count) {
   if ((chainMode != kChainEcb && chainMode != kChainCbc) || count == 0) return;
-  const Stages stages(cascade);
+  const Stages stages(cascade, activeCipherPath());
 
   if (chainMode == kChainEcb) {
-    stages.run(direction, data, count);
+    stages.run(direction, data, data, count);
     return;
   }
 
-  std::uint8_t* chain = chainValue.data();
   if (direction == CascadeDirection::encrypt) {
-    // Each block's input depends on the previous ciphertext: one at a time.
-    for (std::size_t i = 0; i < count; ++i) {
-      std::uint8_t* block = data + 8 * i;
-      xorBlock(block, chain);
-      stages.run(direction, block, 1);
-      std::copy(block, block + 8, chain);
+    encryptChain(stages, chainValue, data, count);
+  } else {
+    // The chaining value as one word: exclusive-or does not care about the
+    // byte order.
+    std::uint64_t chain = loadBlock(chainValue.data());
+    std::uint8_t deciphered[8 * kCbcRun];
+    for (std::size_t start = 0; start < count; start += kCbcRun) {
+      const std::size_t n = std::min(kCbcRun, count - start);
+      stages.run(direction, data + 8 * start, deciphered, n);
+      chain = unchainRun(data + 8 * start, deciphered, n, chain);
     }
-    return;
-  }
-
-  // Deciphering does not depend on earlier results, so whole runs of blocks
-  // go through the cascade at once; their ciphertext is kept aside for the
-  // chaining that follows.
-  constexpr std::size_t kRun = 64;
-  std::uint8_t saved[8 * kRun];
-  for (std::size_t start = 0; start < count; start += kRun) {
-    const std::size_t n = std::min(kRun, count - start);
-    std::uint8_t* run = data + 8 * start;
-    std::copy(run, run + 8 * n, saved);
-    stages.run(direction, run, n);
-    xorBlock(run, chain);
-    for (std::size_t i = 1; i < n; ++i) xorBlock(run + 8 * i, saved + 8 * (i - 1));
-    std::copy(saved + 8 * (n - 1), saved + 8 * n, chain);
+    secureWipe(deciphered, sizeof deciphered);
+    storeBlock(chainValue.data(), chain);
   }
 }
 

@@ -44,4 +44,20 @@ void fealBlock(int rounds, std::span<std::uint8_t, 8> block,
 void fealBlocks(int rounds, std::uint8_t* blocks, std::size_t count,
                 std::span<const std::uint8_t> schedule);
 
+// The single-block form for chains that go one block at a time (CBC
+// encryption): the schedule is checked once, and each block then costs
+// only its rounds, worked byte by byte so that every step is one
+// instruction on the chain of dependent steps.
+struct FealChainKeys {
+  int rounds = 0;
+  const std::uint8_t* schedule = nullptr;
+};
+
+// False (and keys unusable) when `rounds` is not defined or the schedule
+// too short.
+bool fealChainKeys(int rounds, std::span<const std::uint8_t> schedule, FealChainKeys& keys);
+// The block as a big-endian 64-bit value (byte 0 the most significant), so
+// that a chain keeps it in registers from one cipher to the next.
+std::uint64_t fealChainBlock(const FealChainKeys& keys, std::uint64_t block);
+
 }  // namespace qeb

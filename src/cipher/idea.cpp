@@ -14,14 +14,36 @@ constexpr std::size_t subKeyCount(int rounds) { return 6 * static_cast<std::size
 
 // Multiplication modulo 65537 on words below 65536, 0 standing for 65536:
 // one 32-bit product and the low-minus-high correction, since
-// 65536 = -1 (mod 65537).
+// 65536 = -1 (mod 65537). The product is 0 exactly when a factor is 0
+// (65536); then the result is 1 - a - b. That case is rare, so one
+// well-predicted test replaces the two on the chain of dependent steps.
+//
+// On x86-64 the correction is a 16-bit subtraction and an add of its
+// borrow, on the zero-extended low half: the result is a clean 16-bit
+// word without a further zero extension, one step less on CBC
+// encryption's serial chain.
 inline std::uint32_t mul(std::uint32_t a, std::uint32_t b) {
-  if (a == 0) return (1 - b) & 0xFFFFu;
-  if (b == 0) return (1 - a) & 0xFFFFu;
   const std::uint32_t product = a * b;
-  const std::uint32_t lo = product & 0xFFFFu;
+  if (__builtin_expect(product == 0, 0)) return (1u - a - b) & 0xFFFFu;
+  std::uint32_t lo = product & 0xFFFFu;
   const std::uint32_t hi = product >> 16;
+#if defined(__x86_64__)
+  asm("subw %w1, %w0\n\tadcw $0, %w0" : "+r"(lo) : "r"(hi) : "cc");
+  return lo;
+#else
   return (lo - hi + (lo < hi ? 1u : 0u)) & 0xFFFFu;
+#endif
+}
+
+// (a + b) modulo 65536 for words below 65536; on x86-64 a 16-bit addition
+// that leaves the zero upper half alone.
+inline std::uint32_t add16(std::uint32_t a, std::uint32_t b) {
+#if defined(__x86_64__)
+  asm("addw %w1, %w0" : "+r"(a) : "r"(b) : "cc");
+  return a;
+#else
+  return (a + b) & 0xFFFFu;
+#endif
 }
 
 inline std::uint16_t negate(std::uint16_t x) { return static_cast<std::uint16_t>(-x); }
@@ -36,12 +58,12 @@ inline IdeaState loadState(const std::uint8_t* block) {
 
 inline void ideaRound(IdeaState& s, const std::uint16_t* k) {
   const std::uint32_t x1 = mul(s.x1, k[0]);
-  const std::uint32_t x2 = (s.x2 + k[1]) & 0xFFFFu;
-  const std::uint32_t x3 = (s.x3 + k[2]) & 0xFFFFu;
+  const std::uint32_t x2 = add16(s.x2, k[1]);
+  const std::uint32_t x3 = add16(s.x3, k[2]);
   const std::uint32_t x4 = mul(s.x4, k[3]);
   std::uint32_t t = mul(x1 ^ x3, k[4]);
-  const std::uint32_t u = mul(((x2 ^ x4) + t) & 0xFFFFu, k[5]);
-  t = (t + u) & 0xFFFFu;
+  const std::uint32_t u = mul(add16(x2 ^ x4, t), k[5]);
+  t = add16(t, u);
   // The middle words change places.
   s = {x1 ^ u, x3 ^ u, x2 ^ t, x4 ^ t};
 }
@@ -130,6 +152,23 @@ void ideaKeySchedule(int rounds, int direction, std::span<const std::uint8_t, 16
     }
   }
   secureWipeObject(w);
+}
+
+bool ideaChainKeys(std::span<const std::uint16_t> schedule, IdeaChainKeys& keys) {
+  assert(schedule.size() >= subKeyCount(kIdeaRounds));
+  if (schedule.size() < subKeyCount(kIdeaRounds)) return false;
+  keys.schedule = schedule.data();
+  return true;
+}
+
+std::uint64_t ideaChainBlock(const IdeaChainKeys& keys, std::uint64_t in) {
+  IdeaState x = {static_cast<std::uint32_t>(in >> 48), static_cast<std::uint32_t>(in >> 32) & 0xFFFFu,
+                 static_cast<std::uint32_t>(in >> 16) & 0xFFFFu, static_cast<std::uint32_t>(in) & 0xFFFFu};
+  const std::uint16_t* k = keys.schedule;
+  for (int round = 0; round < kIdeaRounds; ++round, k += 6) ideaRound(x, k);
+  // The output transformation, the middle words exchanged back.
+  return (std::uint64_t{mul(x.x1, k[0])} << 48) | (std::uint64_t{(x.x3 + k[1]) & 0xFFFFu} << 32) |
+         (std::uint64_t{(x.x2 + k[2]) & 0xFFFFu} << 16) | mul(x.x4, k[3]);
 }
 
 void ideaBlock(int rounds, std::span<std::uint8_t, 8> block,

@@ -32,4 +32,16 @@ void ideaBlock(int rounds, std::span<std::uint8_t, 8> block,
 void ideaBlocks(int rounds, std::uint8_t* blocks, std::size_t count,
                 std::span<const std::uint16_t> schedule);
 
+// The single-block form for chains that go one block at a time (CBC
+// encryption), eight rounds: the schedule is checked once, each block then
+// costs only its rounds.
+struct IdeaChainKeys {
+  const std::uint16_t* schedule = nullptr;
+};
+
+// False (and keys unusable) when the schedule is shorter than 52 sub-keys.
+bool ideaChainKeys(std::span<const std::uint16_t> schedule, IdeaChainKeys& keys);
+// The block as a big-endian 64-bit value (byte 0 the most significant).
+std::uint64_t ideaChainBlock(const IdeaChainKeys& keys, std::uint64_t block);
+
 }  // namespace qeb

@@ -1,11 +1,16 @@
 #include "cipher/wipe.hpp"
 
+#include <cstring>
+
 namespace qeb {
 
 void secureWipe(void* data, std::size_t size) {
-  volatile unsigned char* p = static_cast<volatile unsigned char*>(data);
-  for (std::size_t i = 0; i < size; ++i) p[i] = 0;
-  // Keeps the stores ordered before any later release of the memory.
+  if (size == 0) return;
+  std::memset(data, 0, size);
+  // The barrier tells the compiler that the zeroed memory may be read
+  // through `data`, so the stores are neither dropped nor moved past any
+  // later release of the memory; the zeroing itself runs at memset's speed
+  // (the cipher pass wipes its work areas on every chunk).
   __asm__ __volatile__("" : : "r"(data) : "memory");
 }
 

@@ -15,6 +15,7 @@
 #include "container/listing.hpp"
 #include "container/restored_name.hpp"
 #include "container/settings.hpp"
+#include "driver/cipher_switch.hpp"
 #include "driver/config.hpp"
 #include "driver/messages.hpp"
 #include "driver/options.hpp"
@@ -455,6 +456,7 @@ int runFiles(Run& run) {
 int runQeb(int argc, char** argv) {
   installInterruptHandlers();
   disableCoreDumps();
+  applyCipherPathSwitch(environmentValue(kCipherPathVariable));
   int code;
   try {
     Run run;

@@ -1,0 +1,14 @@
+#include "cipher/idea_wide.hpp"
+#include "cipher/idea_wide_impl.hpp"
+#include "cipher/simd_avx2.hpp"
+
+namespace qeb {
+
+static_assert(simd::IdeaWide<simd::Avx2>::kGroup == kIdeaGroupAvx2);
+
+void ideaWideAvx2(const std::uint16_t* schedule, const std::uint8_t* in, std::uint8_t* out,
+                  std::size_t groups) {
+  simd::IdeaWide<simd::Avx2>::run(schedule, in, out, groups);
+}
+
+}  // namespace qeb

@@ -1,0 +1,40 @@
+// The hidden switch that forces the ciphers' instruction set: each path by
+// name, falling back to the best one the processor has, and texts that
+// change nothing.
+#include <gtest/gtest.h>
+
+#include "cipher/cipher_path.hpp"
+#include "driver/cipher_switch.hpp"
+
+namespace qeb::test {
+namespace {
+
+class CipherSwitch : public ::testing::Test {
+ protected:
+  void TearDown() override { selectCipherPath(bestCipherPath()); }
+};
+
+TEST_F(CipherSwitch, SelectsEachPathByNameOrTheBestAvailable) {
+  for (CipherPath path : kCipherPaths) {
+    SCOPED_TRACE(cipherPathName(path));
+    // Start from a different path, so that the switch must change it.
+    selectCipherPath(path == CipherPath::portable ? bestCipherPath() : CipherPath::portable);
+    applyCipherPathSwitch(cipherPathName(path));
+    EXPECT_EQ(activeCipherPath(), cipherPathAvailable(path) ? path : bestCipherPath());
+  }
+}
+
+TEST_F(CipherSwitch, UnsetOrUnknownTextLeavesThePathAlone) {
+  for (CipherPath start : kCipherPaths) {
+    if (!cipherPathAvailable(start)) continue;
+    SCOPED_TRACE(cipherPathName(start));
+    selectCipherPath(start);
+    for (const char* text : {static_cast<const char*>(nullptr), "", "AVX2", "avx512", "sse2 ", "fast"}) {
+      applyCipherPathSwitch(text);
+      EXPECT_EQ(activeCipherPath(), start) << (text ? text : "(unset)");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace qeb::test
