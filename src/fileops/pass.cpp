@@ -44,7 +44,6 @@ PassResult cipherPass(const Settings& s, const std::string& inputPath, const std
     buffer.bytes.reset(new (std::nothrow) std::uint8_t[kChunkBufferSize]);
     if (!buffer.bytes) return PassResult::noBuffer;
   }
-  std::uint8_t* chunk = buffer.bytes.get();
   const bool encrypt = s.mode == kModeEncrypt;
   const bool verbose = s.verbose != 0;
 
@@ -58,7 +57,7 @@ PassResult cipherPass(const Settings& s, const std::string& inputPath, const std
     progress(verbose, "\n");
     out.close();
     removeFile(outputPath);
-    secureWipe(chunk, kChunkBufferSize);
+    secureWipe(buffer.bytes.get(), kChunkBufferSize);
     return result;
   };
 
@@ -73,59 +72,78 @@ PassResult cipherPass(const Settings& s, const std::string& inputPath, const std
   bool finished = false;
 
   while (!finished) {
-    ReadResult got = in.read(std::span<std::uint8_t>(chunk, kChunkSize));
+    ReadResult got = in.read(std::span<std::uint8_t>(buffer.bytes.get(), kTransferSize));
     if (got.error) return abandon(PassResult::readFailed);
-    const std::size_t n = got.count;
-    std::size_t blocks = kChunkSize / kBlock;
-    if (n < kChunkSize) {
-      finished = true;
-      fillPadBytes(chunk + n, kBlock);
-      if (s.container) {
-        if (n == 0) break;
-        blocks = (n + kBlock - 1) / kBlock;
-      } else if (encrypt) {
-        blocks = n / kBlock + 1;
-        chunk[kBlock * blocks - 1] = static_cast<std::uint8_t>(n % kBlock);
-      } else {
-        blocks = (n + kBlock - 1) / kBlock;
-      }
-    }
+    // A transfer that came back short holds the input's final chunk, which
+    // may be empty.
+    const std::size_t chunks =
+        got.count == kTransferSize ? kChunksPerTransfer : got.count / kChunkSize + 1;
+    std::size_t ready = 0;   // bytes of the transfer buffer that go to the output
+    std::int64_t marks = 0;  // chunks of this transfer that count as written
+    bool finalBlockLine = false;
 
-    runCascade(cascade, direction, s.chainMode, chainValue, chunk, blocks);
-
-    std::size_t count = kBlock * blocks;
-    if (!encrypt) {
-      const std::int64_t before = static_cast<std::int64_t>(kChunkSize) * chunksWritten;
-      const std::int64_t through = before + static_cast<std::int64_t>(n);
-      // A body cut short ends in a pad-completed block: never written
-      // beyond the size the header records.
-      if (s.container && through < s.fileSize && n < kChunkSize)
-        count = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(count),
-                                                                s.fileSize - before));
-      if (through >= s.fileSize) {
+    for (std::size_t i = 0; i < chunks && !finished; ++i) {
+      std::uint8_t* chunk = buffer.bytes.get() + i * kChunkSize;
+      const std::size_t n = std::min(kChunkSize, got.count - i * kChunkSize);
+      std::size_t blocks = kChunkSize / kBlock;
+      if (n < kChunkSize) {
         finished = true;
+        fillPadBytes(chunk + n, kBlock);
         if (s.container) {
-          // Where the recorded data ends; a damaged size of 0 or less gives nothing.
-          count = s.fileSize <= 0 ? 0
-                                  : static_cast<std::size_t>((s.fileSize - 1) %
-                                                             static_cast<std::int64_t>(kChunkSize)) + 1;
+          if (n == 0) break;
+          blocks = (n + kBlock - 1) / kBlock;
+        } else if (encrypt) {
+          blocks = n / kBlock + 1;
+          chunk[kBlock * blocks - 1] = static_cast<std::uint8_t>(n % kBlock);
         } else {
-          count = headerlessFinalCount(chunk, n);
-          if (count > 0) std::fputs("final_block ok \n", stdout);
+          blocks = (n + kBlock - 1) / kBlock;
         }
-        if (count == 0) break;
       }
+
+      runCascade(cascade, direction, s.chainMode, chainValue, chunk, blocks);
+
+      std::size_t count = kBlock * blocks;
+      if (!encrypt) {
+        const std::int64_t before = static_cast<std::int64_t>(kChunkSize) * (chunksWritten + marks);
+        const std::int64_t through = before + static_cast<std::int64_t>(n);
+        // A body cut short ends in a pad-completed block: never written
+        // beyond the size the header records.
+        if (s.container && through < s.fileSize && n < kChunkSize)
+          count = static_cast<std::size_t>(
+              std::min<std::int64_t>(static_cast<std::int64_t>(count), s.fileSize - before));
+        if (through >= s.fileSize) {
+          finished = true;
+          if (s.container) {
+            // Where the recorded data ends; a damaged size of 0 or less gives nothing.
+            count = s.fileSize <= 0 ? 0
+                                    : static_cast<std::size_t>((s.fileSize - 1) %
+                                                               static_cast<std::int64_t>(kChunkSize)) + 1;
+          } else {
+            count = headerlessFinalCount(chunk, n);
+            finalBlockLine = count > 0;
+          }
+          if (count == 0) break;
+        }
+      }
+      // Every chunk before the final one is whole, so the output bytes of
+      // the transfer are contiguous.
+      ready = i * kChunkSize + count;
+      ++marks;
     }
 
-    if (out.write(std::span<const std::uint8_t>(chunk, count)) != count)
+    if (out.write(std::span<const std::uint8_t>(buffer.bytes.get(), ready)) != ready)
       return abandon(PassResult::writeFailed);
-    progress(verbose, "*");
-    ++chunksWritten;
-    if (chunksWritten % kMarksPerLine == 0) progress(verbose, kIndent);
+    for (std::int64_t m = 0; m < marks; ++m) {
+      // The line that reports the final block comes just before its mark.
+      if (finalBlockLine && m == marks - 1) std::fputs("final_block ok \n", stdout);
+      progress(verbose, "*");
+      ++chunksWritten;
+      if (chunksWritten % kMarksPerLine == 0) progress(verbose, kIndent);
+    }
   }
 
   progress(verbose, encrypt ? "\n encryption ok !!!\n" : "\n decryption ok !!!\n");
-  secureWipe(chunk, kChunkBufferSize);
+  secureWipe(buffer.bytes.get(), kChunkBufferSize);
   in.close();
   // A failure the file system reports only on closing is a write failure too.
   if (!out.close()) {

@@ -13,9 +13,14 @@
 namespace qeb {
 
 inline constexpr std::size_t kChunkSize = 20480;
-inline constexpr std::size_t kChunkBufferSize = kChunkSize + 8;  // room for the pad block
+// Chunks are read and written four at a time: one system call per 20,480
+// bytes would bound a whole-file pass well below the file system's rate.
+// Every chunk is still enciphered, counted and marked on its own.
+inline constexpr std::size_t kChunksPerTransfer = 4;
+inline constexpr std::size_t kTransferSize = kChunkSize * kChunksPerTransfer;
+inline constexpr std::size_t kChunkBufferSize = kTransferSize + 8;  // room for the pad block
 
-// The chunk buffer, obtained on the first pass and kept for the run.
+// The transfer buffer, obtained on the first pass and kept for the run.
 struct ChunkBuffer {
   std::unique_ptr<std::uint8_t[]> bytes;
   ChunkBuffer() = default;

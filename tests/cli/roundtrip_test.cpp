@@ -12,7 +12,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::vector<std::size_t> kSizes = {0, 1, 7, 8, 9, 20479, 20480, 20481, 3 * 20480 + 5};
+const std::vector<std::size_t> kSizes = {0,          1,          7,          8,         9,
+                                         20479,      20480,      20481,      3 * 20480 + 5,
+                                         4 * 20480 - 1, 4 * 20480, 4 * 20480 + 1, 8 * 20480 + 5};
 const std::string kKey = "-k=00112233445566778899AABBCCDDEEFF";
 
 struct Config {

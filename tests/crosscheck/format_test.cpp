@@ -312,7 +312,7 @@ struct ReadCase {
 void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.options; }
 
 const std::string kHex = "0F1E2D3C4B5A69788796A5B4C3D2E1F0";
-const std::vector<std::size_t> kSizes = {0, 5, 8, 13, 20480, 2 * 20480 + 13};
+const std::vector<std::size_t> kSizes = {0, 5, 8, 13, 20480, 2 * 20480 + 13, 4 * 20480, 9 * 20480 + 13};
 
 class ReadsWhatQebWrote : public ::testing::TestWithParam<ReadCase> {};
 
