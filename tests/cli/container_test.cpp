@@ -10,6 +10,7 @@
 #include "container/key.hpp"
 #include "container/keycheck.hpp"
 #include "platform/files.hpp"
+#include "support/decipher.hpp"
 #include "support/files.hpp"
 #include "support/run_qeb.hpp"
 
@@ -28,17 +29,8 @@ Key keyOf(const std::string& text) {
 
 // The body of a container deciphered directly with the cascade.
 Bytes decipherBody(const Bytes& body, const Key& key, unsigned mask, int chain, int rounds) {
-  FealSchedule feal{};
-  DesSchedule des{};
-  IdeaSchedule idea{};
-  std::span<const std::uint8_t, 8> key8(key.data(), 8);
-  if (mask & kCipherFeal) fealKeySchedule(rounds, 1, key8, feal);
-  if (mask & kCipherDes) desKeySchedule(1, key8, des);
-  if (mask & kCipherIdea) ideaKeySchedule(8, 1, key, idea);
-  Cascade cascade{mask, rounds, &feal, &des, &idea};
   Bytes plain = body;
-  std::array<std::uint8_t, 8> chainValue{};
-  runCascade(cascade, CascadeDirection::decrypt, chain, chainValue, plain.data(), plain.size() / 8);
+  decipherInPlace(key, mask, chain, rounds, plain);
   return plain;
 }
 

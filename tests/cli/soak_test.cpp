@@ -23,6 +23,7 @@
 #include "container/keycheck.hpp"
 #include "container/settings.hpp"
 #include "fileops/names.hpp"
+#include "support/decipher.hpp"
 #include "support/files.hpp"
 #include "support/run_qeb.hpp"
 
@@ -46,20 +47,6 @@ std::uint64_t environmentNumber(const char* name, std::uint64_t fallback) {
   return std::strtoull(value, nullptr, 10);
 }
 
-// Deciphers blocks in place with the key's schedules for one choice.
-void decipher(const Key& key, unsigned mask, int chain, int rounds, Bytes& data) {
-  FealSchedule feal{};
-  DesSchedule des{};
-  IdeaSchedule idea{};
-  std::span<const std::uint8_t, 8> key8(key.data(), 8);
-  if (mask & kCipherFeal) fealKeySchedule(rounds, 1, key8, feal);
-  if (mask & kCipherDes) desKeySchedule(1, key8, des);
-  if (mask & kCipherIdea) ideaKeySchedule(8, 1, key, idea);
-  Cascade cascade{mask, rounds, &feal, &des, &idea};
-  std::array<std::uint8_t, 8> chainValue{};
-  runCascade(cascade, CascadeDirection::decrypt, chain, chainValue, data.data(), data.size() / 8);
-}
-
 // What a file's bytes give back under the soak key: the plain text of a
 // container, and of a headerless file. Either may be absent.
 std::vector<Bytes> decodings(const Key& key, const std::array<std::uint8_t, 2>& check, const Bytes& file) {
@@ -72,14 +59,14 @@ std::vector<Bytes> decodings(const Key& key, const std::array<std::uint8_t, 2>& 
     const auto size = static_cast<std::int32_t>(load32_le(&file[13]));
     Bytes body(file.begin() + 26 + file[25], file.end());
     if (fealOk && body.size() % 8 == 0 && size >= 0 && static_cast<std::size_t>(size) <= body.size()) {
-      decipher(key, mask, file[7], rounds, body);
+      decipherInPlace(key, mask, file[7], rounds, body);
       body.resize(static_cast<std::size_t>(size));
       out.push_back(std::move(body));
     }
   }
   if (!file.empty() && file.size() % 8 == 0) {
     Bytes plain = file;
-    decipher(key, kHeaderlessMask, kHeaderlessChain, kHeaderlessRounds, plain);
+    decipherInPlace(key, kHeaderlessMask, kHeaderlessChain, kHeaderlessRounds, plain);
     const std::uint8_t count = plain.back();
     if (count < 8) {
       plain.resize(plain.size() - 8 + count);
