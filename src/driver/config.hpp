@@ -35,9 +35,10 @@ enum class ConfigResult {
 };
 
 // Clears the option lines and the key list (also when there is no file),
-// then fills them and the prompt slots from the file.
+// then fills them and the prompt slots from the file. With a read error,
+// `reason` gets the system's words.
 ConfigResult readConfig(const std::string& path, OptionLines& optionLines, KeyList& keyList,
-                        MessageTable& messages);
+                        MessageTable& messages, std::string* reason = nullptr);
 
 enum class ListResult {
   read = 0,        // read to its end

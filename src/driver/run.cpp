@@ -196,11 +196,12 @@ RunEnd gatherSettings(Run& run) {
   if (end) return end;
 
   run.configPath = configPathOf(executablePath());
-  ConfigResult config = run.configPath.empty()
-                            ? ConfigResult::missing
-                            : readConfig(run.configPath, run.optionLines, run.keyList, run.messages);
+  std::string reason;
+  ConfigResult config = run.configPath.empty() ? ConfigResult::missing
+                                               : readConfig(run.configPath, run.optionLines,
+                                                            run.keyList, run.messages, &reason);
   if (config == ConfigResult::readError) {
-    showMessage(run.messages, kMsgReadFailed, run.configPath);
+    showMessage(run.messages, kMsgReadFailed, run.configPath, reason);
     return kMsgReadFailed;
   }
   if (config == ConfigResult::read) {
@@ -217,12 +218,12 @@ RunEnd gatherSettings(Run& run) {
   }
   if ((end = parseOptions(run.commandWords, s, &run.fileNames, run.messages))) return end;
   if (s.listFile) {
-    std::string reason;
-    switch (readListFile(*s.listFile, run.fileNames, &reason)) {
+    std::string listReason;
+    switch (readListFile(*s.listFile, run.fileNames, &listReason)) {
       case ListResult::read: break;
       case ListResult::cannotOpen:
       case ListResult::readError:
-        showMessage(run.messages, kMsgCannotRead, *s.listFile, reason);
+        showMessage(run.messages, kMsgCannotRead, *s.listFile, listReason);
         run.filePassedOver = true;
         break;
       case ListResult::noMemory: showMessage(run.messages, kMsgNoMemory); return kMsgNoMemory;

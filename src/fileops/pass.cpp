@@ -113,13 +113,14 @@ PassResult cipherPass(const Settings& s, const std::string& inputPath, const std
       std::size_t count = kBlock * blocks;
       if (!encrypt) {
         const std::int64_t through = before + static_cast<std::int64_t>(n);
-        // A body cut short: only its whole blocks decipher to data; the
+        // A body that ends before the recorded size's last whole block is
+        // cut short: only its whole blocks decipher to data; a
         // pad-completed rest would be noise.
-        if (s.container && through < s.fileSize && n < kChunkSize) {
+        const std::int64_t needed = (s.fileSize + 7) / 8 * 8;
+        if (s.container && n < kChunkSize && through < needed) {
           count = n / kBlock * kBlock;
           bodyCut = true;
-        }
-        if (through >= s.fileSize) {
+        } else if (through >= s.fileSize) {
           finished = true;
           if (s.container) {
             // Where the recorded data ends; a damaged size of 0 or less gives nothing.
