@@ -55,7 +55,7 @@ MessageTable builtInMessages() {
       " -t    decrypted files keep the time of decryption; -t+ restore the stored one",
       " -n-   no header: raw ciphertext with a count byte (decrypts to .OUT)",
       " -m    quiet: no title, listing or progress; -m+ verbose (default)",
-      " @LIST take more file names from the file LIST",
+      " @LIST take more file names from the file LIST; -- ends the options (put it before *)",
       " keys: =HEX 32 hex digits; #FILE a key file; ;TEXT 16 characters as they are;",
       "       any other text is a pass phrase (a leading : is dropped)",
       " -eN / -dN apply option line OptN of the configuration file (qeb.cfg beside qeb)",
