@@ -8,6 +8,7 @@
 #include "platform/file.hpp"
 #include "platform/error_text.hpp"
 #include "platform/files.hpp"
+#include "platform/open_input.hpp"
 #include "platform/paths.hpp"
 
 namespace qeb {
@@ -110,16 +111,8 @@ int writeHeader(const std::string& outputPath, const std::string& nameAsStored,
 
 ReadHeaderResult readHeader(const std::string& inputPath, ContainerHeader& header,
                             std::string& storedName, std::string* reason) {
-  File in(inputPath, OpenMode::read);
-  if (!in.isOpen()) {
-    if (reason != nullptr) *reason = errorText(in.openError());
-    return ReadHeaderResult::cannotOpen;
-  }
-  FileStatus status;
-  if (in.status(status) && status.directory) {
-    if (reason != nullptr) *reason = isDirectoryText();
-    return ReadHeaderResult::cannotOpen;
-  }
+  File in = openInput(inputPath, reason);
+  if (!in.isOpen()) return ReadHeaderResult::cannotOpen;
   std::uint8_t start[kNameOffset];
   ReadResult got = in.read(start);
   if (got.count < kMagicSize || std::memcmp(start, kMagic, kMagicSize) != 0)

@@ -2,8 +2,8 @@
 
 #include "driver/config.hpp"
 #include "driver/text_input.hpp"
-#include "platform/error_text.hpp"
-#include "platform/file.hpp"
+#include "platform/files.hpp"
+#include "platform/open_input.hpp"
 
 namespace qeb {
 
@@ -33,16 +33,8 @@ TextStatus readWord(TextInput& in, std::string& word) {
 
 ListResult readListFile(const std::string& name, std::vector<std::string>& fileNames,
                         std::string* reason) {
-  File file(name, OpenMode::read);
-  if (!file.isOpen()) {
-    if (reason != nullptr) *reason = errorText(file.openError());
-    return ListResult::cannotOpen;
-  }
-  FileStatus status;
-  if (file.status(status) && status.directory) {
-    if (reason != nullptr) *reason = isDirectoryText();
-    return ListResult::cannotOpen;
-  }
+  File file = openInput(name, reason);
+  if (!file.isOpen()) return ListResult::cannotOpen;
 
   TextInput in(file);
   std::string word;
