@@ -285,6 +285,25 @@ TEST(KeyList, ChosenKeyEncryptsWithoutConfirmation) {
   EXPECT_EQ(readText(qeb.work / "X.TXT"), "plain text");
 }
 
+TEST(KeyList, EncryptingRefusesAnEmptyOrMalformedEntry) {
+  ConfiguredQeb qeb("[KEY]\nKey1=\nKey2==ABC\nKey3=a pass phrase of many words\n");
+  writeText(qeb.work / "x.txt", "plain text");
+  for (const char* number : {"1\n", "2\n"}) {
+    RunResult r = qeb.run({"-e", "-m", "x.txt"}, number);
+    EXPECT_EQ(r.exitCode, kMsgEmptyKey) << number << r.err;
+    EXPECT_EQ(filesIn(qeb.work), std::set<std::string>{"x.txt"});
+  }
+  RunResult r = qeb.run({"-e", "-m", "x.txt"}, "3\n");
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_TRUE(contains(r.err, "only the first 16 characters of the key count")) << r.err;
+  // Decrypting takes the entries as the format converts them.
+  fs::remove(qeb.work / "x.txt");
+  ASSERT_EQ(runQeb(qeb.work.path().string(), {"-e", "-m", "-k=ABC" + std::string(29, '0'), "-oy.QEB",
+                                              "x.QEB"}).exitCode, 0);
+  r = qeb.run({"-d", "-m", "-oback", "y.QEB"}, "2\n");
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
 TEST(KeyList, NoNumberAskedWithoutEntryOne) {
   ConfiguredQeb qeb("[KEY]\nKey2=two\nKey3=three\n[MESSAGE]\nMessageDefault=" + kNumberPrompt +
                     "\n");
