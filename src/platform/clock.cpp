@@ -1,15 +1,14 @@
 #include "platform/clock.hpp"
 
-#include <stdlib.h>
 #include <time.h>
 
 namespace qeb {
 
 namespace {
 
+// TZ when it is set, else the system's own zone, as every program here.
 void settleTimeZone() {
   static const bool settled = [] {
-    if (::getenv("TZ") == nullptr) ::setenv("TZ", "JST-9", 0);
     ::tzset();
     return true;
   }();

@@ -120,3 +120,32 @@ TEST_F(KeyFile, MissingOrUnreadableFileIsReported) {
 
 }  // namespace
 }  // namespace qeb
+
+namespace qeb {
+namespace {
+
+TEST(CheckKeyText, JudgesTextsAsKeysForEncrypting) {
+  const std::string hex32 = "00112233445566778899AABBCCDDEEFF";
+  struct CheckCase {
+    std::string text;
+    KeyTextCheck check;
+  };
+  for (const CheckCase& c : {CheckCase{"", KeyTextCheck::empty}, CheckCase{":", KeyTextCheck::empty},
+                             CheckCase{";", KeyTextCheck::empty}, CheckCase{"=", KeyTextCheck::badHex},
+                             CheckCase{"=" + hex32, KeyTextCheck::sound},
+                             CheckCase{"=" + hex32.substr(0, 31), KeyTextCheck::badHex},
+                             CheckCase{"=" + hex32 + "0", KeyTextCheck::badHex},
+                             CheckCase{"=" + hex32.substr(0, 31) + "G", KeyTextCheck::badHex},
+                             CheckCase{"= " + hex32.substr(0, 31), KeyTextCheck::badHex},
+                             CheckCase{"#any.key", KeyTextCheck::sound},
+                             CheckCase{"sixteen chars ok", KeyTextCheck::sound},
+                             CheckCase{"seventeen chars!!", KeyTextCheck::cut},
+                             CheckCase{":sixteen chars ok", KeyTextCheck::sound},
+                             CheckCase{";0123456789abcdef", KeyTextCheck::sound},
+                             CheckCase{";0123456789abcdefg", KeyTextCheck::cut}}) {
+    EXPECT_EQ(checkKeyText(c.text), c.check) << '"' << c.text << '"';
+  }
+}
+
+}  // namespace
+}  // namespace qeb

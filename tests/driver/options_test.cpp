@@ -162,9 +162,10 @@ TEST(ParseOptions, MissingKeyFileEndsTheRunWithItsCode) {
   std::string err = testing::internal::GetCapturedStderr();
   ASSERT_TRUE(end.has_value());
   EXPECT_EQ(*end, kMsgNoKeyFile);
-  EXPECT_NE(err.find(messageText(messages, kMsgNoKeyFile)), std::string::npos);
-  // The key text (here the file's name) never appears in a message.
-  EXPECT_EQ(err.find("nonexistent"), std::string::npos);
+  // The message names the key file and gives the system's reason.
+  EXPECT_EQ(err,
+            "qeb: /nonexistent/key/file: the key file cannot be opened (No such file or directory); "
+            "the run stops\n");
 }
 
 TEST(DecimalValue, ReadsLikeTheCLibrary) {
