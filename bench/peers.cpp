@@ -20,8 +20,13 @@
 namespace qeb::bench {
 namespace {
 
-bool encrypting(PeerMode mode) { return mode == PeerMode::ecbEncrypt || mode == PeerMode::cbcEncrypt; }
-bool chained(PeerMode mode) { return mode == PeerMode::cbcEncrypt || mode == PeerMode::cbcDecrypt; }
+// Unused in a build without peers.
+[[maybe_unused]] bool encrypting(PeerMode mode) {
+  return mode == PeerMode::ecbEncrypt || mode == PeerMode::cbcEncrypt;
+}
+[[maybe_unused]] bool chained(PeerMode mode) {
+  return mode == PeerMode::cbcEncrypt || mode == PeerMode::cbcDecrypt;
+}
 
 #if defined(QEB_BENCH_OPENSSL)
 // DES lives in the legacy provider of OpenSSL 3; both providers are loaded
