@@ -75,34 +75,18 @@ void setBytes(benchmark::State& state) {
                           static_cast<std::int64_t>(kChunk));
 }
 
-struct Schedules {
-  FealSchedule feal{};
-  DesSchedule des;
-  IdeaSchedule idea{};
-};
-
 void ours(benchmark::State& state, Cipher cipher, Mode mode, CipherPath path) {
   if (!cipherPathAvailable(path)) {
     state.SkipWithError("the processor lacks this path");
     return;
   }
   selectCipherPath(path);
-  const int order = mode.direction == CascadeDirection::encrypt ? 0 : 1;
-  Schedules s;
-  fealKeySchedule(cipher.fealRounds, order, key8(), s.feal);
-  desKeySchedule(order, key8(), s.des);
-  ideaKeySchedule(kIdeaRounds, order, kKey, s.idea);
-  Cascade cascade;
-  cascade.mask = cipher.mask;
-  cascade.fealRounds = cipher.fealRounds;
-  cascade.feal = &s.feal;
-  cascade.des = &s.des;
-  cascade.idea = &s.idea;
+  const CascadeKeys keys(kKey, cipher.fealRounds, cipher.mask, mode.direction);
 
   std::vector<std::uint8_t> data = chunkData();
   std::array<std::uint8_t, 8> chain{};
   for (auto _ : state) {
-    runCascade(cascade, mode.direction, mode.chainMode, chain, data.data(), kChunk / 8);
+    runCascade(keys, mode.chainMode, chain, data.data(), kChunk / 8);
     benchmark::DoNotOptimize(data.data());
     benchmark::ClobberMemory();
   }

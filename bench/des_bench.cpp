@@ -31,14 +31,17 @@ void setBytes(benchmark::State& state) {
                           static_cast<std::int64_t>(kChunk));
 }
 
-using SlicedFunction = void (*)(const DesSchedule&, std::uint8_t*, std::size_t);
+using SlicedFunction = void (*)(const DesSlicedKeys&, std::uint8_t*, std::size_t);
 
-void sliced(benchmark::State& state, SlicedFunction run, int direction) {
+// A chunk is a whole number of groups on every path.
+void sliced(benchmark::State& state, SlicedFunction run, std::size_t group, int direction) {
   DesSchedule schedule;
   desKeySchedule(direction, kKey, schedule);
+  DesSlicedKeys keys;
+  prepareDesSlices(schedule, keys);
   std::vector<std::uint8_t> data = chunkData();
   for (auto _ : state) {
-    run(schedule, data.data(), kChunk / 8);
+    run(keys, data.data(), kChunk / 8 / group);
     benchmark::DoNotOptimize(data.data());
     benchmark::ClobberMemory();
   }
@@ -101,13 +104,14 @@ void registerAll() {
   struct Path {
     const char* name;
     SlicedFunction run;
+    std::size_t group;
     bool available;
   };
   const Path paths[] = {
-      {"portable", desSlicedBlocksPortable, true},
+      {"portable", desSlicedPortable, kDesGroupPortable, true},
 #if defined(QEB_X86_64)
-      {"sse2", desSlicedBlocksSse2, __builtin_cpu_supports("sse2") != 0},
-      {"avx2", desSlicedBlocksAvx2, __builtin_cpu_supports("avx2") != 0},
+      {"sse2", desSlicedSse2, kDesGroupSse2, __builtin_cpu_supports("sse2") != 0},
+      {"avx2", desSlicedAvx2, kDesGroupAvx2, __builtin_cpu_supports("avx2") != 0},
 #endif
   };
   for (const Path& p : paths) {
@@ -115,7 +119,7 @@ void registerAll() {
     for (int direction : {0, 1}) {
       const std::string name = std::string("DES/sliced-") + p.name + "/ECB/" +
                                (direction == 0 ? "encrypt" : "decrypt");
-      benchmark::RegisterBenchmark(name.c_str(), sliced, p.run, direction);
+      benchmark::RegisterBenchmark(name.c_str(), sliced, p.run, p.group, direction);
     }
   }
   for (int direction : {0, 1}) {

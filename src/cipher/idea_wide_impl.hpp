@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "cipher/lanes.hpp"
 #include "cipher/transpose_wide.hpp"
 
 namespace qeb::simd {
@@ -13,38 +14,33 @@ template <class S>
 struct IdeaWide {
   using V = typename S::V;
   static constexpr std::size_t kGroup = S::kBytes / 2;  // blocks per group
-  static constexpr std::size_t kSubKeys = 52;
 
-  // A sub-key spread over a register, with what the multiplication needs
-  // for it: 1 - k, the product when the other factor is 0 (65536), and
-  // whether k itself is 0.
+  // Sub-key i from its prepared entries: k in every lane, with what the
+  // multiplication needs for it: 1 - k, the product when the other factor
+  // is 0 (65536), and whether k itself is 0. Read where used, never copied.
   struct Key {
-    V k;
-    V oneMinusK;
-    bool isZero;
+    const IdeaLanes& lanes;
+    std::size_t i;
+    V k() const { return S::loadRepeated(lanes.k[i]); }
   };
 
   // a (.) k modulo 65537 in every lane, 0 standing for 65536 on both sides.
-  static V mul(V a, const Key& key, V zero, V one) {
+  static V mul(V a, Key key, V zero, V one) {
     // 65536 * a = -a = 1 - a (mod 65537), also for a = 65536.
-    if (key.isZero) return S::sub16(one, a);
-    const V lo = S::mulLow16(a, key.k);
-    const V hi = S::mulHigh16(a, key.k);
+    if (key.lanes.isZero[key.i]) return S::sub16(one, a);
+    const V k = key.k();
+    const V lo = S::mulLow16(a, k);
+    const V hi = S::mulHigh16(a, k);
     // lo - hi, plus 1 where lo < hi: the mask is all ones where lo >= hi.
     const V noBorrow = S::equal16(S::subSat16(hi, lo), zero);
     const V product = S::add16(S::add16(S::sub16(lo, hi), one), noBorrow);
     // a = 65536: the product above is 0, the true one 1 - k.
-    return S::bitOr(product, S::bitAnd(S::equal16(a, zero), key.oneMinusK));
+    return S::bitOr(product,
+                    S::bitAnd(S::equal16(a, zero), S::loadRepeated(key.lanes.oneMinusK[key.i])));
   }
 
-  static void run(const std::uint16_t* schedule, const std::uint8_t* in, std::uint8_t* out,
+  static void run(const IdeaLanes& keys, const std::uint8_t* in, std::uint8_t* out,
                   std::size_t groups) {
-    Key keys[kSubKeys];
-    for (std::size_t i = 0; i < kSubKeys; ++i) {
-      keys[i].k = S::set16(schedule[i]);
-      keys[i].oneMinusK = S::set16(static_cast<std::uint16_t>(1u - schedule[i]));
-      keys[i].isZero = schedule[i] == 0;
-    }
     const V zero = S::zero();
     const V one = S::set16(1);
 
@@ -56,8 +52,8 @@ struct IdeaWide {
   }
 
   template <std::size_t kSide>
-  static void runGroups(const Key* keys, const std::uint8_t* source, std::uint8_t* target, V zero,
-                        V one) {
+  static void runGroups(const IdeaLanes& keys, const std::uint8_t* source, std::uint8_t* target,
+                        V zero, V one) {
     V x1[kSide], x2[kSide], x3[kSide], x4[kSide];
     for (std::size_t s = 0; s < kSide; ++s) {
       V x[4];
@@ -70,15 +66,15 @@ struct IdeaWide {
       x3[s] = x[2];
       x4[s] = x[3];
     }
-    const Key* k = keys;
+    std::size_t k = 0;
     for (std::size_t round = 0; round < 8; ++round, k += 6) {
       for (std::size_t s = 0; s < kSide; ++s) {
-        x1[s] = mul(x1[s], k[0], zero, one);
-        x2[s] = S::add16(x2[s], k[1].k);
-        x3[s] = S::add16(x3[s], k[2].k);
-        x4[s] = mul(x4[s], k[3], zero, one);
-        V t = mul(S::bitXor(x1[s], x3[s]), k[4], zero, one);
-        const V u = mul(S::add16(S::bitXor(x2[s], x4[s]), t), k[5], zero, one);
+        x1[s] = mul(x1[s], Key{keys, k}, zero, one);
+        x2[s] = S::add16(x2[s], Key{keys, k + 1}.k());
+        x3[s] = S::add16(x3[s], Key{keys, k + 2}.k());
+        x4[s] = mul(x4[s], Key{keys, k + 3}, zero, one);
+        V t = mul(S::bitXor(x1[s], x3[s]), Key{keys, k + 4}, zero, one);
+        const V u = mul(S::add16(S::bitXor(x2[s], x4[s]), t), Key{keys, k + 5}, zero, one);
         t = S::add16(t, u);
         x1[s] = S::bitXor(x1[s], u);
         x4[s] = S::bitXor(x4[s], t);
@@ -91,10 +87,10 @@ struct IdeaWide {
     for (std::size_t s = 0; s < kSide; ++s) {
       // The output transformation undoes the last exchange.
       V x[4];
-      x[0] = mul(x1[s], k[0], zero, one);
-      x[1] = S::add16(x3[s], k[1].k);
-      x[2] = S::add16(x2[s], k[2].k);
-      x[3] = mul(x4[s], k[3], zero, one);
+      x[0] = mul(x1[s], Key{keys, k}, zero, one);
+      x[1] = S::add16(x3[s], Key{keys, k + 1}.k());
+      x[2] = S::add16(x2[s], Key{keys, k + 2}.k());
+      x[3] = mul(x4[s], Key{keys, k + 3}, zero, one);
       regroupWords<S>(x);
       for (std::size_t r = 0; r < 4; ++r)
         S::store(target + (4 * s + r) * S::kBytes, S::swapBytes16(x[r]));

@@ -34,9 +34,6 @@ void setDefaults(Settings& s) {
 }
 
 void wipeKeyMaterial(Settings& s) {
-  secureWipeObject(s.desSchedule);
-  secureWipeObject(s.ideaSchedule);
-  secureWipeObject(s.fealSchedule);
   secureWipeObject(s.keyCheck);
   secureWipeObject(s.key);
 }

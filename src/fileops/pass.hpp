@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "cipher/cascade_keys.hpp"
 #include "container/settings.hpp"
 
 namespace qeb {
@@ -38,8 +39,10 @@ enum class PassResult {
   readFailed = 5,   // the input failed before its end; the output has been removed
 };
 
-PassResult cipherPass(const Settings& settings, const std::string& inputPath,
-                      const std::string& outputPath, ChunkBuffer& buffer);
+// `keys` are the cascade's keys for the pass's direction.
+PassResult cipherPass(const Settings& settings, const CascadeKeys& keys,
+                      const std::string& inputPath, const std::string& outputPath,
+                      ChunkBuffer& buffer);
 
 // Pseudo-random pad bytes from FEAL-32 keyed by two readings of the clock.
 void fillPadBytes(std::uint8_t* destination, std::size_t count);

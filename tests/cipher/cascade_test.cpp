@@ -18,12 +18,12 @@ using Block = std::span<std::uint8_t, 8>;
 // Schedules of all three ciphers for one key, in both orders.
 struct Keys {
   int fealRounds;
+  Bytes key;
   FealSchedule fealEnc{}, fealDec{};
   DesSchedule desEnc, desDec;
   IdeaSchedule ideaEnc{}, ideaDec{};
 
-  Keys(int rounds, std::uint64_t seed) : fealRounds(rounds) {
-    const Bytes key = randomBytes(16, seed);
+  Keys(int rounds, std::uint64_t seed) : fealRounds(rounds), key(randomBytes(16, seed)) {
     const std::span<const std::uint8_t, 8> low(key.data(), 8);
     fealKeySchedule(rounds, 0, low, fealEnc);
     fealKeySchedule(rounds, 1, low, fealDec);
@@ -33,15 +33,8 @@ struct Keys {
     ideaKeySchedule(kIdeaRounds, 1, std::span<const std::uint8_t, 16>(key.data(), 16), ideaDec);
   }
 
-  Cascade cascade(unsigned mask, CascadeDirection direction) const {
-    const bool enc = direction == CascadeDirection::encrypt;
-    Cascade c;
-    c.mask = mask;
-    c.fealRounds = fealRounds;
-    c.feal = enc ? &fealEnc : &fealDec;
-    c.des = enc ? &desEnc : &desDec;
-    c.idea = enc ? &ideaEnc : &ideaDec;
-    return c;
+  CascadeKeys cascade(unsigned mask, CascadeDirection direction) const {
+    return CascadeKeys(std::span<const std::uint8_t, 16>(key.data(), 16), fealRounds, mask, direction);
   }
 
   // The cascade as one block cipher, built from the single-block operations.
@@ -102,7 +95,7 @@ TEST(Cascade, EveryMaskMatchesBlockByBlockComposition) {
           const Bytes expected =
               keys.blockByBlock(mask, direction, chainMode, input, expectedChain);
           Bytes data = input;
-          runCascade(keys.cascade(mask, direction), direction, chainMode, chain, data.data(),
+          runCascade(keys.cascade(mask, direction), chainMode, chain, data.data(),
                      blocks);
           ASSERT_EQ(toHex(data), toHex(expected));
           ASSERT_EQ(chain, expectedChain);
@@ -119,12 +112,10 @@ TEST(Cascade, DecryptionUndoesEncryption) {
       const Bytes plain = randomBytes(8 * 300, 810 + mask);
       Bytes data = plain;
       Chain chain{};
-      runCascade(keys.cascade(mask, CascadeDirection::encrypt), CascadeDirection::encrypt,
-                 chainMode, chain, data.data(), 300);
+      runCascade(keys.cascade(mask, CascadeDirection::encrypt), chainMode, chain, data.data(), 300);
       EXPECT_NE(data, plain);
       chain = {};
-      runCascade(keys.cascade(mask, CascadeDirection::decrypt), CascadeDirection::decrypt,
-                 chainMode, chain, data.data(), 300);
+      runCascade(keys.cascade(mask, CascadeDirection::decrypt), chainMode, chain, data.data(), 300);
       EXPECT_EQ(data, plain) << "mask " << mask << ", chain " << chainMode;
     }
   }
@@ -139,16 +130,16 @@ TEST(Cascade, CbcChainCarriesAcrossCalls) {
   for (unsigned mask : {1u, 2u, 4u, 7u}) {
     for (CascadeDirection direction : kDirections) {
       const Bytes input = randomBytes(8 * kBlocks, 910 + mask);
-      const Cascade cascade = keys.cascade(mask, direction);
+      const CascadeKeys cascade = keys.cascade(mask, direction);
       Bytes whole = input;
       Chain wholeChain{};
-      runCascade(cascade, direction, kChainCbc, wholeChain, whole.data(), kBlocks);
+      runCascade(cascade, kChainCbc, wholeChain, whole.data(), kBlocks);
       for (const auto& split : splits) {
         Bytes parts = input;
         Chain chain{};
         std::size_t at = 0;
         for (std::size_t count : split) {
-          runCascade(cascade, direction, kChainCbc, chain, parts.data() + 8 * at, count);
+          runCascade(cascade, kChainCbc, chain, parts.data() + 8 * at, count);
           at += count;
         }
         EXPECT_EQ(parts, whole) << "mask " << mask << ", " << name(direction) << ", split at "
@@ -168,7 +159,7 @@ TEST(Cascade, OtherChainModesLeaveDataUnchanged) {
         Bytes data = input;
         Chain chain{9, 8, 7, 6, 5, 4, 3, 2};
         const Chain before = chain;
-        runCascade(keys.cascade(mask, direction), direction, chainMode, chain, data.data(), 65);
+        runCascade(keys.cascade(mask, direction), chainMode, chain, data.data(), 65);
         EXPECT_EQ(data, input) << "chain " << chainMode << ", mask " << mask;
         EXPECT_EQ(chain, before) << "chain " << chainMode << ", mask " << mask;
       }

@@ -18,7 +18,7 @@
 namespace qeb::test {
 namespace {
 
-using SlicedFunction = void (*)(const DesSchedule&, std::uint8_t*, std::size_t);
+using SlicedFunction = void (*)(const DesSlicedKeys&, std::uint8_t*, std::size_t);
 
 struct SlicedPath {
   const char* name;
@@ -37,10 +37,10 @@ bool hasAvx2() { return __builtin_cpu_supports("avx2") != 0; }
 #endif
 
 const SlicedPath kPaths[] = {
-    {"portable", desSlicedBlocksPortable, 64, always},
+    {"portable", desSlicedPortable, kDesGroupPortable, always},
 #if defined(QEB_X86_64)
-    {"sse2", desSlicedBlocksSse2, 128, hasSse2},
-    {"avx2", desSlicedBlocksAvx2, 256, hasAvx2},
+    {"sse2", desSlicedSse2, kDesGroupSse2, hasSse2},
+    {"avx2", desSlicedAvx2, kDesGroupAvx2, hasAvx2},
 #endif
 };
 
@@ -97,9 +97,17 @@ class DesSliced : public ::testing::TestWithParam<SlicedPath> {
       GTEST_SKIP() << "this processor lacks the instructions of the " << GetParam().name
                    << " path, so it cannot run here";
   }
+  // The whole groups sliced from any schedule, the blocks after them
+  // through the table-driven form, as the many-block DES composes them.
   Bytes run(const DesSchedule& schedule, const Bytes& plain, std::size_t misalignment = 0) {
     Guarded buffer(plain, misalignment);
-    GetParam().run(schedule, buffer.data(), plain.size() / 8);
+    DesSlicedKeys slices;
+    prepareDesSlices(schedule, slices);
+    const std::size_t count = plain.size() / 8;
+    const std::size_t groups = count / GetParam().groupBlocks;
+    GetParam().run(slices, buffer.data(), groups);
+    const std::size_t done = groups * GetParam().groupBlocks;
+    desBlocks(buffer.data() + 8 * done, count - done, schedule);
     EXPECT_TRUE(buffer.guardsIntact()) << "bytes outside the blocks changed";
     return buffer.content();
   }

@@ -41,6 +41,15 @@ class CipherPathTest : public ::testing::TestWithParam<CipherPath> {
   CipherPath path() const { return GetParam(); }
 };
 
+// The cascade's keys for one direction from a key of 8 or 16 bytes (a
+// shorter one completed with zeros).
+CascadeKeys keysFor(const Bytes& key, int rounds, unsigned mask, int direction) {
+  std::array<std::uint8_t, 16> full{};
+  std::copy_n(key.begin(), std::min<std::size_t>(key.size(), full.size()), full.begin());
+  return CascadeKeys(full, rounds, mask,
+                     direction == 0 ? CascadeDirection::encrypt : CascadeDirection::decrypt);
+}
+
 Bytes referenceFeal(int rounds, const std::uint8_t* schedule, Bytes data) {
   for (std::size_t i = 0; i < data.size(); i += 8) referenceFealBlock(rounds, data.data() + i, schedule);
   return data;
@@ -73,8 +82,7 @@ TEST_P(CipherPathTest, FealEveryRoundCountBothDirectionsEveryLength) {
     for (int direction : {0, 1}) {
       std::uint8_t reference[2 * kFealMaxRounds + 16];
       referenceFealKeySchedule(rounds, direction, key.data(), reference);
-      FealSchedule schedule{};
-      fealKeySchedule(rounds, direction, std::span<const std::uint8_t, 8>(key.data(), 8), schedule);
+      const CascadeKeys keys = keysFor(key, rounds, kCipherFeal, direction);
       for (std::size_t blocks : kLengths) {
         // Every length for FEAL-8 and FEAL-32, a few for the others.
         if (rounds != 8 && rounds != 32 && blocks != 33 && blocks != 65) continue;
@@ -83,7 +91,7 @@ TEST_P(CipherPathTest, FealEveryRoundCountBothDirectionsEveryLength) {
         const Bytes input = randomBytes(8 * blocks, 2000 + blocks + static_cast<std::uint64_t>(rounds));
         expectBothPlacements(input, referenceFeal(rounds, reference, input),
                              [&](const std::uint8_t* in, std::uint8_t* out) {
-                               fealBlocksOn(path(), rounds, schedule, in, out, blocks);
+                               fealBlocksOn(path(), keys, in, out, blocks);
                              });
       }
     }
@@ -94,15 +102,13 @@ TEST_P(CipherPathTest, FealDecryptionUndoesEncryptionForEveryRoundCount) {
   for (int rounds = kFealMinRounds; rounds <= kFealMaxRounds; rounds += 2) {
     SCOPED_TRACE("rounds " + std::to_string(rounds));
     const Bytes key = randomBytes(8, 3000 + static_cast<std::uint64_t>(rounds));
-    const std::span<const std::uint8_t, 8> k(key.data(), 8);
-    FealSchedule enc{}, dec{};
-    fealKeySchedule(rounds, 0, k, enc);
-    fealKeySchedule(rounds, 1, k, dec);
+    const CascadeKeys enc = keysFor(key, rounds, kCipherFeal, 0);
+    const CascadeKeys dec = keysFor(key, rounds, kCipherFeal, 1);
     const Bytes plain = randomBytes(8 * 97, 3100 + static_cast<std::uint64_t>(rounds));
     Bytes data = plain;
-    fealBlocksOn(path(), rounds, enc, data.data(), data.data(), 97);
+    fealBlocksOn(path(), enc, data.data(), data.data(), 97);
     EXPECT_NE(data, plain);
-    fealBlocksOn(path(), rounds, dec, data.data(), data.data(), 97);
+    fealBlocksOn(path(), dec, data.data(), data.data(), 97);
     EXPECT_EQ(toHex(data), toHex(plain));
   }
 }
@@ -113,9 +119,9 @@ TEST_P(CipherPathTest, DesBothDirectionsEveryLength) {
   for (std::size_t n : {127u, 128u, 129u, 255u, 256u, 257u, 511u, 513u}) lengths.push_back(n);
   for (const Bytes& key : {randomBytes(8, 9001), Bytes(8, 0), Bytes(8, 0xFF)}) {
     for (int direction : {0, 1}) {
-      DesSchedule reference, schedule;
+      DesSchedule reference;
       referenceDesKeySchedule(direction, key.data(), reference);
-      desKeySchedule(direction, std::span<const std::uint8_t, 8>(key.data(), 8), schedule);
+      const CascadeKeys keys = keysFor(key, 8, kCipherDes, direction);
       for (std::size_t blocks : lengths) {
         SCOPED_TRACE("key " + toHex(key) + ", direction " + std::to_string(direction) +
                      ", blocks " + std::to_string(blocks));
@@ -123,9 +129,10 @@ TEST_P(CipherPathTest, DesBothDirectionsEveryLength) {
         Bytes expected = input;
         for (std::size_t i = 0; i < expected.size(); i += 8)
           referenceDesBlock(expected.data() + i, reference);
-        Bytes data = input;
-        desBlocksOn(path(), schedule, data.data(), blocks);
-        ASSERT_EQ(toHex(data), toHex(expected));
+        expectBothPlacements(input, expected, [&](const std::uint8_t* in, std::uint8_t* out) {
+          desBlocksOn(path(), keys, in, out, blocks);
+        });
+        if (::testing::Test::HasFailure()) return;
       }
     }
   }
@@ -168,16 +175,14 @@ TEST_P(CipherPathTest, IdeaBothDirectionsEveryLengthWithZeroFactors) {
     for (int direction : {0, 1}) {
       std::uint16_t reference[52];
       referenceIdeaKeySchedule(kIdeaRounds, direction, c.key.data(), reference);
-      IdeaSchedule schedule{};
-      ideaKeySchedule(kIdeaRounds, direction, std::span<const std::uint8_t, 16>(c.key.data(), 16),
-                      schedule);
+      const CascadeKeys keys = keysFor(c.key, 8, kCipherIdea, direction);
       for (std::size_t blocks : kLengths) {
         SCOPED_TRACE(std::string(c.name) + ", direction " + std::to_string(direction) +
                      ", blocks " + std::to_string(blocks));
         const Bytes input = ideaInput(c, blocks, 5000 + blocks);
         expectBothPlacements(input, referenceIdea(reference, input),
                              [&](const std::uint8_t* in, std::uint8_t* out) {
-                               ideaBlocksOn(path(), schedule, in, out, blocks);
+                               ideaBlocksOn(path(), keys, in, out, blocks);
                              });
       }
     }
@@ -187,10 +192,8 @@ TEST_P(CipherPathTest, IdeaBothDirectionsEveryLengthWithZeroFactors) {
 TEST_P(CipherPathTest, IdeaDecryptionUndoesEncryption) {
   for (const IdeaCase& c : ideaCases()) {
     SCOPED_TRACE(c.name);
-    const std::span<const std::uint8_t, 16> k(c.key.data(), 16);
-    IdeaSchedule enc{}, dec{};
-    ideaKeySchedule(kIdeaRounds, 0, k, enc);
-    ideaKeySchedule(kIdeaRounds, 1, k, dec);
+    const CascadeKeys enc = keysFor(c.key, 8, kCipherIdea, 0);
+    const CascadeKeys dec = keysFor(c.key, 8, kCipherIdea, 1);
     const Bytes plain = ideaInput(c, 161, 6000);
     Bytes data = plain;
     ideaBlocksOn(path(), enc, data.data(), data.data(), 161);
@@ -212,28 +215,15 @@ TEST_P(CipherPathTest, PublishedVectorsInEveryBlockOfABuffer) {
       const Bytes out = fromHex(group.at("Out"));
       ASSERT_EQ(in.size(), 8u);
       ASSERT_EQ(out.size(), 8u);
-      FealSchedule feal[2]{};
-      DesSchedule des[2];
-      IdeaSchedule idea[2]{};
-      Cascade cascade[2];
-      for (int d : {0, 1}) {
-        cascade[d].fealRounds = group.has("Rounds") ? std::stoi(group.at("Rounds")) : 8;
-        if (std::string(file) == "feal.vec") {
-          fealKeySchedule(cascade[d].fealRounds, d, std::span<const std::uint8_t, 8>(key.data(), 8),
-                          feal[d]);
-          cascade[d].mask = kCipherFeal;
-        } else if (std::string(file) == "des.vec") {
-          desKeySchedule(d, std::span<const std::uint8_t, 8>(key.data(), 8), des[d]);
-          cascade[d].mask = kCipherDes;
-        } else {
-          ASSERT_EQ(key.size(), 16u);
-          ideaKeySchedule(kIdeaRounds, d, std::span<const std::uint8_t, 16>(key.data(), 16), idea[d]);
-          cascade[d].mask = kCipherIdea;
-        }
-        cascade[d].feal = &feal[d];
-        cascade[d].des = &des[d];
-        cascade[d].idea = &idea[d];
+      const int rounds = group.has("Rounds") ? std::stoi(group.at("Rounds")) : 8;
+      const unsigned mask = std::string(file) == "feal.vec"  ? kCipherFeal
+                            : std::string(file) == "des.vec" ? kCipherDes
+                                                             : kCipherIdea;
+      if (mask == kCipherIdea) {
+        ASSERT_EQ(key.size(), 16u);
       }
+      const CascadeKeys enc = keysFor(key, rounds, mask, 0);
+      const CascadeKeys dec = keysFor(key, rounds, mask, 1);
       constexpr std::size_t kCopies = 2 * 32 + 5;
       Bytes data, expected;
       for (std::size_t i = 0; i < kCopies; ++i) {
@@ -241,9 +231,9 @@ TEST_P(CipherPathTest, PublishedVectorsInEveryBlockOfABuffer) {
         expected.insert(expected.end(), out.begin(), out.end());
       }
       Chain chain{};
-      runCascade(cascade[0], CascadeDirection::encrypt, kChainEcb, chain, data.data(), kCopies);
+      runCascade(enc, kChainEcb, chain, data.data(), kCopies);
       EXPECT_EQ(toHex(data), toHex(expected));
-      runCascade(cascade[1], CascadeDirection::decrypt, kChainEcb, chain, data.data(), kCopies);
+      runCascade(dec, kChainEcb, chain, data.data(), kCopies);
       Bytes plain;
       for (std::size_t i = 0; i < kCopies; ++i) plain.insert(plain.end(), in.begin(), in.end());
       EXPECT_EQ(toHex(data), toHex(plain));
@@ -252,37 +242,23 @@ TEST_P(CipherPathTest, PublishedVectorsInEveryBlockOfABuffer) {
 }
 
 // All three ciphers keyed alike, the reference forms beside them.
-struct CascadeKeys {
+struct AllKeys {
   int rounds;
   Bytes key;
-  FealSchedule feal[2]{};
-  DesSchedule des[2];
-  IdeaSchedule idea[2]{};
   std::uint8_t refFeal[2][2 * kFealMaxRounds + 16];
   std::uint16_t refIdea[2][52];
   DesSchedule refDes[2];
 
-  CascadeKeys(int r, std::uint64_t seed) : rounds(r), key(randomBytes(16, seed)) {
-    const std::span<const std::uint8_t, 8> low(key.data(), 8);
+  AllKeys(int r, std::uint64_t seed) : rounds(r), key(randomBytes(16, seed)) {
     for (int d : {0, 1}) {
-      fealKeySchedule(rounds, d, low, feal[d]);
-      desKeySchedule(d, low, des[d]);
-      ideaKeySchedule(kIdeaRounds, d, std::span<const std::uint8_t, 16>(key.data(), 16), idea[d]);
       referenceFealKeySchedule(rounds, d, key.data(), refFeal[d]);
       referenceIdeaKeySchedule(kIdeaRounds, d, key.data(), refIdea[d]);
       referenceDesKeySchedule(d, key.data(), refDes[d]);
     }
   }
 
-  Cascade cascade(unsigned mask, CascadeDirection direction) const {
-    const int d = direction == CascadeDirection::encrypt ? 0 : 1;
-    Cascade c;
-    c.mask = mask;
-    c.fealRounds = rounds;
-    c.feal = &feal[d];
-    c.des = &des[d];
-    c.idea = &idea[d];
-    return c;
+  CascadeKeys cascade(unsigned mask, CascadeDirection direction) const {
+    return keysFor(key, rounds, mask, direction == CascadeDirection::encrypt ? 0 : 1);
   }
 
   void referenceBlock(unsigned mask, CascadeDirection direction, std::uint8_t* block) const {
@@ -332,7 +308,7 @@ const std::vector<std::vector<std::size_t>> kCallSplits = {
 
 TEST_P(CipherPathTest, CascadeEveryMaskAndChainingAgainstReference) {
   for (unsigned mask = 1; mask <= 7; ++mask) {
-    const CascadeKeys keys(mask == 5 ? 32 : 8, 7000 + mask);
+    const AllKeys keys(mask == 5 ? 32 : 8, 7000 + mask);
     for (int chainMode : {kChainEcb, kChainCbc}) {
       for (CascadeDirection direction : {CascadeDirection::encrypt, CascadeDirection::decrypt}) {
         for (const auto& split : kCallSplits) {
@@ -351,9 +327,9 @@ TEST_P(CipherPathTest, CascadeEveryMaskAndChainingAgainstReference) {
           const Bytes expected = keys.reference(mask, direction, chainMode, input, expectedChain);
           Bytes data = input;
           std::size_t at = 0;
+          const CascadeKeys cascade = keys.cascade(mask, direction);
           for (std::size_t n : split) {
-            runCascade(keys.cascade(mask, direction), direction, chainMode, chain,
-                       data.data() + 8 * at, n);
+            runCascade(cascade, chainMode, chain, data.data() + 8 * at, n);
             at += n;
           }
           ASSERT_EQ(toHex(data), toHex(expected));
