@@ -1,9 +1,13 @@
 // The cascade over buffers: every cipher mask in ECB and CBC against a
 // block-by-block composition of the single-block operations, the chaining
-// value carried between calls, and chaining modes that leave data alone.
+// value carried between calls, chaining modes that leave data alone, and
+// the cascade's keys leaving nothing behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
+#include <new>
 #include <string>
 
 #include "cipher/cascade.hpp"
@@ -105,22 +109,6 @@ TEST(Cascade, EveryMaskMatchesBlockByBlockComposition) {
   }
 }
 
-TEST(Cascade, DecryptionUndoesEncryption) {
-  for (unsigned mask = 1; mask <= 7; ++mask) {
-    const Keys keys(mask == 1 ? 64 : 8, 800 + mask);
-    for (int chainMode : {kChainEcb, kChainCbc}) {
-      const Bytes plain = randomBytes(8 * 300, 810 + mask);
-      Bytes data = plain;
-      Chain chain{};
-      runCascade(keys.cascade(mask, CascadeDirection::encrypt), chainMode, chain, data.data(), 300);
-      EXPECT_NE(data, plain);
-      chain = {};
-      runCascade(keys.cascade(mask, CascadeDirection::decrypt), chainMode, chain, data.data(), 300);
-      EXPECT_EQ(data, plain) << "mask " << mask << ", chain " << chainMode;
-    }
-  }
-}
-
 TEST(Cascade, CbcChainCarriesAcrossCalls) {
   // Splitting a buffer into several calls gives the same bytes as one call.
   constexpr std::size_t kBlocks = 300;
@@ -164,6 +152,26 @@ TEST(Cascade, OtherChainModesLeaveDataUnchanged) {
         EXPECT_EQ(chain, before) << "chain " << chainMode << ", mask " << mask;
       }
     }
+  }
+}
+
+// Every schedule and prepared form is zero once the record is gone. Built
+// in storage of the test's own, so that the bytes can be read after the
+// record's end.
+TEST(CascadeKeys, NothingOfTheKeysOutlivesTheRecord) {
+  const Bytes key = randomBytes(16, 990);
+  for (CascadeDirection direction : kDirections) {
+    alignas(CascadeKeys) std::byte storage[sizeof(CascadeKeys)];
+    auto* keys = new (storage) CascadeKeys(std::span<const std::uint8_t, 16>(key.data(), 16), 8,
+                                           kCipherFeal | kCipherDes | kCipherIdea, direction);
+    constexpr std::size_t kSecrets = offsetof(CascadeKeys, fealSchedule);
+    auto nonZero = [&] {
+      return static_cast<std::size_t>(
+          std::count_if(storage + kSecrets, storage + sizeof storage, [](std::byte b) { return b != std::byte{0}; }));
+    };
+    EXPECT_GT(nonZero(), sizeof(CascadeKeys) / 4) << "the keys were not built";
+    keys->~CascadeKeys();
+    EXPECT_EQ(nonZero(), 0u) << name(direction);
   }
 }
 

@@ -1,12 +1,16 @@
 // Every dispatch path of the many-block cipher forms against the
-// step-by-step reference forms: FEAL-N for every round count, DES, IDEA with
-// sub-keys and words of 0 (standing for 65536), the published vectors,
-// buffers of many lengths in and out of place, and the cascade in ECB and
-// CBC with the chaining value carried from call to call. A path that the
-// processor lacks is skipped.
+// step-by-step reference forms: FEAL-N for every round count, DES (also on
+// round keys no key schedule makes), IDEA with sub-keys and words of 0
+// (standing for 65536), buffers of many lengths in and out of place and
+// misaligned, and the cascade in ECB and CBC with the chaining value
+// carried from call to call; then decryption undoing encryption for every
+// form, one table for all. A path that the processor lacks is skipped.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,13 +45,21 @@ class CipherPathTest : public ::testing::TestWithParam<CipherPath> {
   CipherPath path() const { return GetParam(); }
 };
 
-// The cascade's keys for one direction from a key of 8 or 16 bytes (a
-// shorter one completed with zeros).
-CascadeKeys keysFor(const Bytes& key, int rounds, unsigned mask, int direction) {
+// A key of 8 or 16 bytes as the cascade takes it, a shorter one completed
+// with zeros.
+std::array<std::uint8_t, 16> fullKey(const Bytes& key) {
   std::array<std::uint8_t, 16> full{};
   std::copy_n(key.begin(), std::min<std::size_t>(key.size(), full.size()), full.begin());
-  return CascadeKeys(full, rounds, mask,
-                     direction == 0 ? CascadeDirection::encrypt : CascadeDirection::decrypt);
+  return full;
+}
+
+CascadeDirection directionOf(int direction) {
+  return direction == 0 ? CascadeDirection::encrypt : CascadeDirection::decrypt;
+}
+
+// The cascade's keys for one direction (0 encryption, 1 decryption).
+CascadeKeys keysFor(const Bytes& key, int rounds, unsigned mask, int direction) {
+  return CascadeKeys(fullKey(key), rounds, mask, directionOf(direction));
 }
 
 Bytes referenceFeal(int rounds, const std::uint8_t* schedule, Bytes data) {
@@ -98,21 +110,6 @@ TEST_P(CipherPathTest, FealEveryRoundCountBothDirectionsEveryLength) {
   }
 }
 
-TEST_P(CipherPathTest, FealDecryptionUndoesEncryptionForEveryRoundCount) {
-  for (int rounds = kFealMinRounds; rounds <= kFealMaxRounds; rounds += 2) {
-    SCOPED_TRACE("rounds " + std::to_string(rounds));
-    const Bytes key = randomBytes(8, 3000 + static_cast<std::uint64_t>(rounds));
-    const CascadeKeys enc = keysFor(key, rounds, kCipherFeal, 0);
-    const CascadeKeys dec = keysFor(key, rounds, kCipherFeal, 1);
-    const Bytes plain = randomBytes(8 * 97, 3100 + static_cast<std::uint64_t>(rounds));
-    Bytes data = plain;
-    fealBlocksOn(path(), enc, data.data(), data.data(), 97);
-    EXPECT_NE(data, plain);
-    fealBlocksOn(path(), dec, data.data(), data.data(), 97);
-    EXPECT_EQ(toHex(data), toHex(plain));
-  }
-}
-
 TEST_P(CipherPathTest, DesBothDirectionsEveryLength) {
   // Lengths around the bitsliced groups (64, 128, 256 blocks) as well.
   std::vector<std::size_t> lengths(std::begin(kLengths), std::end(kLengths));
@@ -134,6 +131,96 @@ TEST_P(CipherPathTest, DesBothDirectionsEveryLength) {
         });
         if (::testing::Test::HasFailure()) return;
       }
+    }
+  }
+}
+
+TEST_P(CipherPathTest, DesMatchesTheReferenceOnAnyRoundKeys) {
+  // Random round-key words reach every sub-key bit position on its own,
+  // independently of the key schedule: the sliced and table-driven forms
+  // are prepared from them as from a schedule.
+  constexpr std::size_t kSchedules = 6;
+  const Bytes words = randomBytes(kSchedules * 16 * 2 * 3, 501);
+  constexpr std::size_t kBlocks = 256 + 5;
+  for (std::size_t k = 0; k < kSchedules; ++k) {
+    CascadeKeys keys = keysFor(Bytes(8, 0), 8, kCipherDes, 0);
+    for (std::size_t r = 0; r < 16; ++r)
+      for (std::size_t w = 0; w < 2; ++w) {
+        const std::uint8_t* p = words.data() + ((k * 16 + r) * 2 + w) * 3;
+        keys.desSchedule.roundKeys[r][w] =
+            (std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2];
+      }
+    desPrepareRounds(keys.desSchedule, keys.desRounds);
+    prepareDesSlices(keys.desSchedule, keys.desSlices);
+    const Bytes input = randomBytes(8 * kBlocks, 600 + k);
+    Bytes expected = input;
+    for (std::size_t i = 0; i < kBlocks; ++i)
+      referenceDesBlock(expected.data() + 8 * i, keys.desSchedule);
+    SCOPED_TRACE("round keys " + std::to_string(k));
+    expectBothPlacements(input, expected, [&](const std::uint8_t* in, std::uint8_t* out) {
+      desBlocksOn(path(), keys, in, out, kBlocks);
+    });
+  }
+}
+
+// A buffer with guard bytes on both sides, the blocks starting
+// `misalignment` bytes past an aligned start, so that overruns and
+// misaligned loads show.
+struct Guarded {
+  static constexpr std::size_t kGuard = 64;
+  static constexpr std::uint8_t kFill = 0xA5;
+  Bytes storage;
+  std::size_t offset;
+  std::size_t size;
+
+  Guarded(const Bytes& content, std::size_t misalignment)
+      : storage(2 * kGuard + misalignment + content.size(), kFill),
+        offset(kGuard + misalignment),
+        size(content.size()) {
+    std::copy(content.begin(), content.end(), storage.begin() + static_cast<long>(offset));
+  }
+  std::uint8_t* data() { return storage.data() + offset; }
+  Bytes content() const {
+    return Bytes(storage.begin() + static_cast<long>(offset),
+                 storage.begin() + static_cast<long>(offset + size));
+  }
+  bool guardsIntact() const {
+    for (std::size_t i = 0; i < offset; ++i)
+      if (storage[i] != kFill) return false;
+    for (std::size_t i = offset + size; i < storage.size(); ++i)
+      if (storage[i] != kFill) return false;
+    return true;
+  }
+};
+
+TEST_P(CipherPathTest, UnalignedBuffersGiveTheSameBytes) {
+  constexpr std::size_t kBlocks = 2 * 256 + 1;
+  const Bytes key = randomBytes(16, 701);
+  const Bytes input = randomBytes(8 * kBlocks, 702);
+  using Form = void (*)(CipherPath, const CascadeKeys&, const std::uint8_t*, std::uint8_t*,
+                        std::size_t);
+  const struct {
+    const char* name;
+    unsigned mask;
+    Form form;
+  } forms[] = {{"FEAL-N", kCipherFeal, fealBlocksOn},
+               {"DES", kCipherDes, desBlocksOn},
+               {"IDEA", kCipherIdea, ideaBlocksOn}};
+  for (const auto& f : forms) {
+    const CascadeKeys keys = keysFor(key, 8, f.mask, 0);
+    Bytes expected = input;
+    for (std::size_t i = 0; i < kBlocks; ++i) {
+      const std::span<std::uint8_t, 8> block(expected.data() + 8 * i, 8);
+      if (f.mask == kCipherFeal) fealBlock(8, block, keys.fealSchedule);
+      if (f.mask == kCipherDes) desBlock(block, keys.desSchedule);
+      if (f.mask == kCipherIdea) ideaBlock(kIdeaRounds, block, keys.ideaSchedule);
+    }
+    for (std::size_t misalignment = 1; misalignment < 32; misalignment += 3) {
+      Guarded buffer(input, misalignment);
+      f.form(path(), keys, buffer.data(), buffer.data(), kBlocks);
+      EXPECT_EQ(toHex(buffer.content()), toHex(expected))
+          << f.name << ", misalignment " << misalignment;
+      EXPECT_TRUE(buffer.guardsIntact()) << f.name << ": bytes outside the blocks changed";
     }
   }
 }
@@ -185,58 +272,6 @@ TEST_P(CipherPathTest, IdeaBothDirectionsEveryLengthWithZeroFactors) {
                                ideaBlocksOn(path(), keys, in, out, blocks);
                              });
       }
-    }
-  }
-}
-
-TEST_P(CipherPathTest, IdeaDecryptionUndoesEncryption) {
-  for (const IdeaCase& c : ideaCases()) {
-    SCOPED_TRACE(c.name);
-    const CascadeKeys enc = keysFor(c.key, 8, kCipherIdea, 0);
-    const CascadeKeys dec = keysFor(c.key, 8, kCipherIdea, 1);
-    const Bytes plain = ideaInput(c, 161, 6000);
-    Bytes data = plain;
-    ideaBlocksOn(path(), enc, data.data(), data.data(), 161);
-    EXPECT_NE(data, plain);
-    ideaBlocksOn(path(), dec, data.data(), data.data(), 161);
-    EXPECT_EQ(toHex(data), toHex(plain));
-  }
-}
-
-// The published vectors, as many copies of the vector block as make whole
-// groups and a tail, through the cascade with only that cipher selected.
-TEST_P(CipherPathTest, PublishedVectorsInEveryBlockOfABuffer) {
-  for (const char* file : {"feal.vec", "des.vec", "idea.vec"}) {
-    for (const VectorGroup& group : readVectorFile(std::string(QEB_TEST_DATA_DIR) + "/" + file)) {
-      if (!group.has("In") || !group.has("Out") || !group.has("Key")) continue;
-      SCOPED_TRACE(std::string(file) + " group at line " + std::to_string(group.line));
-      const Bytes key = fromHex(group.at("Key"));
-      const Bytes in = fromHex(group.at("In"));
-      const Bytes out = fromHex(group.at("Out"));
-      ASSERT_EQ(in.size(), 8u);
-      ASSERT_EQ(out.size(), 8u);
-      const int rounds = group.has("Rounds") ? std::stoi(group.at("Rounds")) : 8;
-      const unsigned mask = std::string(file) == "feal.vec"  ? kCipherFeal
-                            : std::string(file) == "des.vec" ? kCipherDes
-                                                             : kCipherIdea;
-      if (mask == kCipherIdea) {
-        ASSERT_EQ(key.size(), 16u);
-      }
-      const CascadeKeys enc = keysFor(key, rounds, mask, 0);
-      const CascadeKeys dec = keysFor(key, rounds, mask, 1);
-      constexpr std::size_t kCopies = 2 * 32 + 5;
-      Bytes data, expected;
-      for (std::size_t i = 0; i < kCopies; ++i) {
-        data.insert(data.end(), in.begin(), in.end());
-        expected.insert(expected.end(), out.begin(), out.end());
-      }
-      Chain chain{};
-      runCascade(enc, kChainEcb, chain, data.data(), kCopies);
-      EXPECT_EQ(toHex(data), toHex(expected));
-      runCascade(dec, kChainEcb, chain, data.data(), kCopies);
-      Bytes plain;
-      for (std::size_t i = 0; i < kCopies; ++i) plain.insert(plain.end(), in.begin(), in.end());
-      EXPECT_EQ(toHex(data), toHex(plain));
     }
   }
 }
@@ -339,6 +374,131 @@ TEST_P(CipherPathTest, CascadeEveryMaskAndChainingAgainstReference) {
     }
   }
 }
+
+// Decryption undoes encryption, for every form in one table: each case
+// enciphers a buffer in place, which must change every block, and
+// deciphers it, which must give the plaintext back.
+struct RoundTrip {
+  std::string name;
+  Bytes plain;
+  std::function<void(Bytes&)> encrypt, decrypt;
+};
+
+void expectRoundTrips(const std::vector<RoundTrip>& cases) {
+  for (const RoundTrip& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes data = c.plain;
+    c.encrypt(data);
+    std::size_t unchanged = 0;
+    for (std::size_t b = 0; b < data.size(); b += 8)
+      if (std::equal(data.begin() + static_cast<long>(b), data.begin() + static_cast<long>(b + 8),
+                     c.plain.begin() + static_cast<long>(b)))
+        ++unchanged;
+    EXPECT_EQ(unchanged, 0u) << "blocks left as they were";
+    c.decrypt(data);
+    EXPECT_EQ(toHex(data), toHex(c.plain));
+  }
+}
+
+// Any non-zero direction asks for decryption order.
+constexpr int kDecryptionDirections[] = {1, 2, -1};
+
+// The single-block operations under schedules of their own: FEAL-N for
+// every round count, DES, IDEA for every round count 1 to 8.
+std::vector<RoundTrip> singleBlockTrips() {
+  std::vector<RoundTrip> cases;
+  for (int n = kFealMinRounds; n <= kFealMaxRounds; n += 2) {
+    for (std::size_t i = 0; i < 16; ++i) {
+      const Bytes key = randomBytes(8, 100 + 16 * static_cast<std::uint64_t>(n) + i);
+      FealSchedule enc{}, dec{};
+      fealKeySchedule(n, 0, std::span<const std::uint8_t, 8>(key.data(), 8), enc);
+      fealKeySchedule(n, 1, std::span<const std::uint8_t, 8>(key.data(), 8), dec);
+      auto run = [n](const FealSchedule& s) {
+        return [n, s](Bytes& d) { fealBlock(n, std::span<std::uint8_t, 8>(d.data(), 8), s); };
+      };
+      cases.push_back({"FEAL-" + std::to_string(n) + " block, key " + toHex(key),
+                       randomBytes(8, 200 + 16 * static_cast<std::uint64_t>(n) + i), run(enc), run(dec)});
+    }
+  }
+  for (std::size_t i = 0; i < 300; ++i) {
+    const Bytes key = randomBytes(8, 71000 + i);
+    DesSchedule enc, dec;
+    desKeySchedule(0, std::span<const std::uint8_t, 8>(key.data(), 8), enc);
+    desKeySchedule(kDecryptionDirections[i % 3], std::span<const std::uint8_t, 8>(key.data(), 8), dec);
+    auto run = [](const DesSchedule& s) {
+      return [s](Bytes& d) { desBlock(std::span<std::uint8_t, 8>(d.data(), 8), s); };
+    };
+    cases.push_back({"DES block, key " + toHex(key), randomBytes(8, 72000 + i), run(enc), run(dec)});
+  }
+  for (std::size_t i = 0; i < 300; ++i) {
+    const Bytes key = randomBytes(16, 141000 + i);
+    const int rounds = i < 200 ? kIdeaRounds : static_cast<int>(i % 8) + 1;
+    IdeaSchedule enc{}, dec{};
+    ideaKeySchedule(rounds, 0, std::span<const std::uint8_t, 16>(key.data(), 16), enc);
+    ideaKeySchedule(rounds, kDecryptionDirections[i % 3],
+                    std::span<const std::uint8_t, 16>(key.data(), 16), dec);
+    auto run = [rounds](const IdeaSchedule& s) {
+      return [rounds, s](Bytes& d) { ideaBlock(rounds, std::span<std::uint8_t, 8>(d.data(), 8), s); };
+    };
+    cases.push_back({"IDEA-" + std::to_string(rounds) + " block, key " + toHex(key),
+                     randomBytes(8, 142000 + i), run(enc), run(dec)});
+  }
+  return cases;
+}
+
+TEST(RoundTrip, SingleBlockForms) { expectRoundTrips(singleBlockTrips()); }
+
+using Form = void (*)(CipherPath, const CascadeKeys&, const std::uint8_t*, std::uint8_t*,
+                      std::size_t);
+
+// A many-block form on `path` under the keys of both directions.
+RoundTrip formTrip(std::string name, CipherPath path, Form form, const Bytes& key, int rounds,
+                   unsigned mask, Bytes plain) {
+  auto enc = std::make_shared<const CascadeKeys>(fullKey(key), rounds, mask, CascadeDirection::encrypt);
+  auto dec = std::make_shared<const CascadeKeys>(fullKey(key), rounds, mask, CascadeDirection::decrypt);
+  auto run = [path, form](std::shared_ptr<const CascadeKeys> keys) {
+    return [path, form, keys](Bytes& d) { form(path, *keys, d.data(), d.data(), d.size() / 8); };
+  };
+  return {std::move(name), std::move(plain), run(enc), run(dec)};
+}
+
+// The many-block forms of the path and the cascade over every mask, ECB
+// and CBC.
+std::vector<RoundTrip> pathTrips(CipherPath path) {
+  std::vector<RoundTrip> cases;
+  for (int n = kFealMinRounds; n <= kFealMaxRounds; n += 2)
+    cases.push_back(formTrip("FEAL-" + std::to_string(n), path, fealBlocksOn,
+                             randomBytes(8, 3000 + static_cast<std::uint64_t>(n)), n, kCipherFeal,
+                             randomBytes(8 * 97, 3100 + static_cast<std::uint64_t>(n))));
+  // Three whole groups of the widest path and a tail.
+  for (std::size_t i = 0; i < 8; ++i)
+    cases.push_back(formTrip("DES, key " + std::to_string(i), path, desBlocksOn,
+                             randomBytes(8, 801 + i), 8, kCipherDes,
+                             randomBytes(8 * (3 * 256 + 7), 900 + i)));
+  for (const IdeaCase& c : ideaCases())
+    cases.push_back(formTrip(std::string("IDEA, ") + c.name, path, ideaBlocksOn, c.key, 8,
+                             kCipherIdea, ideaInput(c, 161, 6000)));
+  for (unsigned mask = 1; mask <= 7; ++mask) {
+    for (int chainMode : {kChainEcb, kChainCbc}) {
+      const Bytes key = randomBytes(16, 800 + mask);
+      auto enc = std::make_shared<const CascadeKeys>(fullKey(key), mask == 1 ? 64 : 8, mask,
+                                                     CascadeDirection::encrypt);
+      auto dec = std::make_shared<const CascadeKeys>(fullKey(key), mask == 1 ? 64 : 8, mask,
+                                                     CascadeDirection::decrypt);
+      auto run = [chainMode](std::shared_ptr<const CascadeKeys> keys) {
+        return [chainMode, keys](Bytes& d) {
+          Chain chain{};
+          runCascade(*keys, chainMode, chain, d.data(), d.size() / 8);
+        };
+      };
+      cases.push_back({"cascade, mask " + std::to_string(mask) + ", chain " + std::to_string(chainMode),
+                       randomBytes(8 * 300, 810 + mask), run(enc), run(dec)});
+    }
+  }
+  return cases;
+}
+
+TEST_P(CipherPathTest, DecryptionUndoesEncryption) { expectRoundTrips(pathTrips(path())); }
 
 std::string pathTestName(const ::testing::TestParamInfo<CipherPath>& info) {
   return cipherPathName(info.param);

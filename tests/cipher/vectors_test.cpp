@@ -216,6 +216,22 @@ void checkGroup(const VectorGroup& group, CipherPath path) {
   cipher->encrypt(again.data());
   EXPECT_EQ(twice, again);
 
+  // The vector in every block of two whole groups of the widest path and a
+  // tail, so that it sits in every lane and row of every path's groups.
+  constexpr std::size_t kEveryBlock = 2 * 256 + 5;
+  Bytes everyIn, everyOut;
+  for (std::size_t i = 0; i < kEveryBlock; ++i) {
+    everyIn.insert(everyIn.end(), in.begin(), in.end());
+    everyOut.insert(everyOut.end(), out.begin(), out.end());
+  }
+  checkOnPath(*cipher, path, CascadeDirection::encrypt, everyIn, everyOut);
+  checkOnPath(*cipher, path, CascadeDirection::decrypt, everyOut, everyIn);
+  Bytes everyCascaded = everyIn;
+  runCascadeEcb(*cipher, CascadeDirection::encrypt, everyCascaded);
+  EXPECT_EQ(toHex(everyCascaded), toHex(everyOut)) << "the cascade, the vector in every block";
+  runCascadeEcb(*cipher, CascadeDirection::decrypt, everyCascaded);
+  EXPECT_EQ(toHex(everyCascaded), toHex(everyIn)) << "the cascade, the vector in every block";
+
   // Buffers of several sizes, around the wide groups of every path (8 to
   // 256 blocks), with the vector's block at both ends.
   for (std::size_t count : {1u, 2u, 7u, 8u, 9u, 16u, 17u, 31u, 32u, 33u, 64u, 65u, 127u, 128u, 129u,
