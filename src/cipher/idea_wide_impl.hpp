@@ -15,20 +15,15 @@ struct IdeaWide {
   using V = typename S::V;
   static constexpr std::size_t kGroup = S::kBytes / 2;  // blocks per group
 
-  // Sub-key i from its prepared entries: k in every lane, with what the
-  // multiplication needs for it: 1 - k, the product when the other factor
-  // is 0 (65536), and whether k itself is 0. Read where used, never copied.
-  struct Key {
-    const IdeaLanes& lanes;
-    std::size_t i;
-    V k() const { return S::loadRepeated(lanes.k[i]); }
-  };
+  // The sub-keys are read from their prepared entries where used, never
+  // copied.
+  using Key = IdeaLanes::SubKey;
 
   // a (.) k modulo 65537 in every lane, 0 standing for 65536 on both sides.
-  static V mul(V a, Key key, V zero, V one) {
+  static V mul(V a, const Key& key, V zero, V one) {
     // 65536 * a = -a = 1 - a (mod 65537), also for a = 65536.
-    if (key.lanes.isZero[key.i]) return S::sub16(one, a);
-    const V k = key.k();
+    if (key.isZero) return S::sub16(one, a);
+    const V k = S::loadRepeated(key.k);
     const V lo = S::mulLow16(a, k);
     const V hi = S::mulHigh16(a, k);
     // lo - hi, plus 1 where lo < hi: the mask is all ones where lo >= hi.
@@ -36,7 +31,7 @@ struct IdeaWide {
     const V product = S::add16(S::add16(S::sub16(lo, hi), one), noBorrow);
     // a = 65536: the product above is 0, the true one 1 - k.
     return S::bitOr(product,
-                    S::bitAnd(S::equal16(a, zero), S::loadRepeated(key.lanes.oneMinusK[key.i])));
+                    S::bitAnd(S::equal16(a, zero), S::loadRepeated(key.oneMinusK)));
   }
 
   static void run(const IdeaLanes& keys, const std::uint8_t* in, std::uint8_t* out,
@@ -51,8 +46,10 @@ struct IdeaWide {
     if (g < groups) runGroups<1>(keys, in + g * 8 * kGroup, out + g * 8 * kGroup, zero, one);
   }
 
+  // Kept inside the loop of run: as a call of its own, the registers it
+  // shares with run would go through memory.
   template <std::size_t kSide>
-  static void runGroups(const IdeaLanes& keys, const std::uint8_t* source, std::uint8_t* target,
+  [[gnu::always_inline]] static inline void runGroups(const IdeaLanes& keys, const std::uint8_t* source, std::uint8_t* target,
                         V zero, V one) {
     V x1[kSide], x2[kSide], x3[kSide], x4[kSide];
     for (std::size_t s = 0; s < kSide; ++s) {
@@ -66,15 +63,15 @@ struct IdeaWide {
       x3[s] = x[2];
       x4[s] = x[3];
     }
-    std::size_t k = 0;
+    const Key* k = keys.subKeys;
     for (std::size_t round = 0; round < 8; ++round, k += 6) {
       for (std::size_t s = 0; s < kSide; ++s) {
-        x1[s] = mul(x1[s], Key{keys, k}, zero, one);
-        x2[s] = S::add16(x2[s], Key{keys, k + 1}.k());
-        x3[s] = S::add16(x3[s], Key{keys, k + 2}.k());
-        x4[s] = mul(x4[s], Key{keys, k + 3}, zero, one);
-        V t = mul(S::bitXor(x1[s], x3[s]), Key{keys, k + 4}, zero, one);
-        const V u = mul(S::add16(S::bitXor(x2[s], x4[s]), t), Key{keys, k + 5}, zero, one);
+        x1[s] = mul(x1[s], k[0], zero, one);
+        x2[s] = S::add16(x2[s], S::loadRepeated(k[1].k));
+        x3[s] = S::add16(x3[s], S::loadRepeated(k[2].k));
+        x4[s] = mul(x4[s], k[3], zero, one);
+        V t = mul(S::bitXor(x1[s], x3[s]), k[4], zero, one);
+        const V u = mul(S::add16(S::bitXor(x2[s], x4[s]), t), k[5], zero, one);
         t = S::add16(t, u);
         x1[s] = S::bitXor(x1[s], u);
         x4[s] = S::bitXor(x4[s], t);
@@ -87,10 +84,10 @@ struct IdeaWide {
     for (std::size_t s = 0; s < kSide; ++s) {
       // The output transformation undoes the last exchange.
       V x[4];
-      x[0] = mul(x1[s], Key{keys, k}, zero, one);
-      x[1] = S::add16(x3[s], Key{keys, k + 1}.k());
-      x[2] = S::add16(x2[s], Key{keys, k + 2}.k());
-      x[3] = mul(x4[s], Key{keys, k + 3}, zero, one);
+      x[0] = mul(x1[s], k[0], zero, one);
+      x[1] = S::add16(x3[s], S::loadRepeated(k[1].k));
+      x[2] = S::add16(x2[s], S::loadRepeated(k[2].k));
+      x[3] = mul(x4[s], k[3], zero, one);
       regroupWords<S>(x);
       for (std::size_t r = 0; r < 4; ++r)
         S::store(target + (4 * s + r) * S::kBytes, S::swapBytes16(x[r]));

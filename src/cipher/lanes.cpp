@@ -26,9 +26,10 @@ void prepareFealLanes(int rounds, const FealSchedule& schedule, FealLanes& lanes
 
 void prepareIdeaLanes(const IdeaSchedule& schedule, IdeaLanes& lanes) {
   for (std::size_t i = 0; i < schedule.size(); ++i) {
-    repeatWord(lanes.k[i], schedule[i]);
-    repeatWord(lanes.oneMinusK[i], static_cast<std::uint16_t>(1u - schedule[i]));
-    lanes.isZero[i] = schedule[i] == 0;
+    IdeaLanes::SubKey& key = lanes.subKeys[i];
+    repeatWord(key.k, schedule[i]);
+    repeatWord(key.oneMinusK, static_cast<std::uint16_t>(1u - schedule[i]));
+    key.isZero = schedule[i] == 0;
   }
 }
 

@@ -26,12 +26,16 @@ struct FealLanes {
   WideRepeat bytes[2 * kFealMaxRounds + 16];
 };
 
-// The 52 sub-keys of eight IDEA rounds in 16-bit lanes, with what the
-// multiplication needs for each: 1 - k, and whether k itself is 0.
+// The 52 sub-keys of eight IDEA rounds in 16-bit lanes, each with what
+// the multiplication needs for it: 1 - k, the product when the other
+// factor is 0 (65536), and whether k itself is 0.
 struct IdeaLanes {
-  WideRepeat k[IdeaSchedule{}.size()];
-  WideRepeat oneMinusK[IdeaSchedule{}.size()];
-  bool isZero[IdeaSchedule{}.size()];
+  struct SubKey {
+    WideRepeat k;
+    WideRepeat oneMinusK;
+    bool isZero;
+  };
+  SubKey subKeys[IdeaSchedule{}.size()];
 };
 
 // The DES round keys as one pattern per sub-key bit and round, all ones or
