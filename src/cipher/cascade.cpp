@@ -74,6 +74,10 @@ void encryptChain(const CascadeKeys& keys, std::span<std::uint8_t, 8> chainValue
   IdeaChainKeys idea;
   const bool useFeal = keys.feal() && fealChainKeys(keys.fealRounds, keys.fealSchedule, feal);
   const bool useIdea = keys.idea() && ideaChainKeys(keys.ideaSchedule, idea);
+  // Read once: the blocks written below could, for all the compiler knows,
+  // be the keys' own memory.
+  const bool useDes = keys.des();
+  const DesRoundKeys& desRounds = keys.desRounds;
   // The block stays in a register from the XOR to the last cipher; only
   // DES reads and writes it in the buffer.
   std::uint64_t chain = load64_be(chainValue.data());
@@ -81,9 +85,9 @@ void encryptChain(const CascadeKeys& keys, std::span<std::uint8_t, 8> chainValue
     std::uint8_t* block = data + 8 * i;
     std::uint64_t value = load64_be(block) ^ chain;
     if (useFeal) value = fealChainBlock(feal, value);
-    if (keys.des()) {
+    if (useDes) {
       store64_be(block, value);
-      desRunBlocks(keys.desRounds, block, 1);
+      desRunBlocks(desRounds, block, 1);
       value = load64_be(block);
     }
     if (useIdea) value = ideaChainBlock(idea, value);
