@@ -27,9 +27,11 @@ struct Avx2 {
   static V set16(std::uint16_t x) { return _mm256_set1_epi16(static_cast<short>(x)); }
   static V set64(std::uint64_t x) { return _mm256_set1_epi64x(static_cast<long long>(x)); }
   // A prepared key entry: a whole register's worth, or 16 bytes repeated
-  // in both halves (a single broadcast load).
+  // in both halves (a single broadcast load). Read as if unaligned: the
+  // stack of some targets keeps only 16-byte alignment, and the rounds
+  // take the entry as a memory operand either way.
   static V loadRepeated(const Repeated<32>& entry) {
-    return _mm256_load_si256(static_cast<const __m256i*>(static_cast<const void*>(entry.bytes)));
+    return _mm256_loadu_si256(static_cast<const __m256i*>(static_cast<const void*>(entry.bytes)));
   }
   static V loadRepeated(const Repeated<16>& entry) {
     return _mm256_broadcastsi128_si256(
