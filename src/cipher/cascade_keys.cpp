@@ -31,9 +31,9 @@ CascadeKeys::~CascadeKeys() {
   secureWipeObject(desSchedule);
   secureWipeObject(ideaSchedule);
   secureWipeObject(desRounds);
-  secureWipeObject(fealLanes);
-  secureWipeObject(ideaLanes);
-  secureWipeObject(desSlices);
+  if (feal()) secureWipeObject(fealLanes);
+  if (idea()) secureWipeObject(ideaLanes);
+  if (des()) secureWipeObject(desSlices);
 }
 
 }  // namespace qeb

@@ -41,9 +41,11 @@ struct CascadeKeys {
   DesSchedule desSchedule{};
   IdeaSchedule ideaSchedule{};
   DesRoundKeys desRounds{};  // the table-driven DES rounds
-  FealLanes fealLanes{};
-  IdeaLanes ideaLanes{};
-  DesSlicedKeys desSlices{};
+  // Filled (and wiped) only for the ciphers the mask selects, never read
+  // for the others: some 20 KiB a file need not write twice for nothing.
+  FealLanes fealLanes;
+  IdeaLanes ideaLanes;
+  DesSlicedKeys desSlices;
 };
 
 }  // namespace qeb

@@ -155,23 +155,25 @@ TEST(Cascade, OtherChainModesLeaveDataUnchanged) {
   }
 }
 
-// Every schedule and prepared form is zero once the record is gone. Built
-// in storage of the test's own, so that the bytes can be read after the
-// record's end.
+// Every schedule and prepared form is zero once the record is gone, for
+// every mask. Built in zeroed storage of the test's own, so that the bytes
+// can be read after the record's end.
 TEST(CascadeKeys, NothingOfTheKeysOutlivesTheRecord) {
   const Bytes key = randomBytes(16, 990);
-  for (CascadeDirection direction : kDirections) {
-    alignas(CascadeKeys) std::byte storage[sizeof(CascadeKeys)];
-    auto* keys = new (storage) CascadeKeys(std::span<const std::uint8_t, 16>(key.data(), 16), 8,
-                                           kCipherFeal | kCipherDes | kCipherIdea, direction);
-    constexpr std::size_t kSecrets = offsetof(CascadeKeys, fealSchedule);
-    auto nonZero = [&] {
-      return static_cast<std::size_t>(
-          std::count_if(storage + kSecrets, storage + sizeof storage, [](std::byte b) { return b != std::byte{0}; }));
-    };
-    EXPECT_GT(nonZero(), sizeof(CascadeKeys) / 4) << "the keys were not built";
-    keys->~CascadeKeys();
-    EXPECT_EQ(nonZero(), 0u) << name(direction);
+  for (unsigned mask = 1; mask <= 7; ++mask) {
+    for (CascadeDirection direction : kDirections) {
+      alignas(CascadeKeys) std::byte storage[sizeof(CascadeKeys)]{};
+      auto* keys = new (storage) CascadeKeys(std::span<const std::uint8_t, 16>(key.data(), 16), 8,
+                                             mask, direction);
+      constexpr std::size_t kSecrets = offsetof(CascadeKeys, fealSchedule);
+      auto nonZero = [&] {
+        return static_cast<std::size_t>(std::count_if(storage + kSecrets, storage + sizeof storage,
+                                                      [](std::byte b) { return b != std::byte{0}; }));
+      };
+      EXPECT_GT(nonZero(), 100u) << "the keys were not built, mask " << mask;
+      keys->~CascadeKeys();
+      EXPECT_EQ(nonZero(), 0u) << "mask " << mask << ", " << name(direction);
+    }
   }
 }
 
