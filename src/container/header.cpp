@@ -51,6 +51,16 @@ std::string storedNameOf(const std::string& inputPath) {
 
 BuildResult buildHeader(const std::string& inputPath, const Settings& s, ContainerHeader& header,
                         std::string& storedName) {
+  FileStatus status;
+  if (!fileStatus(inputPath, status)) {
+    header = ContainerHeader{};
+    return BuildResult::cannotStat;
+  }
+  return buildHeader(status, inputPath, s, header, storedName);
+}
+
+BuildResult buildHeader(const FileStatus& status, const std::string& inputPath, const Settings& s,
+                        ContainerHeader& header, std::string& storedName) {
   header = ContainerHeader{};
   auto& b = header.bytes;
   b[header_field::flags] = low8((s.storeKeyCheck & 1) | 2 * (s.restoreTime & 1) |
@@ -63,8 +73,6 @@ BuildResult buildHeader(const std::string& inputPath, const Settings& s, Contain
   b[header_field::byte6] = low8(s.headerByte6);
   b[header_field::byte7] = low8(s.headerByte7);
 
-  FileStatus status;
-  if (!fileStatus(inputPath, status)) return BuildResult::cannotStat;
   store32_le(b.data() + header_field::fileSize, static_cast<std::uint32_t>(status.size));
   store32_le(b.data() + header_field::fileTime, static_cast<std::uint32_t>(status.modified));
 
@@ -74,27 +82,24 @@ BuildResult buildHeader(const std::string& inputPath, const Settings& s, Contain
   return BuildResult::ok;
 }
 
-int writeHeader(const std::string& outputPath, const std::string& nameAsStored,
-                const ContainerHeader& header) {
-  File out(outputPath, OpenMode::create);
-  if (!out.isOpen()) return 1;
+int writeHeader(File& out, const std::string& nameAsStored, const ContainerHeader& header) {
   std::uint8_t image[kNameOffset + kStoredNameMax];
   std::memcpy(image, kMagic, kMagicSize);
   std::memcpy(image + kMagicSize, header.bytes.data(), kHeaderSize);
   std::size_t nameLength = header.nameLength();
   std::memcpy(image + kNameOffset, nameAsStored.data(), nameLength);
   std::size_t size = kNameOffset + nameLength;
-  bool written = out.write(std::span<const std::uint8_t>(image, size)) == size;
-  bool closed = out.close();
-  if (written && closed) return 0;
-  removeFile(outputPath);  // no half-written header is left behind
-  return 1;
+  return out.write(std::span<const std::uint8_t>(image, size)) == size ? 0 : 1;
 }
 
 ReadHeaderResult readHeader(const std::string& inputPath, ContainerHeader& header,
                             std::string& storedName) {
   File in(inputPath, OpenMode::read);
   if (!in.isOpen()) return ReadHeaderResult::cannotOpen;
+  return readHeader(in, header, storedName);
+}
+
+ReadHeaderResult readHeader(File& in, ContainerHeader& header, std::string& storedName) {
   std::uint8_t start[kNameOffset];
   ReadResult got = in.read(start);
   if (got.count < kMagicSize || std::memcmp(start, kMagic, kMagicSize) != 0)
@@ -129,9 +134,13 @@ void applyHeader(Settings& s, const ContainerHeader& header) {
 int statPlainFile(const std::string& inputPath, Settings& s) {
   FileStatus status;
   if (!fileStatus(inputPath, status)) return 1;
+  statPlainFile(status, s);
+  return 0;
+}
+
+void statPlainFile(const FileStatus& status, Settings& s) {
   s.fileSize = status.size;
   s.fileTime = status.modified;
-  return 0;
 }
 
 }  // namespace qeb

@@ -8,6 +8,8 @@
 #include <string>
 
 #include "container/settings.hpp"
+#include "platform/file.hpp"
+#include "platform/files.hpp"
 
 namespace qeb {
 
@@ -59,14 +61,16 @@ enum class BuildResult { ok = 0, cannotStat = 1, tooLarge = 2 };
 // signed 32-bit size field.
 BuildResult buildHeader(const std::string& inputPath, const Settings& settings,
                         ContainerHeader& header, std::string& storedName);
+// The same from the status of the input already open.
+BuildResult buildHeader(const FileStatus& input, const std::string& inputPath, const Settings& settings,
+                        ContainerHeader& header, std::string& storedName);
 
 // The stored name as it is written: plain upper case, at most 8 + 4 bytes.
 std::string storedNameOf(const std::string& inputPath);
 
-// Creates the container with magic, header and the name as stored.
-// 0 done; 1 the file cannot be created or written.
-int writeHeader(const std::string& outputPath, const std::string& nameAsStored,
-                const ContainerHeader& header);
+// Writes magic, header and the name as stored at the start of a new
+// container. 0 done; 1 the writing failed.
+int writeHeader(File& output, const std::string& nameAsStored, const ContainerHeader& header);
 
 enum class ReadHeaderResult { ok = 0, cannotOpen = 1, notContainer = 2 };
 
@@ -74,6 +78,9 @@ enum class ReadHeaderResult { ok = 0, cannotOpen = 1, notContainer = 2 };
 // that ends before its name does is not a container.
 ReadHeaderResult readHeader(const std::string& inputPath, ContainerHeader& header,
                             std::string& storedName);
+// The same from an input already open, read from where it stands, so that
+// its body follows on the same handle.
+ReadHeaderResult readHeader(File& input, ContainerHeader& header, std::string& storedName);
 
 // The container's own choices take over: flags, rounds, chaining, ciphers,
 // key check value, sizes.
@@ -82,5 +89,6 @@ void applyHeader(Settings& settings, const ContainerHeader& header);
 // Headerless input: its own size and time stand in for the header's.
 // 0 done; 1 the status cannot be read.
 int statPlainFile(const std::string& inputPath, Settings& settings);
+void statPlainFile(const FileStatus& input, Settings& settings);
 
 }  // namespace qeb

@@ -28,7 +28,21 @@ enum MessageSlot : int {
   kSlotOutputOfThisRun = 47,
   kSlotLeftAsTemporary = 48,
   kSlotUnusableStoredName = 49,
-  kSlotCount = 52,
+  // Files on a shared machine: inputs, outputs and sources that cannot be
+  // treated as asked. Each leaves the file not done.
+  kSlotInputNotRegular = 64,
+  kSlotChangedWhileRead = 65,
+  kSlotOutputAppeared = 66,
+  kSlotOutputUnsupported = 67,
+  kSlotDirectWriteFailed = 68,
+  kSlotSourceNotRegular = 69,
+  kSlotSourceChanged = 70,
+  kSlotWipeLink = 71,
+  kSlotWipeOtherNames = 72,
+  kSlotWipeCannotOpen = 73,
+  kSlotWipeFailed = 74,
+  kSlotSourceNotRemoved = 75,
+  kSlotCount = 76,
 };
 
 // Message codes; the fatal ones are also the exit codes.

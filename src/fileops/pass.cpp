@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <new>
 
 #include "cipher/cascade.hpp"
 #include "cipher/wipe.hpp"
 #include "platform/file.hpp"
-#include "platform/files.hpp"
 
 namespace qeb {
 
@@ -38,8 +38,7 @@ ChunkBuffer::~ChunkBuffer() {
   if (bytes) secureWipe(bytes.get(), kChunkBufferSize);
 }
 
-PassResult cipherPass(const Settings& s, const std::string& inputPath, const std::string& outputPath,
-                      ChunkBuffer& buffer) {
+PassResult cipherPass(const Settings& s, File& in, File& out, ChunkBuffer& buffer, bool inputSizeKnown) {
   if (!buffer.bytes) {
     buffer.bytes.reset(new (std::nothrow) std::uint8_t[kChunkBufferSize]);
     if (!buffer.bytes) return PassResult::noBuffer;
@@ -47,21 +46,20 @@ PassResult cipherPass(const Settings& s, const std::string& inputPath, const std
   const bool encrypt = s.mode == kModeEncrypt;
   const bool verbose = s.verbose != 0;
 
-  File in(inputPath, OpenMode::read);
-  if (!in.isOpen()) return PassResult::cannotOpenInput;
-  File out(outputPath, encrypt ? OpenMode::append : OpenMode::create);
-  if (!out.isOpen()) return PassResult::cannotOpenOutput;
-
-  // Gives up the output: it must not pass for a whole one.
+  // Gives up the output: the caller must not let it pass for a whole one.
   auto abandon = [&](PassResult result) {
     progress(verbose, "\n");
-    out.close();
-    removeFile(outputPath);
     secureWipe(buffer.bytes.get(), kChunkBufferSize);
     return result;
   };
 
-  if (!encrypt && s.container && !in.seekTo(s.dataOffset)) return abandon(PassResult::readFailed);
+  // Where a headerless body ends: at the input's size, or where a pipe
+  // runs dry, which a byte read ahead of each full transfer tells.
+  const bool readAhead = !encrypt && !s.container && !inputSizeKnown;
+  std::int64_t fileSize = readAhead ? std::numeric_limits<std::int64_t>::max() : std::int64_t{s.fileSize};
+  std::int64_t consumed = 0;
+  int carried = -1;  // the byte read ahead, if any
+
   progress(verbose, encrypt ? " encrypting -->  " : " decrypting -->  ");
 
   const Cascade cascade{static_cast<unsigned>(s.cipherMask & 7), s.rounds, &s.fealSchedule,
@@ -72,8 +70,25 @@ PassResult cipherPass(const Settings& s, const std::string& inputPath, const std
   bool finished = false;
 
   while (!finished) {
-    ReadResult got = in.read(std::span<std::uint8_t>(buffer.bytes.get(), kTransferSize));
+    ReadResult got;
+    if (carried >= 0) {
+      buffer.bytes[0] = static_cast<std::uint8_t>(carried);
+      got = in.read(std::span<std::uint8_t>(buffer.bytes.get() + 1, kTransferSize - 1));
+      ++got.count;
+      carried = -1;
+    } else {
+      got = in.read(std::span<std::uint8_t>(buffer.bytes.get(), kTransferSize));
+    }
     if (got.error) return abandon(PassResult::readFailed);
+    if (readAhead) {
+      std::uint8_t next = 0;
+      ReadResult ahead{};
+      if (got.count == kTransferSize) ahead = in.read(std::span<std::uint8_t>(&next, 1));
+      if (ahead.error) return abandon(PassResult::readFailed);
+      if (ahead.count == 0) fileSize = consumed + static_cast<std::int64_t>(got.count);
+      else carried = next;
+    }
+    consumed += static_cast<std::int64_t>(got.count);
     // A transfer that came back short holds the input's final chunk, which
     // may be empty.
     const std::size_t chunks =
@@ -108,15 +123,15 @@ PassResult cipherPass(const Settings& s, const std::string& inputPath, const std
         const std::int64_t through = before + static_cast<std::int64_t>(n);
         // A body cut short ends in a pad-completed block: never written
         // beyond the size the header records.
-        if (s.container && through < s.fileSize && n < kChunkSize)
+        if (s.container && through < fileSize && n < kChunkSize)
           count = static_cast<std::size_t>(
-              std::min<std::int64_t>(static_cast<std::int64_t>(count), s.fileSize - before));
-        if (through >= s.fileSize) {
+              std::min<std::int64_t>(static_cast<std::int64_t>(count), fileSize - before));
+        if (through >= fileSize) {
           finished = true;
           if (s.container) {
             // Where the recorded data ends; a damaged size of 0 or less gives nothing.
-            count = s.fileSize <= 0 ? 0
-                                    : static_cast<std::size_t>((s.fileSize - 1) %
+            count = fileSize <= 0 ? 0
+                                  : static_cast<std::size_t>((fileSize - 1) %
                                                                static_cast<std::int64_t>(kChunkSize)) + 1;
           } else {
             count = headerlessFinalCount(chunk, n);
@@ -144,12 +159,6 @@ PassResult cipherPass(const Settings& s, const std::string& inputPath, const std
 
   progress(verbose, encrypt ? "\n encryption ok !!!\n" : "\n decryption ok !!!\n");
   secureWipe(buffer.bytes.get(), kChunkBufferSize);
-  in.close();
-  // A failure the file system reports only on closing is a write failure too.
-  if (!out.close()) {
-    removeFile(outputPath);
-    return PassResult::writeFailed;
-  }
   return PassResult::done;
 }
 

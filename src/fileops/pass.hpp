@@ -1,14 +1,16 @@
 #pragma once
-// The cipher pass: one file through the cascade in 20,480-byte chunks.
-// Enciphering appends to an output the driver created; deciphering creates
-// its output. Owns the body format: pad bytes, the count byte of headerless
-// files, where the data ends, and the progress display.
+// The cipher pass: one file through the cascade in 20,480-byte chunks,
+// from an input the driver opened (standing at the body's first byte) into
+// an output the driver created (after the header, if any). Owns the body
+// format: pad bytes, the count byte of headerless files, where the data
+// ends, and the progress display.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 
 #include "container/settings.hpp"
+#include "platform/file.hpp"
 
 namespace qeb {
 
@@ -31,15 +33,16 @@ struct ChunkBuffer {
 
 enum class PassResult {
   done = 0,
-  cannotOpenInput = 1,
-  cannotOpenOutput = 2,
   noBuffer = 3,
-  writeFailed = 4,  // the output has been closed and removed
-  readFailed = 5,   // the input failed before its end; the output has been removed
+  writeFailed = 4,
+  readFailed = 5,  // the input failed before its end
 };
 
-PassResult cipherPass(const Settings& settings, const std::string& inputPath,
-                      const std::string& outputPath, ChunkBuffer& buffer);
+// inputSizeKnown false (a pipe, a device): a headerless body ends where the
+// input ends, found by reading one byte ahead, instead of at its size.
+// Nothing is closed or removed here: the caller owns both files.
+PassResult cipherPass(const Settings& settings, File& input, File& output, ChunkBuffer& buffer,
+                      bool inputSizeKnown = true);
 
 // Pseudo-random pad bytes from FEAL-32 keyed by two readings of the clock.
 void fillPadBytes(std::uint8_t* destination, std::size_t count);

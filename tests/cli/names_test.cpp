@@ -390,7 +390,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {{"-d", "-s", "-m", kKey, "n.QEB"}, 0, {"n.QEB: is not a container"}},
                   {{"-e", "-s", "-m", kKey, "-onodir/", "a.txt"}, 2,
                    {"nodir/a.QEB: cannot be created"}},
-                  {{"-e", "-s", "-m", kKey, "d"}, 0, {"d: could not be read to its end"}}},
+                  {{"-e", "-s", "-m", kKey, "d"}, 0, {"d: is no regular file"}}},
                  {unchanged("c.QEB"), unchanged("n.QEB"), holds("a.txt", "alpha"),
                   isDirectory("d"), absent("C.TXT"), absent("nodir"), absent("d.QEB")}},
         Scenario{"InputThatCannotBeOpenedLeavesNoHeaderOnlyContainer",
@@ -408,8 +408,9 @@ INSTANTIATE_TEST_SUITE_P(
                   absent("X.$$$"), absent("Y.$$$")}}),
     scenarioName);
 
-// Wiping: the size line, then whole records of 00 FF, seen through a second
-// name of the source that the test keeps.
+// Wiping: the size line, then whole records of 00 FF, seen through a handle
+// on the source that the test keeps open (a second name would make -s1
+// refuse the wipe).
 TEST(Wipe, OverwritesTheSourceInWholeRecordsBeforeDeletingIt) {
   struct Case {
     const char* name;
@@ -422,12 +423,16 @@ TEST(Wipe, OverwritesTheSourceInWholeRecordsBeforeDeletingIt) {
     TempDir dir;
     const Bytes data = randomBytes(c.size, c.size);
     writeFile(dir / c.name, data);
-    fs::create_hard_link(dir / c.name, dir / "kept");
+    const int keptFd = ::open((dir / c.name).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(keptFd, 0);
     RunResult r = runQeb(dir.path().string(), {"-e", "-s1", "-m", kKey, c.name});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out, "in_file_size = " + std::to_string(c.size));
-    Bytes kept = readFile(dir / "kept");
+    Bytes kept(c.wiped + 1);
+    const ssize_t got = ::pread(keptFd, kept.data(), kept.size(), 0);
+    ::close(keptFd);
+    kept.resize(got < 0 ? 0 : static_cast<std::size_t>(got));
     EXPECT_EQ(kept.size(), c.wiped);
     for (std::size_t i = 0; i < kept.size(); ++i)
       ASSERT_EQ(kept[i], i % 2 == 0 ? 0x00 : 0xFF) << "at " << i;

@@ -47,14 +47,14 @@ TEST(Refusals, HeaderWithARoundCountFealDoesNotDefine) {
   EXPECT_EQ(readText(dir / "dec/B"), "bravo");
 }
 
-TEST(Refusals, InputThatCannotBeReadToItsEndIsKept) {
+TEST(Refusals, DirectoryIsNoInputToEncrypt) {
   TempDir dir;
   fs::create_directory(dir.path() / "folder");
   for (const char* disposal : {"-s", "-s1"}) {
     RunResult r = runQeb(dir.path().string(), {"-e", "-m", "-kkey", disposal, "folder"});
     EXPECT_EQ(r.exitCode, 0) << disposal;
-    EXPECT_NE(r.err.find("folder: could not be read to its end"), std::string::npos) << r.err;
-    EXPECT_FALSE(fileExists(dir / "folder.QEB")) << "no partial output";
+    EXPECT_NE(r.err.find("folder: is no regular file"), std::string::npos) << r.err;
+    EXPECT_FALSE(fileExists(dir / "folder.QEB")) << "no output";
     EXPECT_TRUE(fs::is_directory(dir.path() / "folder"));
   }
 }
