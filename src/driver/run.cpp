@@ -312,7 +312,7 @@ Step prepareOutput(Run& run, FileState& f, bool backUp) {
 
   if (Step step = setAside(run, f); step.kind != Step::proceed) return step;
   FileStatus existing;
-  const bool existed = f.outputDirectory.status(f.outputName, existing);
+  const bool existed = f.outputDirectory.linkStatus(f.outputName, existing);
   const BackupResult backup = backUp ? backUpExisting(f.outputDirectory, f.outputName) : BackupResult::noFile;
   // A backup keeps its file's identity; a later file of the run whose
   // output name is that backup's must not replace it.
@@ -329,9 +329,10 @@ Step prepareOutput(Run& run, FileState& f, bool backUp) {
     f.replacesAtPublication = true;
     f.replaced = name.identity;
   }
+  // The output name itself: a link there is replaced, never written through.
   FileStatus inputNow, outputNow;
   f.input.directory.status(f.input.name, inputNow);
-  f.outputDirectory.status(f.outputName, outputNow);
+  f.outputDirectory.linkStatus(f.outputName, outputNow);
   int notice = -1;
   switch (checkRoom(f.read.identity, inputNow.identity, outputNow.identity, run.written)) {
     case RoomCheck::clear: break;

@@ -49,9 +49,14 @@ bool sameFile(const std::string& a, const std::string& b) {
   return samePathText(a, b) || identityOf(a) == identityOf(b);
 }
 
+bool takesInputsName(const std::string& inputPath, const FileIdentity& read, const std::string& outputPath) {
+  FileStatus output;
+  return samePathText(inputPath, outputPath) || (linkStatus(outputPath, output) && output.identity == read);
+}
+
 SetAsideResult setAsideInput(InputPlace& input, const FileIdentity& read, const std::string& outputPath,
                              bool& inputIsTemporary) {
-  if (!sameFile(input.path, outputPath)) return SetAsideResult::notNeeded;
+  if (!takesInputsName(input.path, read, outputPath)) return SetAsideResult::notNeeded;
   FileStatus name;
   if (!input.directory.linkStatus(input.name, name) || !(name.regular || name.symbolicLink))
     return SetAsideResult::failed;

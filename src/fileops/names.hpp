@@ -47,6 +47,13 @@ struct InputPlace {
   std::string path;
 };
 
+// Whether the output takes the input's own name: the same path by text, or
+// an output name that is itself the file read (another way of writing the
+// path, a second hard link). A symbolic link at the output name that
+// leads to the input does not: the link is backed up as itself, and the
+// input stays where it is.
+bool takesInputsName(const std::string& inputPath, const FileIdentity& read, const std::string& outputPath);
+
 enum class SetAsideResult { notNeeded, done, failed };
 
 // When the output would take the input's own name, renames the input to
@@ -84,7 +91,7 @@ enum class RoomCheck {
 
 // The last look before the output is made: `read` is the file the input's
 // handle reads, `inputNow` what the input's name leads to now, `output`
-// what the output name leads to.
+// the output name itself (a link not followed).
 RoomCheck checkRoom(const FileIdentity& read, const FileIdentity& inputNow, const FileIdentity& output,
                     const RunOutputs& written);
 
