@@ -225,12 +225,7 @@ TEST(SpecialOutputs, StandardOutputRedirectedToAFileIsWrittenThere) {
 
 constexpr std::size_t kLargeSize = 32u << 20;
 
-Bytes largeContent(std::uint8_t seed) {
-  Bytes data(kLargeSize);
-  std::uint8_t value = seed;
-  for (auto& b : data) b = value = static_cast<std::uint8_t>(value * 5 + 1);
-  return data;
-}
+Bytes largeContent(std::uint8_t seed) { return cheapBytes(kLargeSize, seed); }
 
 struct ChangeCase {
   const char* name;
