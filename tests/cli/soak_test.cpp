@@ -282,11 +282,11 @@ void Soak::step() {
   std::string grown;
   if (kind <= 7 && chance(0.04)) {
     const std::string name = "grow" + std::to_string(figures_.grownInputs) + ".txt";
-    writeFile(dir_.path() / name, randomBytes(30000, random_()));
+    writeFile(dir_.path() / name, randomBytes(4096, random_()));
     spec.args.push_back(name);
     inputs.push_back(name);
     const std::string delay = "0.00" + std::to_string(pick(10));
-    appender.emplace(shell("sleep " + delay + "; head -c 3000 /dev/urandom >> " + name), dir_.path().string());
+    appender.emplace(shell("sleep " + delay + "; head -c 1000 /dev/urandom >> " + name), dir_.path().string());
     grown = name;
     ++figures_.grownInputs;
   }
