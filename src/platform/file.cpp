@@ -16,7 +16,6 @@ namespace {
 int openFlags(OpenMode mode) {
   switch (mode) {
     case OpenMode::read: return O_RDONLY;
-    case OpenMode::append: return O_WRONLY | O_APPEND;
     case OpenMode::create: return O_WRONLY | O_CREAT | O_TRUNC;
     case OpenMode::update: return O_RDWR;
   }

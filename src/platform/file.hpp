@@ -13,8 +13,8 @@ namespace qeb {
 
 enum class OpenMode {
   read,      // existing file, reading only
-  append,    // existing file, writing at its end
-  create,    // created or cut to zero length, writing
+  create,    // created or cut to zero length, writing; the outputs of a run
+             // are NewFiles instead, never cut by name
   update,    // existing file, reading and writing, not cut
 };
 
