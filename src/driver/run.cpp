@@ -428,7 +428,7 @@ Step readContainerHeader(const Run& run, FileState& f, bool retryWithExtension) 
     std::string retryReason;
     opened = openInput(f, true, retryReason);
     // The name as given is reported unless the retry found a file.
-    if (!opened && !identityOf(f.input.path).known) f.input.path = asGiven;
+    if (!opened && !identityOf(f.input.path).known()) f.input.path = asGiven;
     else reason = retryReason;
   }
   if (!opened) {

@@ -67,7 +67,7 @@ TEST_F(Header, TimesOutsideTheFieldAreRecordedAtItsEnds) {
                             TimeCase{0x100000000LL, 0xFFFFFFFFu, true}}) {
     SCOPED_TRACE(c.modified);
     std::string path = write("t", Bytes(3));
-    ASSERT_TRUE(setModificationTime(path, c.modified));
+    ASSERT_TRUE(File(path, OpenMode::update).setModificationTime(c.modified));
     ContainerHeader header;
     std::string stored;
     BuildNotes notes;
