@@ -40,13 +40,13 @@ ChunkBuffer::~ChunkBuffer() {
   if (bytes) secureWipe(bytes.get(), kChunkBufferSize);
 }
 
-PassResult cipherPass(const Settings& s, const CascadeKeys& keys, File& in, File& out, ChunkBuffer& buffer,
+PassResult cipherPass(const FilePlan& s, const CascadeKeys& keys, File& in, File& out, ChunkBuffer& buffer,
                       bool inputSizeKnown, std::int64_t* restored) {
   if (!buffer.bytes) {
     buffer.bytes.reset(new (std::nothrow) std::uint8_t[kChunkBufferSize]);
     if (!buffer.bytes) return PassResult::noBuffer;
   }
-  const bool encrypt = s.mode == kModeEncrypt;
+  const bool encrypt = s.mode == Mode::encrypt;
   const bool verbose = s.verbose != 0;
 
   // Gives up the output: the caller must not let it pass for a whole one.
