@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "cipher/wipe.hpp"
+#include "container/file_plan.hpp"
 #include "container/header.hpp"
 #include "container/key.hpp"
 #include "container/keycheck.hpp"
 #include "container/listing.hpp"
 #include "container/restored_name.hpp"
-#include "container/file_plan.hpp"
 #include "container/run_key.hpp"
 #include "container/run_options.hpp"
 #include "driver/cipher_switch.hpp"
