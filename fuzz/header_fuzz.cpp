@@ -68,7 +68,7 @@ void decryptHeaderless(const std::string& input, const std::string& output, Chun
   FileStatus status;
   if (!in.isOpen() || !in.status(status)) return;
   FilePlan plan;
-  planHeaderless(options, status, plan);
+  statPlainFile(options, status, plan);
   File out(output, OpenMode::create);
   // Now and then as a pipe would give it: its end found by reading ahead.
   if (cipherPass(plan, cascadeKeysFor(plan, key.key), in, out, chunk, (choice & 0x10) == 0) != PassResult::done)

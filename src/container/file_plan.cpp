@@ -69,7 +69,7 @@ void planListing(const Options& s, const ContainerHeader& header, const std::str
   applyHeader(plan, header);
 }
 
-void planHeaderless(const Options& s, const FileStatus& input, FilePlan& plan) {
+void statPlainFile(const Options& s, const FileStatus& input, FilePlan& plan) {
   startPlan(s, plan);
   plan.fileSize = input.size;
   plan.fileTime = input.modified;

@@ -64,7 +64,7 @@ void planListing(const Options& options, const ContainerHeader& header, const st
 
 // Decrypting a headerless file: its own size and time stand in for the
 // header's.
-void planHeaderless(const Options& options, const FileStatus& input, FilePlan& plan);
+void statPlainFile(const Options& options, const FileStatus& input, FilePlan& plan);
 
 // The container's own choices take over: flags, rounds, chaining, ciphers,
 // key check value, sizes.

@@ -471,7 +471,7 @@ Step decryptSteps(Run& run, FileState& f) {
       showMessage(run.messages, kMsgCannotRead, f.input.path, reason);
       return kNextFile;
     }
-    planHeaderless(s, f.read, f.plan);
+    statPlainFile(s, f.read, f.plan);
     f.outputPath = deriveOutputPath(OutputKind::headerlessPlain, f.input.path, s.outputSpec,
                                     run.fileNames.size(), {});
     return prepareOutput(run, f, false);

@@ -126,7 +126,7 @@ TEST_F(Plan, HeaderlessDecryptionTakesTheInputsSizeAndTime) {
   options_.container = 0;
   options_.cipherMask = 6;
   FilePlan plan;
-  planHeaderless(options_, input_, plan);
+  statPlainFile(options_, input_, plan);
   EXPECT_EQ(plan.fileSize, 1000);
   EXPECT_EQ(plan.fileTime, 803191507);
   EXPECT_EQ(plan.cipherMask, 6);
@@ -142,7 +142,7 @@ TEST_F(Plan, NothingOfOneHeaderReachesTheNextFile) {
   EXPECT_EQ(plan.dataOffset, 26 + 12);
   // The next file: a headerless one, on the same plan record.
   options_.container = 0;
-  planHeaderless(options_, input_, plan);
+  statPlainFile(options_, input_, plan);
   EXPECT_EQ(plan.encryptName, 0);
   EXPECT_EQ(plan.rounds, 8);
   EXPECT_EQ(plan.chainMode, 1);
