@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "container/settings.hpp"
+#include "container/run_key.hpp"
+#include "container/run_options.hpp"
 #include "driver/config.hpp"
 #include "driver/messages.hpp"
 #include "driver/options.hpp"
@@ -34,11 +35,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (keys.has(n) && keys.entries[static_cast<std::size_t>(n)]->size() > 255) __builtin_trap();
   for (const auto& line : lines.lines) {
     if (!line || readsAFile(*line)) continue;
-    Settings s;
+    Options s;
+    RunKey key;
     setDefaults(s);
     std::vector<std::string> names;
     std::vector<std::string> words = splitWords(line->c_str());
-    parseOptions(words, s, &names, messages);
+    parseOptions(words, s, key.key, &names, messages);
   }
   return 0;
 }

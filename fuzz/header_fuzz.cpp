@@ -7,13 +7,10 @@
 #include <filesystem>
 #include <string>
 
-#include "cipher/cascade.hpp"
-#include "cipher/feal.hpp"
+#include "container/file_plan.hpp"
 #include "container/header.hpp"
 #include "container/key.hpp"
-#include "container/keycheck.hpp"
 #include "container/listing.hpp"
-#include "container/settings.hpp"
 #include "fileops/pass.hpp"
 #include "platform/file.hpp"
 #include "scratch.hpp"
@@ -22,8 +19,13 @@ namespace {
 
 using namespace qeb;
 
-CascadeKeys decryptionKeys(const Settings& s) {
-  return CascadeKeys(s.key, s.rounds, static_cast<unsigned>(s.cipherMask), CascadeDirection::decrypt);
+// The options of a decrypting run as the defaults give them, progress off.
+Options decryptingOptions() {
+  Options options;
+  setDefaults(options);
+  options.mode = Mode::decrypt;
+  options.verbose = 0;
+  return options;
 }
 
 void decryptWithHeader(const std::string& input, const std::string& output, ChunkBuffer& chunk) {
@@ -34,46 +36,43 @@ void decryptWithHeader(const std::string& input, const std::string& output, Chun
   if (storedName.size() > kStoredNameMax) __builtin_trap();
   listLine(header, storedName);
 
-  Settings s;
-  setDefaults(s);
-  s.mode = kModeDecrypt;
-  s.verbose = 0;
-  deriveKey("a fixed fuzzing key", s.key);
-  const unsigned mask = header.cipherMask();
-  // The driver refuses these before any schedule is built.
-  if ((mask == 0 || (mask & kCipherFeal) != 0) && !fealRoundsDefined(header.rounds())) return;
-  applyHeader(s, header);
-  if (s.cipherMask == 0) s.cipherMask = kCipherFeal;
-  std::string plainName = s.encryptName == 1 ? cryptName(s.key, storedName) : storedName;
-  if (plainName.size() != storedName.size()) __builtin_trap();
+  const Options options = decryptingOptions();
+  RunKey key;
+  deriveKey("a fixed fuzzing key", key.key);
+  FilePlan plan;
+  // Refused as the driver refuses it, before any schedule is built.
+  if (planDecryption(options, key.key, header, storedName, plan) != PlanResult::ok) return;
+  if (plan.shownName.size() != storedName.size()) __builtin_trap();
   {
     File out(output, OpenMode::create);
-    const PassResult result = cipherPass(s, decryptionKeys(s), in, out, chunk);
+    const PassResult result = cipherPass(plan, cascadeKeysFor(plan, key.key), in, out, chunk);
     if (result != PassResult::done && result != PassResult::shortBody) return;
   }
   // Never more than the body held, rounded up to whole blocks.
-  const auto body = std::filesystem::file_size(input) - static_cast<std::uintmax_t>(s.dataOffset);
+  const auto body = std::filesystem::file_size(input) - static_cast<std::uintmax_t>(plan.dataOffset);
   const auto written = std::filesystem::file_size(output);
   if (written > (body + 7) / 8 * 8) __builtin_trap();
   // Nor beyond the size the header records.
-  if (s.fileSize <= 0 ? written != 0 : written > static_cast<std::uintmax_t>(s.fileSize)) __builtin_trap();
+  if (plan.fileSize <= 0 ? written != 0 : written > static_cast<std::uintmax_t>(plan.fileSize)) __builtin_trap();
 }
 
 void decryptHeaderless(const std::string& input, const std::string& output, ChunkBuffer& chunk,
                        std::uint8_t choice) {
-  Settings s;
-  setDefaults(s);
-  s.mode = kModeDecrypt;
-  s.container = 0;
-  s.verbose = 0;
-  s.cipherMask = static_cast<std::int16_t>(choice & 7);
-  s.chainMode = static_cast<std::int16_t>(1 + ((choice >> 3) & 1));
-  deriveKey("=00112233445566778899aabbccddeeff", s.key);
-  if (statPlainFile(input, s) != 0) return;
+  Options options = decryptingOptions();
+  options.container = 0;
+  options.cipherMask = static_cast<std::int16_t>(choice & 7);
+  options.chainMode = static_cast<std::int16_t>(1 + ((choice >> 3) & 1));
+  RunKey key;
+  deriveKey("=00112233445566778899aabbccddeeff", key.key);
   File in(input, OpenMode::read);
+  FileStatus status;
+  if (!in.isOpen() || !in.status(status)) return;
+  FilePlan plan;
+  statPlainFile(options, status, plan);
   File out(output, OpenMode::create);
   // Now and then as a pipe would give it: its end found by reading ahead.
-  if (cipherPass(s, decryptionKeys(s), in, out, chunk, (choice & 0x10) == 0) != PassResult::done) return;
+  if (cipherPass(plan, cascadeKeysFor(plan, key.key), in, out, chunk, (choice & 0x10) == 0) != PassResult::done)
+    return;
   out.close();
   // Never more than was deciphered.
   if (std::filesystem::file_size(output) > std::filesystem::file_size(input)) __builtin_trap();

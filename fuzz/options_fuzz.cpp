@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "container/settings.hpp"
+#include "container/run_key.hpp"
+#include "container/run_options.hpp"
 #include "driver/messages.hpp"
 #include "driver/options.hpp"
 #include "scratch.hpp"
@@ -26,16 +27,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     characters += word.size();
   }
   if (characters > 256) __builtin_trap();
-  Settings s;
+  Options s;
+  RunKey key;
   setDefaults(s);
   std::vector<std::string> names;
-  RunEnd end = parseOptions(words, s, &names, messages);
+  RunEnd end = parseOptions(words, s, key.key, &names, messages);
   if (end) return 0;
   if (names.size() > words.size()) __builtin_trap();
   // Whatever was accepted lies in the ranges the rest of the run relies on.
-  if (s.mode < kModeEncrypt || s.mode > kModeList) __builtin_trap();
+  if (s.mode != Mode::encrypt && s.mode != Mode::decrypt && s.mode != Mode::list) __builtin_trap();
   if (s.cipherMask < 1 || s.cipherMask > 7) __builtin_trap();
   if (s.chainMode < 1 || s.chainMode > 2) __builtin_trap();
-  if (s.sourceDisposal < kKeepSource || s.sourceDisposal > kWipeSource) __builtin_trap();
+  if (s.sourceDisposal != Disposal::keep && s.sourceDisposal != Disposal::remove &&
+      s.sourceDisposal != Disposal::wipe)
+    __builtin_trap();
   return 0;
 }

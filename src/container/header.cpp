@@ -52,14 +52,14 @@ std::string storedNameOf(const std::string& inputPath) {
   return name;
 }
 
-BuildResult buildHeader(const std::string& inputPath, const Settings& s, ContainerHeader& header,
-                        std::string& storedName) {
+BuildResult buildHeader(const std::string& inputPath, const Options& s, const KeyCheck& keyCheck,
+                        ContainerHeader& header, std::string& storedName) {
   BuildNotes notes;
-  return buildHeader(inputPath, s, header, storedName, notes);
+  return buildHeader(inputPath, s, keyCheck, header, storedName, notes);
 }
 
-BuildResult buildHeader(const std::string& inputPath, const Settings& s, ContainerHeader& header,
-                        std::string& storedName, BuildNotes& notes) {
+BuildResult buildHeader(const std::string& inputPath, const Options& s, const KeyCheck& keyCheck,
+                        ContainerHeader& header, std::string& storedName, BuildNotes& notes) {
   FileStatus status;
   if (!fileStatus(inputPath, status)) {
     header = ContainerHeader{};
@@ -71,11 +71,12 @@ BuildResult buildHeader(const std::string& inputPath, const Settings& s, Contain
     notes.reason = isDirectoryText();
     return BuildResult::cannotStat;
   }
-  return buildHeader(status, inputPath, s, header, storedName, notes);
+  return buildHeader(status, inputPath, s, keyCheck, header, storedName, notes);
 }
 
-BuildResult buildHeader(const FileStatus& status, const std::string& inputPath, const Settings& s,
-                        ContainerHeader& header, std::string& storedName, BuildNotes& notes) {
+BuildResult buildHeader(const FileStatus& status, const std::string& inputPath, const Options& s,
+                        const KeyCheck& keyCheck, ContainerHeader& header, std::string& storedName,
+                        BuildNotes& notes) {
   header = ContainerHeader{};
   auto& b = header.bytes;
   b[header_field::flags] = low8((s.storeKeyCheck & 1) | 2 * (s.restoreTime & 1) |
@@ -83,8 +84,8 @@ BuildResult buildHeader(const FileStatus& status, const std::string& inputPath, 
   b[header_field::rounds] = low8(s.rounds * s.storeRounds * (s.cipherMask & 1));
   b[header_field::chainMode] = low8(s.chainMode * s.storeChainMode);
   b[header_field::cipherMask] = low8(s.cipherMask * s.storeCipherMask);
-  b[header_field::keyCheck] = low8(s.keyCheck[0] * s.storeKeyCheck);
-  b[header_field::keyCheck + 1] = low8(s.keyCheck[1] * s.storeKeyCheck);
+  b[header_field::keyCheck] = low8(keyCheck[0] * s.storeKeyCheck);
+  b[header_field::keyCheck + 1] = low8(keyCheck[1] * s.storeKeyCheck);
   b[header_field::byte6] = low8(s.headerByte6);
   b[header_field::byte7] = low8(s.headerByte7);
 
@@ -129,42 +130,6 @@ ReadHeaderResult readHeader(File& in, ContainerHeader& header, std::string& stor
   if (got.count < nameLength) return ReadHeaderResult::notContainer;
   storedName.assign(reinterpret_cast<const char*>(name), std::min(nameLength, kStoredNameMax));
   return ReadHeaderResult::ok;
-}
-
-void applyHeader(Settings& s, const ContainerHeader& header) {
-  const std::uint8_t flags = header.flags();
-  s.storeKeyCheck = flags & kFlagKeyCheck ? 1 : 0;
-  s.restoreTime = flags & kFlagRestoreTime ? 1 : 0;
-  s.headerFlag2 = flags & kFlagBit2 ? 1 : 0;
-  s.encryptName = flags & kFlagHiddenName ? 1 : 0;
-  s.rounds = header.rounds();
-  s.chainMode = header.chainMode();
-  s.cipherMask = header.cipherMask();
-  s.keyCheck = {header.bytes[header_field::keyCheck], header.bytes[header_field::keyCheck + 1]};
-  s.headerByte6 = header.bytes[header_field::byte6];
-  s.headerByte7 = header.bytes[header_field::byte7];
-  s.dataOffset = static_cast<std::int16_t>(header.nameLength() + kNameOffset);
-  s.fileSize = header.fileSize();
-  s.fileTime = header.fileTime();
-}
-
-int statPlainFile(const std::string& inputPath, Settings& s, std::string* reason) {
-  FileStatus status;
-  if (!fileStatus(inputPath, status)) {
-    if (reason != nullptr) *reason = lastErrorText();
-    return 1;
-  }
-  if (status.directory) {
-    if (reason != nullptr) *reason = isDirectoryText();
-    return 1;
-  }
-  statPlainFile(status, s);
-  return 0;
-}
-
-void statPlainFile(const FileStatus& status, Settings& s) {
-  s.fileSize = status.size;
-  s.fileTime = status.modified;
 }
 
 }  // namespace qeb

@@ -7,7 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "container/settings.hpp"
+#include "container/run_key.hpp"
+#include "container/run_options.hpp"
 #include "platform/file.hpp"
 #include "platform/files.hpp"
 
@@ -67,17 +68,19 @@ struct BuildNotes {
   bool timeClamped = false;  // the file's time lies outside the field's range
 };
 
-// The header for a new container of `inputPath`, and the plain stored name
-// (the file's 8.3 name in upper case). tooLarge: the size does not fit the
-// signed 32-bit size field. A directory cannot be read: cannotStat. A time
+// The header for a new container of `inputPath` as the options shape it,
+// with the run's key check value, and the plain stored name (the file's
+// 8.3 name in upper case). tooLarge: the size does not fit the signed
+// 32-bit size field. A directory cannot be read: cannotStat. A time
 // outside the field's range is recorded as its nearest end.
-BuildResult buildHeader(const std::string& inputPath, const Settings& settings,
+BuildResult buildHeader(const std::string& inputPath, const Options& options, const KeyCheck& keyCheck,
                         ContainerHeader& header, std::string& storedName, BuildNotes& notes);
-BuildResult buildHeader(const std::string& inputPath, const Settings& settings,
+BuildResult buildHeader(const std::string& inputPath, const Options& options, const KeyCheck& keyCheck,
                         ContainerHeader& header, std::string& storedName);
 // The same from the status of the input already open.
-BuildResult buildHeader(const FileStatus& input, const std::string& inputPath, const Settings& settings,
-                        ContainerHeader& header, std::string& storedName, BuildNotes& notes);
+BuildResult buildHeader(const FileStatus& input, const std::string& inputPath, const Options& options,
+                        const KeyCheck& keyCheck, ContainerHeader& header, std::string& storedName,
+                        BuildNotes& notes);
 
 // The stored name as it is written: plain upper case, at most 8 + 4 bytes.
 std::string storedNameOf(const std::string& inputPath);
@@ -97,15 +100,5 @@ ReadHeaderResult readHeader(const std::string& inputPath, ContainerHeader& heade
 // The same from an input already open, read from where it stands, so that
 // its body follows on the same handle.
 ReadHeaderResult readHeader(File& input, ContainerHeader& header, std::string& storedName);
-
-// The container's own choices take over: flags, rounds, chaining, ciphers,
-// key check value, sizes.
-void applyHeader(Settings& settings, const ContainerHeader& header);
-
-// Headerless input: its own size and time stand in for the header's.
-// 0 done; 1 the status cannot be read, or it is a directory (`reason`
-// then gets the system's words).
-int statPlainFile(const std::string& inputPath, Settings& settings, std::string* reason = nullptr);
-void statPlainFile(const FileStatus& input, Settings& settings);
 
 }  // namespace qeb

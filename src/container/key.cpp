@@ -8,6 +8,7 @@
 #include "platform/console.hpp"
 #include "platform/error_text.hpp"
 #include "platform/file.hpp"
+#include "platform/text.hpp"
 
 namespace qeb {
 
@@ -28,10 +29,6 @@ KeyList::~KeyList() {
 }
 
 namespace {
-
-bool isCSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
 
 int hexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -104,7 +101,6 @@ void passphraseKey(std::string_view text, Key& key) {
   fealBlock(8, std::span<std::uint8_t, 8>(key.data() + 8, 8), passphraseSchedule);
 }
 
-void writeError(const std::string& text) { std::fputs(text.c_str(), stderr); }
 
 enum class EntryResult { ok, escaped, ended };
 
@@ -172,7 +168,7 @@ KeyTextCheck checkKeyText(std::string_view text) {
   }
 }
 
-KeyResult getKey(int singleEntry, const std::string* text, Key& key, const KeyPrompts& prompts,
+KeyResult getKey(KeyEntry entry, const std::string* text, Key& key, const KeyPrompts& prompts,
                  KeyNotes* notes) {
   KeyFileProblem* problem = notes != nullptr ? &notes->keyFile : nullptr;
   if (text != nullptr) {
@@ -188,7 +184,7 @@ KeyResult getKey(int singleEntry, const std::string* text, Key& key, const KeyPr
     for (;;) {
       writeError(prompts.first);
       EntryResult got = typeEntry(keys, first);
-      if (got == EntryResult::ok && singleEntry == 0) {
+      if (got == EntryResult::ok && entry == KeyEntry::twice) {
         writeError(prompts.second);
         got = typeEntry(keys, second);
       }
@@ -200,7 +196,7 @@ KeyResult getKey(int singleEntry, const std::string* text, Key& key, const KeyPr
         result = KeyResult::inputEnded;
         break;
       }
-      if (singleEntry == 0 && first != second) {
+      if (entry == KeyEntry::twice && first != second) {
         writeError(prompts.mismatch + "\n");
         continue;
       }
@@ -215,7 +211,7 @@ KeyResult getKey(int singleEntry, const std::string* text, Key& key, const KeyPr
     if (notes != nullptr) {
       notes->check = checkKeyText(first);
       for (char c : first)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) notes->controlCodes = true;
+        if (isControlByte(c)) notes->controlCodes = true;
     }
     result = deriveKey(first, key, problem);
   }
@@ -225,18 +221,12 @@ KeyResult getKey(int singleEntry, const std::string* text, Key& key, const KeyPr
 }
 
 KeyChoice chooseKeyEntry(const KeyList& keyList, std::string& textOut, const std::string& prompt) {
-  std::fputs(prompt.c_str(), stderr);
+  writeError(prompt);
   std::string line;
   readInputLine(line);
   line.resize(std::min<std::size_t>(line.size(), 3));
-  // A decimal number the way the C library reads one.
-  std::size_t i = 0;
-  while (i < line.size() && isCSpace(line[i])) ++i;
-  bool negative = false;
-  if (i < line.size() && (line[i] == '+' || line[i] == '-')) negative = line[i++] == '-';
-  int number = 0;
-  for (; i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i) number = number * 10 + (line[i] - '0');
-  if (negative) number = -number;
+  // Three characters at most: the number fits an int.
+  const int number = static_cast<int>(decimalValue(line));
   textOut.clear();
   if (number == 0) return KeyChoice::typeKey;
   if (!keyList.has(number)) return KeyChoice::noSuchNumber;

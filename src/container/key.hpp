@@ -12,11 +12,10 @@
 #include <string>
 #include <string_view>
 
-#include "container/settings.hpp"
+#include "container/run_key.hpp"
+#include "container/run_options.hpp"
 
 namespace qeb {
-
-using Key = std::array<std::uint8_t, kKeySize>;
 
 // The FEAL-8 schedule that turns pass phrases into keys. Every container
 // keyed by a pass phrase depends on these 32 bytes: they never change.
@@ -61,11 +60,14 @@ struct KeyNotes {
   KeyFileProblem keyFile;     // set with keyFileMissing and keyFileUnreadable
 };
 
+// How often a typed key is asked for: twice (entry and confirmation, until
+// a non-empty key is entered the same way twice) when it makes a key to
+// encrypt with, once when a wrong one would only be refused.
+enum class KeyEntry { twice, once };
+
 // With a text, derives the key from it. Without one, prompts on standard
-// error and reads the key without echo: once when singleEntry is nonzero,
-// twice (entry and confirmation) when it is 0, until a non-empty key is
-// entered the same way twice.
-KeyResult getKey(int singleEntry, const std::string* text, Key& key, const KeyPrompts& prompts,
+// error and reads the key without echo as `entry` says.
+KeyResult getKey(KeyEntry entry, const std::string* text, Key& key, const KeyPrompts& prompts,
                  KeyNotes* notes = nullptr);
 
 inline constexpr int kKeyListSize = 30;

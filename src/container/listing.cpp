@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/clock.hpp"
+#include "platform/text.hpp"
 
 namespace qeb {
 
@@ -28,9 +29,7 @@ void listLine(const ContainerHeader& header, std::string_view shownName) {
   const LocalTime t = localTimeOf(header.fileTime());
   // A stored name comes from the file and may hold any byte: control
   // bytes would reach the terminal as commands, a zero would end the text.
-  std::string name(shownName);
-  for (char& c : name)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  const std::string name = withControlBytesMasked(shownName);
 
   std::printf("%s\n%s\n", heading[0], heading[1]);
   std::printf(" %-12s %8ld  %02d-%02d-%02d  %02d:%02d:%02d  %3s  %3d  %3s|%3s|%3s  %3s\n",

@@ -1,5 +1,7 @@
 #include "container/restored_name.hpp"
 
+#include "platform/text.hpp"
+
 namespace qeb {
 
 namespace {
@@ -13,9 +15,7 @@ std::optional<std::string> restorableName(std::string_view storedName) {
   if (separator != std::string_view::npos) storedName.remove_prefix(separator + 1);
   if (storedName.size() >= 2 && isAsciiLetter(storedName[0]) && storedName[1] == ':')
     storedName.remove_prefix(2);
-  std::string name(storedName);
-  for (char& c : name)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  const std::string name = withControlBytesMasked(storedName);
   if (name.empty() || name == "." || name == "..") return std::nullopt;
   return name;
 }

@@ -5,6 +5,7 @@
 #include "cipher/wipe.hpp"
 #include "driver/options.hpp"
 #include "driver/text_input.hpp"
+#include "platform/text.hpp"
 #include "platform/file.hpp"
 
 namespace qeb {

@@ -4,14 +4,11 @@
 #include "driver/text_input.hpp"
 #include "platform/files.hpp"
 #include "platform/open_input.hpp"
+#include "platform/text.hpp"
 
 namespace qeb {
 
 namespace {
-
-bool isWhite(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
 
 // The next run of non-white characters, taken whole however long.
 TextStatus readWord(TextInput& in, std::string& word) {
@@ -20,12 +17,12 @@ TextStatus readWord(TextInput& in, std::string& word) {
   TextStatus status;
   do {
     if ((status = nextChar(in, c)) != TextStatus::ok) return status;
-  } while (isWhite(c));
+  } while (isCSpace(c));
   for (;;) {
     word.push_back(c);
     status = nextChar(in, c);
     if (status == TextStatus::error) return status;
-    if (status == TextStatus::ended || isWhite(c)) return TextStatus::ok;
+    if (status == TextStatus::ended || isCSpace(c)) return TextStatus::ok;
   }
 }
 

@@ -22,24 +22,24 @@ MessageTable builtInMessages() {
   s[kSlotConfirmQuestion] = "This container carries header flags that qeb does not know.";
   s[kSlotConfirmAnswer] = "Decrypt it anyway? (y/n) ";
   s[kSlotKeyNumberPrompt] = "Key number (Enter to type a key): ";
-  s[kMsgCannotRead + 7] = "cannot be read%r; passed over";
-  s[kMsgCannotCreate + 7] =
+  s[slotOf(kMsgCannotRead)] = "cannot be read%r; passed over";
+  s[slotOf(kMsgCannotCreate)] =
       "cannot be created; check that the directory exists and is writable. The run stops";
-  s[kMsgWriteFailed + 7] =
+  s[slotOf(kMsgWriteFailed)] =
       "writing failed (disk full or file too large?); the partial output was removed. "
       "The run stops";
-  s[kMsgNoMemory + 7] = kNoMemoryText;
-  s[kMsgNotContainer + 7] = "is not a container (no QEB01 magic); passed over";
-  s[kMsgWrongKey + 7] = "the key does not match this container; the run stops";
-  s[kMsgEmptyKey + 7] = "the key is empty (it would be 16 spaces, which anyone can guess)";
-  s[kMsgKeysDiffer + 7] = "The two entries differ; type the key again.";
-  s[kMsgOptionNamesFile + 7] =
+  s[slotOf(kMsgNoMemory)] = kNoMemoryText;
+  s[slotOf(kMsgNotContainer)] = "is not a container (no QEB01 magic); passed over";
+  s[slotOf(kMsgWrongKey)] = "the key does not match this container; the run stops";
+  s[slotOf(kMsgEmptyKey)] = "the key is empty (it would be 16 spaces, which anyone can guess)";
+  s[slotOf(kMsgKeysDiffer)] = "The two entries differ; type the key again.";
+  s[slotOf(kMsgOptionNamesFile)] =
       "would be taken as an option, but it is also the name of a file here; nothing was done. "
       "To name the file, write ./%s, or put -- before the file names (a wildcard can bring in "
       "names that start with - or @)";
-  s[kMsgReadFailed + 7] = "could not be read%r; the run stops";
-  s[kMsgNoSuchKeyNumber + 7] = "no configured key has that number (1-30); the run stops";
-  s[kMsgNoKeyFile + 7] = "the key file cannot be opened%r; the run stops";
+  s[slotOf(kMsgReadFailed)] = "could not be read%r; the run stops";
+  s[slotOf(kMsgNoSuchKeyNumber)] = "no configured key has that number (1-30); the run stops";
+  s[slotOf(kMsgNoKeyFile)] = "the key file cannot be opened%r; the run stops";
 
   const char* help[] = {
       "usage: qeb [options] file...    list the headers of containers",

@@ -78,8 +78,11 @@ struct MessageTable {
 // The table with its built-in texts.
 MessageTable builtInMessages();
 
+// The slot that holds a message code's text.
+constexpr std::size_t slotOf(int code) { return static_cast<std::size_t>(code + 7); }
+
 inline const std::string& messageText(const MessageTable& table, int code) {
-  return table.slots[static_cast<std::size_t>(code + 7)];
+  return table.slots[slotOf(code)];
 }
 
 // Writes "qeb: [subject: ]text" and a line end on standard error. The

@@ -1,10 +1,9 @@
 #include "driver/options.hpp"
 
-#include <limits>
-
 #include "cipher/feal.hpp"
 #include "container/key.hpp"
 #include "platform/files.hpp"
+#include "platform/text.hpp"
 
 namespace qeb {
 
@@ -29,25 +28,7 @@ bool isPlainWord(const std::string& word) {
   return !word.empty() && word[0] != '@' && !isOptionWord(word);
 }
 
-bool isCSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
 }  // namespace
-
-long long decimalValue(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size() && isCSpace(text[i])) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  constexpr long long kMax = std::numeric_limits<long long>::max();
-  long long value = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    int digit = text[i] - '0';
-    value = value > (kMax - digit) / 10 ? kMax : value * 10 + digit;
-  }
-  return negative ? -value : value;
-}
 
 std::vector<std::string> splitWords(const char* text) {
   std::vector<std::string> words;
@@ -82,7 +63,7 @@ const std::string* optionWordNamingFile(std::span<const std::string> words) {
   return nullptr;
 }
 
-RunEnd parseOptions(std::span<const std::string> words, Settings& s,
+RunEnd parseOptions(std::span<const std::string> words, Options& s, Key& key,
                     std::vector<std::string>* fileNames, const MessageTable& messages) {
   bool optionsEnded = false;
   for (std::size_t index = 0; index < words.size(); ++index) {
@@ -106,7 +87,7 @@ RunEnd parseOptions(std::span<const std::string> words, Settings& s,
     switch (lower(word[1])) {
       case 'e':
       case 'd': {
-        s.mode = lower(word[1]) == 'e' ? kModeEncrypt : kModeDecrypt;
+        s.mode = lower(word[1]) == 'e' ? Mode::encrypt : Mode::decrypt;
         long long n = decimalValue(value);
         s.optionSet = (n >= 0 && n <= 9) ? static_cast<int>(n) : -1;
         break;
@@ -115,19 +96,11 @@ RunEnd parseOptions(std::span<const std::string> words, Settings& s,
       case 'f': s.encryptName = third == '-' ? 0 : 1; break;
       case 'm': s.verbose = third == '+' ? 1 : 0; break;
       case 's':
-        s.sourceDisposal = third == '-' ? kKeepSource : (third == '1' ? kWipeSource : kDeleteSource);
+        s.sourceDisposal = third == '-' ? Disposal::keep : (third == '1' ? Disposal::wipe : Disposal::remove);
         break;
       case 'k': {
         KeyFileProblem problem;
-        KeyResult result = deriveKey(value, s.key, &problem);
-        if (result == KeyResult::keyFileMissing) {
-          showMessage(messages, kMsgNoKeyFile, problem.path, problem.reason);
-          return kMsgNoKeyFile;
-        }
-        if (result == KeyResult::keyFileUnreadable) {
-          showMessage(messages, kMsgReadFailed, problem.path, problem.reason);
-          return kMsgReadFailed;
-        }
+        if (RunEnd end = keyOutcome(deriveKey(value, key, &problem), problem, messages)) return end;
         s.keyTextCheck = checkKeyText(value);
         // "-k 'a phrase'": the shell made the phrase a word of its own.
         if (value.empty() && index + 1 < words.size() && isPlainWord(words[index + 1]))

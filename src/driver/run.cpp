@@ -7,16 +7,18 @@
 #include <string>
 #include <vector>
 
-#include "cipher/cascade.hpp"
 #include "cipher/wipe.hpp"
+#include "container/file_plan.hpp"
 #include "container/header.hpp"
 #include "container/key.hpp"
 #include "container/keycheck.hpp"
 #include "container/listing.hpp"
 #include "container/restored_name.hpp"
-#include "container/settings.hpp"
+#include "container/run_key.hpp"
+#include "container/run_options.hpp"
 #include "driver/cipher_switch.hpp"
 #include "driver/config.hpp"
+#include "driver/key_outcome.hpp"
 #include "driver/messages.hpp"
 #include "driver/options.hpp"
 #include "fileops/dispose.hpp"
@@ -31,6 +33,7 @@
 #include "platform/new_file.hpp"
 #include "platform/paths.hpp"
 #include "platform/self.hpp"
+#include "platform/text.hpp"
 
 namespace qeb {
 
@@ -38,7 +41,8 @@ namespace {
 
 // Everything that lives for the whole run.
 struct Run {
-  Settings settings;
+  Options options;  // read-only once gathered
+  RunKey key;
   MessageTable messages = builtInMessages();
   std::vector<std::string> commandWords;
   std::vector<std::string> fileNames;
@@ -76,9 +80,7 @@ struct FileState {
   bool writesDirectly = false;
   bool replacesAtPublication = false;
   FileIdentity replaced;  // what the output replaces in one step
-  ContainerHeader header;
-  std::string storedName;
-  std::string shownName;
+  FilePlan plan;
   bool inputIsTemporary = false;
   // The body ended before the size its header records: what it held is
   // restored and published, the source stays.
@@ -100,8 +102,6 @@ struct Step {
 constexpr Step kProceed{};
 constexpr Step kNextFile{Step::nextFile, 0};
 Step endRun(int code) { return {Step::endRun, code}; }
-
-void writeError(const std::string& text) { std::fputs(text.c_str(), stderr); }
 
 bool isKeyOption(const char* word) {
   return (word[0] == '-' || word[0] == '/') && (word[1] == 'k' || word[1] == 'K');
@@ -143,29 +143,13 @@ KeyPrompts promptsOf(const MessageTable& messages) {
           messageText(messages, kMsgEmptyKey), messageText(messages, kMsgKeysDiffer)};
 }
 
-// Ends the run for a key that could not be had, or returns nothing.
-RunEnd keyOutcome(KeyResult result, const KeyNotes& notes, const MessageTable& messages) {
-  switch (result) {
-    case KeyResult::ok: return std::nullopt;
-    case KeyResult::escaped: return 0;
-    case KeyResult::keyFileMissing:
-      showMessage(messages, kMsgNoKeyFile, notes.keyFile.path, notes.keyFile.reason);
-      return kMsgNoKeyFile;
-    case KeyResult::keyFileUnreadable:
-      showMessage(messages, kMsgReadFailed, notes.keyFile.path, notes.keyFile.reason);
-      return kMsgReadFailed;
-    case KeyResult::inputEnded: showNotice(messages, kSlotKeyInputEnded); return kMsgReadFailed;
-  }
-  return std::nullopt;
-}
-
 // A key text that encrypting must not take: an empty one (the format would
 // make it 16 spaces), a bare -k before the word meant as the key, =HEX with
 // other than 32 hexadecimal digits. One with more characters than count is
 // taken with a notice. Decrypting converts every text as it always has, so
 // that every container ever written stays readable.
-RunEnd judgeKeyText(KeyTextCheck check, int mode, const MessageTable& messages) {
-  if (mode != kModeEncrypt) return std::nullopt;
+RunEnd judgeKeyText(KeyTextCheck check, Mode mode, const MessageTable& messages) {
+  if (mode != Mode::encrypt) return std::nullopt;
   switch (check) {
     case KeyTextCheck::sound: return std::nullopt;
     case KeyTextCheck::empty: showMessage(messages, kMsgEmptyKey); return kMsgEmptyKey;
@@ -179,7 +163,7 @@ RunEnd judgeKeyText(KeyTextCheck check, int mode, const MessageTable& messages) 
 }
 
 RunEnd obtainKey(Run& run) {
-  Settings& s = run.settings;
+  const Options& s = run.options;
   const KeyPrompts prompts = promptsOf(run.messages);
   KeyNotes notes;
   KeyResult result;
@@ -193,27 +177,31 @@ RunEnd obtainKey(Run& run) {
     }
   }
   if (choice == KeyChoice::chosen) {
-    result = getKey(1, &chosen, s.key, prompts, &notes);
+    result = getKey(KeyEntry::once, &chosen, run.key.key, prompts, &notes);
     secureWipeString(chosen);
   } else {
-    result = getKey(s.mode, nullptr, s.key, prompts, &notes);
+    // A key to encrypt with is typed twice; a wrong one to decrypt with is
+    // only refused.
+    result = getKey(s.mode == Mode::encrypt ? KeyEntry::twice : KeyEntry::once, nullptr, run.key.key,
+                    prompts, &notes);
   }
-  if (RunEnd end = keyOutcome(result, notes, run.messages)) return end;
+  if (RunEnd end = keyOutcome(result, notes.keyFile, run.messages)) return end;
   if (notes.controlCodes) showNotice(run.messages, kSlotControlCodesInKey);
   return judgeKeyText(notes.check, s.mode, run.messages);
 }
 
-// The settings from their sources, in order: defaults, the environment
+// The options from their sources, in order: defaults, the environment
 // variable, the configuration option line (with the command line applied
 // once before it, so that its -eN or -dN chooses the line), the command
-// line, the list file.
-RunEnd gatherSettings(Run& run) {
-  Settings& s = run.settings;
+// line, the list file. A -k among them derives the run's key.
+RunEnd gatherOptions(Run& run) {
+  Options& s = run.options;
+  Key& key = run.key.key;
   setDefaults(s);
   char* environment = const_cast<char*>(environmentValue("QEB"));
   std::vector<std::string> environmentWords = splitWords(environment);
   blankKeyWords(environment);
-  RunEnd end = parseOptions(environmentWords, s, &run.fileNames, run.messages);
+  RunEnd end = parseOptions(environmentWords, s, key, &run.fileNames, run.messages);
   for (auto& word : environmentWords) secureWipeString(word);
   if (end) return end;
 
@@ -227,18 +215,18 @@ RunEnd gatherSettings(Run& run) {
     return kMsgReadFailed;
   }
   if (config == ConfigResult::read) {
-    if ((end = parseOptions(run.commandWords, s, nullptr, run.messages))) return end;
+    if ((end = parseOptions(run.commandWords, s, key, nullptr, run.messages))) return end;
     if (s.optionSet >= 0 && s.optionSet < kOptionLineCount) {
       const auto& line = run.optionLines.lines[static_cast<std::size_t>(s.optionSet)];
       if (line) {
         std::vector<std::string> lineWords = splitWords(line->c_str());
-        end = parseOptions(lineWords, s, &run.fileNames, run.messages);
+        end = parseOptions(lineWords, s, key, &run.fileNames, run.messages);
         for (auto& word : lineWords) secureWipeString(word);
         if (end) return end;
       }
     }
   }
-  if ((end = parseOptions(run.commandWords, s, &run.fileNames, run.messages))) return end;
+  if ((end = parseOptions(run.commandWords, s, key, &run.fileNames, run.messages))) return end;
   if (s.listFile) {
     std::string listReason;
     switch (readListFile(*s.listFile, run.fileNames, &listReason)) {
@@ -262,8 +250,6 @@ void wipeKeyTexts(Run& run) {
   for (auto& line : run.optionLines.lines)
     if (line) secureWipeString(*line);
 }
-
-bool fealSelected(unsigned cipherMask) { return cipherMask == 0 || (cipherMask & kCipherFeal) != 0; }
 
 // The confirmation a header with unknown flags needs: only y or Y goes on.
 Step confirmUnknownFlags(const Run& run) {
@@ -303,11 +289,22 @@ void undoSetAside(const Run& run, FileState& f) {
   showNotice(run.messages, kSlotLeftAsTemporary, f.input.path);
 }
 
-// A failure that ends the run: nothing is published, the input gets its
-// name back.
-Step endRunFor(const Run& run, FileState& f, int code, std::string_view subject, int slot = -1) {
+// The one place a failed output goes: nothing of it is published, and the
+// input gets its name back.
+void discardOutput(const Run& run, FileState& f) {
   f.newFile.discard();
   undoSetAside(run, f);
+}
+
+// A file whose output failed is passed over with a notice.
+Step passOverDiscarding(const Run& run, FileState& f, int slot, std::string_view subject) {
+  discardOutput(run, f);
+  return passOver(run, slot, subject);
+}
+
+// A failure that ends the run.
+Step endRunFor(const Run& run, FileState& f, int code, std::string_view subject, int slot = -1) {
+  discardOutput(run, f);
   if (slot >= 0) showNotice(run.messages, slot, subject);
   else showMessage(run.messages, code, subject);
   return endRun(code);
@@ -419,7 +416,8 @@ Step prepareOutput(Run& run, FileState& f, bool backUp) {
 // Opens the input and reads its header and stored name; a file that cannot
 // be opened or is no container is reported and passed over. Decryption
 // alone retries a name without extension with ".QEB" added.
-Step readContainerHeader(const Run& run, FileState& f, bool retryWithExtension) {
+Step readContainerHeader(const Run& run, FileState& f, bool retryWithExtension, ContainerHeader& header,
+                         std::string& storedName) {
   std::string reason;
   bool opened = openInput(f, true, reason);
   if (!opened && retryWithExtension && splitPath(f.input.path).extension.empty()) {
@@ -435,7 +433,7 @@ Step readContainerHeader(const Run& run, FileState& f, bool retryWithExtension) 
     showMessage(run.messages, kMsgCannotRead, f.input.path, reason);
     return kNextFile;
   }
-  if (readHeader(f.in, f.header, f.storedName) != ReadHeaderResult::ok) {
+  if (readHeader(f.in, header, storedName) != ReadHeaderResult::ok) {
     showMessage(run.messages, kMsgNotContainer, f.input.path);
     return kNextFile;
   }
@@ -443,9 +441,8 @@ Step readContainerHeader(const Run& run, FileState& f, bool retryWithExtension) 
 }
 
 Step encryptSteps(Run& run, FileState& f) {
-  Settings& s = run.settings;
-  f.outputPath = deriveOutputPath(kModeEncrypt, s.container, f.input.path, s.outputSpec,
-                                  run.fileNames.size(), {});
+  const Options& s = run.options;
+  f.outputPath = deriveOutputPath(OutputKind::encrypted, f.input.path, s.outputSpec, run.fileNames.size(), {});
   std::string reason;
   if (!openInput(f, false, reason)) {
     showMessage(run.messages, kMsgCannotRead, f.input.path, reason);
@@ -455,51 +452,48 @@ Step encryptSteps(Run& run, FileState& f) {
   // one to give, and /dev/zero would never end.
   if (!f.read.regular) return passOver(run, kSlotInputNotRegular, f.input.path);
   BuildNotes notes;
-  BuildResult built = buildHeader(f.read, f.input.path, s, f.header, f.storedName, notes);
-  if (built == BuildResult::tooLarge && s.container)
+  if (planEncryption(s, run.key, f.read, f.input.path, f.plan, notes) == PlanResult::tooLarge)
     return passOver(run, kSlotTooLargeForHeader, f.input.path);
-  if (notes.timeClamped && s.container)
+  if (notes.timeClamped)
     showNotice(run.messages, kSlotTimeClamped, f.input.path,
-               f.header.fileTime() == 0 ? "1970-01-01 00:00:00 UTC" : "2106-02-07 06:28:15 UTC");
+               f.plan.fileTime == 0 ? "1970-01-01 00:00:00 UTC" : "2106-02-07 06:28:15 UTC");
   if (Step step = prepareOutput(run, f, true); step.kind != Step::proceed) return step;
-  f.shownName = s.encryptName == 1 ? cryptName(s.key, f.storedName) : f.storedName;
-  if (s.container && writeHeader(f.output(), f.shownName, f.header) != 0)
+  if (f.plan.container && writeHeader(f.output(), f.plan.shownName, f.plan.header) != 0)
     return endRunFor(run, f, kMsgCannotCreate, f.outputPath);
   return kProceed;
 }
 
 Step decryptSteps(Run& run, FileState& f) {
-  Settings& s = run.settings;
+  const Options& s = run.options;
   if (!s.container) {
     std::string reason;
     if (!openInput(f, true, reason)) {
       showMessage(run.messages, kMsgCannotRead, f.input.path, reason);
       return kNextFile;
     }
-    statPlainFile(f.read, s);
-    f.outputPath = deriveOutputPath(kModeDecrypt, 0, f.input.path, s.outputSpec,
+    statPlainFile(s, f.read, f.plan);
+    f.outputPath = deriveOutputPath(OutputKind::headerlessPlain, f.input.path, s.outputSpec,
                                     run.fileNames.size(), {});
     return prepareOutput(run, f, false);
   }
 
-  if (Step step = readContainerHeader(run, f, true); step.kind != Step::proceed) return step;
-  if (f.header.bytes[header_field::keyCheck] != s.keyCheck[0] ||
-      f.header.bytes[header_field::keyCheck + 1] != s.keyCheck[1]) {
+  ContainerHeader header;
+  std::string storedName;
+  if (Step step = readContainerHeader(run, f, true, header, storedName); step.kind != Step::proceed)
+    return step;
+  if (header.bytes[header_field::keyCheck] != run.key.keyCheck[0] ||
+      header.bytes[header_field::keyCheck + 1] != run.key.keyCheck[1]) {
     showMessage(run.messages, kMsgWrongKey, f.input.path);
     return endRun(kMsgWrongKey);
   }
-  if ((f.header.flags() & kFlagsUnknown) != 0) {
+  if ((header.flags() & kFlagsUnknown) != 0) {
     if (Step step = confirmUnknownFlags(run); step.kind != Step::proceed) return step;
   }
-  // A damaged or foreign header must not run FEAL-N with a count it lacks.
-  if (fealSelected(f.header.cipherMask()) && !fealRoundsDefined(f.header.rounds()))
+  if (planDecryption(s, run.key.key, header, storedName, f.plan) == PlanResult::undefinedRounds)
     return passOver(run, kSlotUndefinedRounds, f.input.path);
-  applyHeader(s, f.header);
-  if (s.cipherMask == 0) s.cipherMask = kCipherFeal;
-  f.shownName = s.encryptName == 1 ? cryptName(s.key, f.storedName) : f.storedName;
-  const std::optional<std::string> restored = restorableName(f.shownName);
-  f.outputPath = deriveOutputPath(kModeDecrypt, 1, f.input.path, s.outputSpec,
-                                  run.fileNames.size(), restored.value_or(std::string()));
+  const std::optional<std::string> restored = restorableName(f.plan.shownName);
+  f.outputPath = deriveOutputPath(OutputKind::restored, f.input.path, s.outputSpec, run.fileNames.size(),
+                                  restored.value_or(std::string()));
   // Only a name given by -o can stand in for a stored name that is none.
   if (const PathParts output = splitPath(f.outputPath);
       !restored && output.base.empty() && output.extension.empty())
@@ -508,8 +502,11 @@ Step decryptSteps(Run& run, FileState& f) {
 }
 
 Step listSteps(Run& run, FileState& f) {
-  if (Step step = readContainerHeader(run, f, false); step.kind != Step::proceed) return step;
-  applyHeader(run.settings, f.header);
+  ContainerHeader header;
+  std::string storedName;
+  if (Step step = readContainerHeader(run, f, false, header, storedName); step.kind != Step::proceed)
+    return step;
+  planListing(run.options, header, storedName, f.plan);
   return kProceed;
 }
 
@@ -523,31 +520,21 @@ bool changedWhileRead(const FileState& f) {
 }
 
 Step passStep(Run& run, FileState& f) {
-  Settings& s = run.settings;
   // The file's own keys, wiped when the pass is over.
-  const CascadeKeys keys(s.key, s.rounds, static_cast<unsigned>(s.cipherMask),
-                         s.mode == kModeEncrypt ? CascadeDirection::encrypt
-                                                : CascadeDirection::decrypt);
-  PassResult result = cipherPass(s, keys, f.in, f.output(), run.chunk, f.read.regular, &f.restored);
+  const CascadeKeys keys = cascadeKeysFor(f.plan, run.key.key);
+  PassResult result = cipherPass(f.plan, keys, f.in, f.output(), run.chunk, f.read.regular, &f.restored);
   switch (result) {
     case PassResult::done: break;
     case PassResult::shortBody: f.bodyCut = true; break;
     case PassResult::wrongCount:
       return endRunFor(run, f, kMsgWrongKey, f.input.path);
-    case PassResult::readFailed:
-      f.newFile.discard();
-      undoSetAside(run, f);
-      return passOver(run, kSlotInputReadFailed, f.input.path);
+    case PassResult::readFailed: return passOverDiscarding(run, f, kSlotInputReadFailed, f.input.path);
     case PassResult::noBuffer: return endRunFor(run, f, kMsgNoMemory, {});
     case PassResult::writeFailed:
       if (f.writesDirectly) return endRunFor(run, f, kMsgWriteFailed, f.outputPath, kSlotDirectWriteFailed);
       return endRunFor(run, f, kMsgWriteFailed, f.outputPath);
   }
-  if (changedWhileRead(f)) {
-    f.newFile.discard();
-    undoSetAside(run, f);
-    return passOver(run, kSlotChangedWhileRead, f.input.path);
-  }
+  if (changedWhileRead(f)) return passOverDiscarding(run, f, kSlotChangedWhileRead, f.input.path);
   return kProceed;
 }
 
@@ -555,22 +542,18 @@ Step passStep(Run& run, FileState& f) {
 // storage device, then under its name, with the directory's entry flushed
 // too, all before the source may go.
 Step publishOutput(Run& run, FileState& f) {
-  Settings& s = run.settings;
+  const FilePlan& plan = f.plan;
   if (f.writesDirectly) {
     f.direct.sync();  // a device or a FIFO may have nothing to flush
     return kProceed;
   }
   NewFile& out = f.newFile;
   out.takeAccessOf(f.read);
-  if (s.restoreTime && s.mode == kModeDecrypt) out.file().setModificationTime(s.fileTime);
+  if (plan.restoreTime && plan.mode == Mode::decrypt) out.file().setModificationTime(plan.fileTime);
   if (!out.file().sync()) return endRunFor(run, f, kMsgWriteFailed, f.outputPath);
   const PublishResult published =
       f.replacesAtPublication ? out.publishReplacing(f.outputName, f.replaced) : out.publish(f.outputName);
-  if (published == PublishResult::nameTaken) {
-    out.discard();
-    undoSetAside(run, f);
-    return passOver(run, kSlotOutputAppeared, f.outputPath);
-  }
+  if (published == PublishResult::nameTaken) return passOverDiscarding(run, f, kSlotOutputAppeared, f.outputPath);
   if (published == PublishResult::failed) return endRunFor(run, f, kMsgCannotCreate, f.outputPath);
   f.outputDirectory.sync();
   run.written.files.push_back(out.identity());
@@ -580,9 +563,9 @@ Step publishOutput(Run& run, FileState& f) {
 // Deletes or wipes the source as asked, where that can be done; a set-aside
 // input goes in any case.
 Step disposeStep(const Run& run, FileState& f) {
-  int disposal = run.settings.sourceDisposal;
-  if (f.inputIsTemporary && disposal == kKeepSource) disposal = kDeleteSource;
-  if (disposal == kKeepSource) return kProceed;
+  Disposal disposal = run.options.sourceDisposal;
+  if (f.inputIsTemporary && disposal == Disposal::keep) disposal = Disposal::remove;
+  if (disposal == Disposal::keep) return kProceed;
   int notice = -1;
   switch (disposeSource(f.input.directory, f.input.name, f.read, disposal)) {
     case DisposeResult::done: return kProceed;
@@ -609,18 +592,19 @@ struct SetAsideGuard {
 };
 
 Step treatFile(Run& run, const std::string& name) {
-  Settings& s = run.settings;
+  const Options& s = run.options;
   SetAsideGuard setAsideGuard;
   FileState f;
   f.input.path = name;
-  Step step = s.mode == kModeEncrypt   ? encryptSteps(run, f)
-              : s.mode == kModeDecrypt ? decryptSteps(run, f)
-                                       : listSteps(run, f);
+  Step step = s.mode == Mode::encrypt   ? encryptSteps(run, f)
+              : s.mode == Mode::decrypt ? decryptSteps(run, f)
+                                        : listSteps(run, f);
   if (step.kind != Step::proceed) return step;
 
-  if (s.container && (s.verbose || s.mode == kModeList))
-    listLine(f.header, s.encryptName == 1 ? std::string_view(kHiddenName) : f.storedName);
-  if (s.mode == kModeList) {
+  const FilePlan& plan = f.plan;
+  if (plan.container && (s.verbose || s.mode == Mode::list))
+    listLine(plan.header, plan.encryptName == 1 ? std::string_view(kHiddenName) : plan.storedName);
+  if (s.mode == Mode::list) {
     std::fputc('\n', stdout);
     return kProceed;
   }
@@ -630,7 +614,7 @@ Step treatFile(Run& run, const std::string& name) {
   if (f.bodyCut) {
     undoSetAside(run, f);
     return passOver(run, kSlotShortBody, f.input.path,
-                    std::to_string(f.restored) + " bytes of " + std::to_string(s.fileSize));
+                    std::to_string(f.restored) + " bytes of " + std::to_string(plan.fileSize));
   }
   step = disposeStep(run, f);
   if (s.verbose) std::fputc('\n', stdout);
@@ -644,18 +628,18 @@ int runFiles(Run& run) {
     showMessage(run.messages, kMsgOptionNamesFile, *word);
     return kMsgOptionNamesFile;
   }
-  RunEnd gathered = gatherSettings(run);
+  RunEnd gathered = gatherOptions(run);
   wipeKeyTexts(run);
   if (gathered) return *gathered;
-  Settings& s = run.settings;
+  const Options& s = run.options;
   if (run.fileNames.empty()) return run.filePassedOver ? 1 : showHelp(run.messages);
-  if (s.verbose || s.mode == kModeList) writeError(run.messages.slots[kSlotTitle] + "\n");
-  if (s.keyCount == 0 && (s.mode == kModeEncrypt || s.mode == kModeDecrypt)) {
+  if (s.verbose || s.mode == Mode::list) writeError(run.messages.slots[kSlotTitle] + "\n");
+  if (s.keyCount == 0 && (s.mode == Mode::encrypt || s.mode == Mode::decrypt)) {
     if (RunEnd end = obtainKey(run)) return *end;
   } else if (s.keyCount > 0) {
     if (RunEnd end = judgeKeyText(s.keyTextCheck, s.mode, run.messages)) return *end;
   }
-  makeKeyCheck(s.key, s.keyCheck);
+  makeKeyCheck(run.key.key, run.key.keyCheck);
 
   for (const std::string& name : run.fileNames) {
     Step step = treatFile(run, name);

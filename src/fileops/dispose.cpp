@@ -36,9 +36,9 @@ bool wipeFile(File& file) {
 }
 
 DisposeResult disposeSource(const Directory& directory, const std::string& name, const FileStatus& read,
-                            int disposal) {
+                            Disposal disposal) {
   if (!read.regular) return DisposeResult::notRegular;
-  if (disposal != 2) {
+  if (disposal != Disposal::wipe) {
     if (!stillTheFileRead(directory, name, read)) return DisposeResult::changed;
     return removeName(directory, name);
   }

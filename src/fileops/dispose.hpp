@@ -4,6 +4,7 @@
 // asked.
 #include <string>
 
+#include "container/run_options.hpp"
 #include "platform/directory.hpp"
 #include "platform/file.hpp"
 #include "platform/files.hpp"
@@ -21,13 +22,13 @@ enum class DisposeResult {
   cannotRemove,  // the name could not be removed
 };
 
-// disposal 1 deletes, 2 wipes and deletes the source `name` in `directory`;
+// Disposal::remove deletes, Disposal::wipe wipes and deletes the source `name` in `directory`;
 // `read` is the status of the file the pass read. A symbolic link is
 // removed alone (-s) or not at all (-s1); -s1 overwrites only a regular
 // file with one name that it can open for writing, and that is still the
 // file that was read.
 DisposeResult disposeSource(const Directory& directory, const std::string& name, const FileStatus& read,
-                            int disposal);
+                            Disposal disposal);
 
 // One pass of the 00 FF pattern in whole 512-byte records, from the first
 // byte, pushed to the storage device, after the size line on standard

@@ -25,14 +25,14 @@ std::string mergeOutputPath(const std::string& source, const PathParts& target,
   return joinPath(out);
 }
 
-std::string deriveOutputPath(int mode, int container, const std::string& inputPath,
+std::string deriveOutputPath(OutputKind kind, const std::string& inputPath,
                              const std::optional<std::string>& outputSpec, std::size_t fileCount,
                              std::string_view restoredName) {
   PathParts spec = splitPath(outputSpec.value_or(std::string()));
   // One name cannot serve several files: each keeps its own.
   if (fileCount > 1) spec.base.clear();
-  if (mode == 0) return mergeOutputPath(inputPath, spec, kContainerExtension);
-  if (container == 0) return mergeOutputPath(inputPath, spec, kRawOutputExtension);
+  if (kind == OutputKind::encrypted) return mergeOutputPath(inputPath, spec, kContainerExtension);
+  if (kind == OutputKind::headerlessPlain) return mergeOutputPath(inputPath, spec, kRawOutputExtension);
   if (!spec.base.empty()) return *outputSpec;
   // Only the restored name's own base name and extension count: a stored
   // name never chooses the directory.

@@ -21,9 +21,15 @@ inline constexpr char kTemporaryExtension[] = ".$$$";
 inline constexpr char kFirstBackupExtension[] = ".OLD";
 inline constexpr char kSecondBackupExtension[] = ".000";
 
-// mode 0 encrypt, 1 decrypt; restoredName is the plain stored name (used
-// when decrypting a container).
-std::string deriveOutputPath(int mode, int container, const std::string& inputPath,
+// What an output is named after.
+enum class OutputKind {
+  encrypted,        // the input's name with ".QEB"
+  headerlessPlain,  // the input's name with ".OUT": a headerless file decrypted
+  restored,         // the container's stored name
+};
+
+// restoredName is the plain stored name (used with OutputKind::restored).
+std::string deriveOutputPath(OutputKind kind, const std::string& inputPath,
                              const std::optional<std::string>& outputSpec, std::size_t fileCount,
                              std::string_view restoredName);
 

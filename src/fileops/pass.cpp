@@ -4,35 +4,18 @@
 #include <cstdio>
 #include <limits>
 #include <new>
-#include <optional>
 
 #include "cipher/cascade.hpp"
 #include "cipher/wipe.hpp"
+#include "fileops/body_rules.hpp"
+#include "fileops/progress.hpp"
 #include "platform/file.hpp"
 
 namespace qeb {
 
 namespace {
 
-constexpr std::size_t kBlock = 8;
-constexpr std::int64_t kMarksPerLine = 51;
-constexpr char kIndent[] = "\n                 ";  // under the first mark
-
-void progress(bool verbose, const char* text) {
-  if (verbose) std::fputs(text, stderr);
-}
-
-// The count of deciphered bytes of the final chunk of a headerless file:
-// its last byte says how many bytes of the final block are data, 0 to 7.
-// Any other value was never written by an encryption: the key is wrong or
-// the data damaged (nothing).
-std::optional<std::size_t> headerlessFinalCount(const std::uint8_t* chunk, std::size_t n) {
-  if (n == 0) return 0;
-  if (chunk[n - 1] >= kBlock) return std::nullopt;
-  std::int64_t count = static_cast<std::int64_t>(n) - static_cast<std::int64_t>(kBlock) + chunk[n - 1];
-  if (count < 0) return 0;
-  return std::min(static_cast<std::size_t>(count), n);
-}
+constexpr std::size_t kBlock = kBodyBlock;
 
 }  // namespace
 
@@ -40,18 +23,21 @@ ChunkBuffer::~ChunkBuffer() {
   if (bytes) secureWipe(bytes.get(), kChunkBufferSize);
 }
 
-PassResult cipherPass(const Settings& s, const CascadeKeys& keys, File& in, File& out, ChunkBuffer& buffer,
+PassResult cipherPass(const FilePlan& s, const CascadeKeys& keys, File& in, File& out, ChunkBuffer& buffer,
                       bool inputSizeKnown, std::int64_t* restored) {
   if (!buffer.bytes) {
     buffer.bytes.reset(new (std::nothrow) std::uint8_t[kChunkBufferSize]);
     if (!buffer.bytes) return PassResult::noBuffer;
   }
-  const bool encrypt = s.mode == kModeEncrypt;
-  const bool verbose = s.verbose != 0;
+  const bool encrypt = s.mode == Mode::encrypt;
+  const BodyForm form = s.container ? BodyForm::withHeader
+                        : encrypt   ? BodyForm::headerlessEncrypt
+                                    : BodyForm::headerlessDecrypt;
+  Progress progress(s.verbose != 0, encrypt);
 
   // Gives up the output: the caller must not let it pass for a whole one.
   auto abandon = [&](PassResult result) {
-    progress(verbose, "\n");
+    progress.abandon();
     secureWipe(buffer.bytes.get(), kChunkBufferSize);
     return result;
   };
@@ -62,8 +48,6 @@ PassResult cipherPass(const Settings& s, const CascadeKeys& keys, File& in, File
   std::int64_t fileSize = readAhead ? std::numeric_limits<std::int64_t>::max() : std::int64_t{s.fileSize};
   std::int64_t consumed = 0;
   int carried = -1;  // the byte read ahead, if any
-
-  progress(verbose, encrypt ? " encrypting -->  " : " decrypting -->  ");
 
   std::uint8_t chainValue[kBlock] = {};
   std::int64_t chunksWritten = 0;
@@ -107,45 +91,26 @@ PassResult cipherPass(const Settings& s, const CascadeKeys& keys, File& in, File
       if (n < kChunkSize) {
         finished = true;
         fillPadBytes(chunk + n, kBlock);
-        if (s.container) {
-          if (n == 0) {
-            bodyCut = !encrypt && before < fileSize;
-            break;
-          }
-          blocks = (n + kBlock - 1) / kBlock;
-        } else if (encrypt) {
-          blocks = n / kBlock + 1;
-          chunk[kBlock * blocks - 1] = static_cast<std::uint8_t>(n % kBlock);
-        } else {
-          blocks = (n + kBlock - 1) / kBlock;
+        blocks = finalChunkBlocks(form, n);
+        if (form == BodyForm::withHeader && blocks == 0) {
+          bodyCut = !encrypt && emptyEndCutsBody(before, fileSize);
+          break;
         }
+        if (form == BodyForm::headerlessEncrypt) chunk[kBlock * blocks - 1] = headerlessCountByte(n);
       }
 
       runCascade(keys, s.chainMode, chainValue, chunk, blocks);
 
       std::size_t count = kBlock * blocks;
       if (!encrypt) {
-        const std::int64_t through = before + static_cast<std::int64_t>(n);
-        // A body that ends before the recorded size's last whole block is
-        // cut short: only its whole blocks decipher to data; a
-        // pad-completed rest would be noise.
-        const std::int64_t needed = s.container ? (fileSize + 7) / 8 * 8 : 0;
-        if (s.container && n < kChunkSize && through < needed) {
-          count = n / kBlock * kBlock;
-          bodyCut = true;
-        } else if (through >= fileSize) {
+        const ChunkBytes bytes = decryptedChunkBytes(s.container != 0, fileSize, before, n, kChunkSize, blocks,
+                                                     n == 0 ? 0 : chunk[n - 1]);
+        count = bytes.count;
+        if (bytes.end == ChunkEnd::wrongCount) return abandon(PassResult::wrongCount);
+        if (bytes.end == ChunkEnd::cut) bodyCut = true;
+        if (bytes.end == ChunkEnd::last) {
           finished = true;
-          if (s.container) {
-            // Where the recorded data ends; a damaged size of 0 or less gives nothing.
-            count = fileSize <= 0 ? 0
-                                  : static_cast<std::size_t>((fileSize - 1) %
-                                                               static_cast<std::int64_t>(kChunkSize)) + 1;
-          } else {
-            const std::optional<std::size_t> final = headerlessFinalCount(chunk, n);
-            if (!final) return abandon(PassResult::wrongCount);
-            count = *final;
-            finalBlockLine = count > 0;
-          }
+          finalBlockLine = !s.container && count > 0;
           if (count == 0) break;
         }
       }
@@ -161,13 +126,12 @@ PassResult cipherPass(const Settings& s, const CascadeKeys& keys, File& in, File
     for (std::int64_t m = 0; m < marks; ++m) {
       // The line that reports the final block comes just before its mark.
       if (finalBlockLine && m == marks - 1) std::fputs("final_block ok \n", stdout);
-      progress(verbose, "*");
+      progress.mark();
       ++chunksWritten;
-      if (chunksWritten % kMarksPerLine == 0) progress(verbose, kIndent);
     }
   }
 
-  progress(verbose, encrypt ? "\n encryption ok !!!\n" : "\n decryption ok !!!\n");
+  progress.finish();
   secureWipe(buffer.bytes.get(), kChunkBufferSize);
   if (restored != nullptr) *restored = bytesWritten;
   return bodyCut ? PassResult::shortBody : PassResult::done;

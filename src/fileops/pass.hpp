@@ -10,7 +10,7 @@
 #include <string>
 
 #include "cipher/cascade_keys.hpp"
-#include "container/settings.hpp"
+#include "container/file_plan.hpp"
 #include "platform/file.hpp"
 
 namespace qeb {
@@ -41,12 +41,14 @@ enum class PassResult {
   wrongCount = 7,  // a headerless final count byte of 8 or more: a wrong key or damaged data
 };
 
-// `keys` are the cascade's keys for the pass's direction. inputSizeKnown
+// The plan gives the direction, chaining, body form, recorded size and
+// whether progress is shown; `keys` are the cascade's keys for its
+// direction. inputSizeKnown
 // false (a pipe, a device): a headerless body ends where the input ends,
 // found by reading one byte ahead, instead of at its size. `restored`, when
 // given, gets the number of bytes written to the output. Nothing is closed
 // or removed here: the caller owns both files.
-PassResult cipherPass(const Settings& settings, const CascadeKeys& keys, File& input, File& output,
+PassResult cipherPass(const FilePlan& plan, const CascadeKeys& keys, File& input, File& output,
                       ChunkBuffer& buffer, bool inputSizeKnown = true, std::int64_t* restored = nullptr);
 
 // Pseudo-random pad bytes from FEAL-32 keyed by two readings of the clock.

@@ -109,12 +109,6 @@ KeyReader::~KeyReader() {
   if (s.ownsFd) ::close(s.fd);
 }
 
-bool KeyReader::fromTerminal() const { return state_->terminal; }
-
-bool KeyReader::keyWaiting() {
-  return state_->pending >= 0 || waitReadable(state_->fd, 0);
-}
-
 KeyCode KeyReader::readKey() {
   State& s = *state_;
   if (s.pending >= 0) {

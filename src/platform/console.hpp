@@ -32,8 +32,6 @@ class KeyReader {
   KeyReader& operator=(const KeyReader&) = delete;
 
   KeyCode readKey();
-  bool keyWaiting();
-  bool fromTerminal() const;
 
  private:
   struct State;

@@ -22,7 +22,6 @@
 #include "cipher/cascade.hpp"
 #include "container/key.hpp"
 #include "container/keycheck.hpp"
-#include "container/settings.hpp"
 #include "fileops/names.hpp"
 #include "support/background.hpp"
 #include "support/decipher.hpp"
@@ -352,7 +351,7 @@ void Soak::step() {
         if (arg.rfind("-o", 0) == 0) outputSpec = arg.substr(2);
       std::set<std::string> outputs;
       for (const std::string& input : inputs)
-        outputs.insert(fs::path(deriveOutputPath(kModeDecrypt, 0, input, outputSpec, inputs.size(), {}))
+        outputs.insert(fs::path(deriveOutputPath(OutputKind::headerlessPlain, input, outputSpec, inputs.size(), {}))
                            .lexically_normal()
                            .generic_string());
       for (const std::string& holder : before.at(it->first))

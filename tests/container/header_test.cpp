@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "container/file_plan.hpp"
 #include "container/header.hpp"
 #include "platform/file.hpp"
 #include "support/files.hpp"
@@ -11,23 +12,24 @@ using test::Bytes;
 
 class Header : public ::testing::Test {
  protected:
-  void SetUp() override { setDefaults(settings_); }
+  void SetUp() override { setDefaults(options_); }
   std::string write(const std::string& name, const Bytes& data) {
     std::string path = dir_ / name;
     test::writeFile(path, data);
     return path;
   }
   test::TempDir dir_;
-  Settings settings_;
+  Options options_;
+  KeyCheck keyCheck_{};
 };
 
 TEST_F(Header, BuildsTheDefaultRecordFieldByField) {
   std::string path = write("report.txt", Bytes(1234, 'x'));
   ASSERT_TRUE(File(path, OpenMode::update).setModificationTime(803191507));
-  settings_.keyCheck = {0xAB, 0xCD};
+  keyCheck_ = {0xAB, 0xCD};
   ContainerHeader header;
   std::string stored;
-  ASSERT_EQ(buildHeader(path, settings_, header, stored), BuildResult::ok);
+  ASSERT_EQ(buildHeader(path, options_, keyCheck_, header, stored), BuildResult::ok);
   EXPECT_EQ(stored, "REPORT.TXT");
   const Bytes expected = test::fromHex(
       "07 08 01 01 AB CD 01 01  D2 04 00 00  D3 BA DF 2F  00 00 00 00  0A");
@@ -38,20 +40,20 @@ TEST_F(Header, BuildsTheDefaultRecordFieldByField) {
 
 TEST_F(Header, RecordsTheChoicesThatShapeIt) {
   std::string path = write("x", Bytes(3));
-  settings_.cipherMask = 6;  // no FEAL-N: its round count is recorded as 0
-  settings_.rounds = 64;
-  settings_.chainMode = 2;
-  settings_.encryptName = 1;
-  settings_.restoreTime = 0;
+  options_.cipherMask = 6;  // no FEAL-N: its round count is recorded as 0
+  options_.rounds = 64;
+  options_.chainMode = 2;
+  options_.encryptName = 1;
+  options_.restoreTime = 0;
   ContainerHeader header;
   std::string stored;
-  ASSERT_EQ(buildHeader(path, settings_, header, stored), BuildResult::ok);
+  ASSERT_EQ(buildHeader(path, options_, keyCheck_, header, stored), BuildResult::ok);
   EXPECT_EQ(header.flags(), 1 | 4 | 8);
   EXPECT_EQ(header.rounds(), 0);
   EXPECT_EQ(header.chainMode(), 2);
   EXPECT_EQ(header.cipherMask(), 6);
-  settings_.cipherMask = 7;
-  ASSERT_EQ(buildHeader(path, settings_, header, stored), BuildResult::ok);
+  options_.cipherMask = 7;
+  ASSERT_EQ(buildHeader(path, options_, keyCheck_, header, stored), BuildResult::ok);
   EXPECT_EQ(header.rounds(), 64);
 }
 
@@ -71,10 +73,10 @@ TEST_F(Header, TimesOutsideTheFieldAreRecordedAtItsEnds) {
     ContainerHeader header;
     std::string stored;
     BuildNotes notes;
-    ASSERT_EQ(buildHeader(path, settings_, header, stored, notes), BuildResult::ok);
+    ASSERT_EQ(buildHeader(path, options_, keyCheck_, header, stored, notes), BuildResult::ok);
     EXPECT_EQ(header.fileTime(), c.recorded);
     EXPECT_EQ(notes.timeClamped, c.clamped);
-    Settings applied;
+    FilePlan applied;
     applyHeader(applied, header);
     EXPECT_EQ(applied.fileTime, static_cast<std::int64_t>(c.recorded)) << "read unsigned";
   }
@@ -84,9 +86,9 @@ TEST_F(Header, UnreadableStatusIsReported) {
   ContainerHeader header;
   std::string stored;
   BuildNotes notes;
-  EXPECT_EQ(buildHeader(dir_ / "missing", settings_, header, stored, notes), BuildResult::cannotStat);
+  EXPECT_EQ(buildHeader(dir_ / "missing", options_, keyCheck_, header, stored, notes), BuildResult::cannotStat);
   EXPECT_EQ(notes.reason, "No such file or directory");
-  EXPECT_EQ(buildHeader(dir_.path().string(), settings_, header, stored, notes), BuildResult::cannotStat);
+  EXPECT_EQ(buildHeader(dir_.path().string(), options_, keyCheck_, header, stored, notes), BuildResult::cannotStat);
   EXPECT_EQ(notes.reason, "Is a directory");
 }
 
@@ -157,27 +159,29 @@ TEST_F(Header, LongNameFieldKeepsTwelveBytesAndMovesTheData) {
   std::string name;
   ASSERT_EQ(readHeader(write("long", file), header, name), ReadHeaderResult::ok);
   EXPECT_EQ(name, "abcdefghijkl");
-  applyHeader(settings_, header);
-  EXPECT_EQ(settings_.dataOffset, 26 + 20);
+  FilePlan plan;
+  applyHeader(plan, header);
+  EXPECT_EQ(plan.dataOffset, 26 + 20);
 }
 
-TEST_F(Header, ApplyingItHandsTheContainersChoicesToTheSettings) {
+TEST_F(Header, ApplyingItHandsTheContainersChoicesToThePlan) {
   ContainerHeader header;
   header.bytes = {0x0A, 32, 2, 5, 0x12, 0x34, 9, 8, 0xFF, 0xFF, 0xFF, 0xFF, 1, 0, 0, 0, 0, 0, 0, 0, 7};
-  applyHeader(settings_, header);
-  EXPECT_EQ(settings_.storeKeyCheck, 0);
-  EXPECT_EQ(settings_.restoreTime, 1);
-  EXPECT_EQ(settings_.headerFlag2, 0);
-  EXPECT_EQ(settings_.encryptName, 1);
-  EXPECT_EQ(settings_.rounds, 32);
-  EXPECT_EQ(settings_.chainMode, 2);
-  EXPECT_EQ(settings_.cipherMask, 5);
-  EXPECT_EQ(settings_.keyCheck, (std::array<std::uint8_t, 2>{0x12, 0x34}));
-  EXPECT_EQ(settings_.headerByte6, 9);
-  EXPECT_EQ(settings_.headerByte7, 8);
-  EXPECT_EQ(settings_.dataOffset, 33);
-  EXPECT_EQ(settings_.fileSize, -1);
-  EXPECT_EQ(settings_.fileTime, 1);
+  FilePlan plan;
+  applyHeader(plan, header);
+  EXPECT_EQ(plan.storeKeyCheck, 0);
+  EXPECT_EQ(plan.restoreTime, 1);
+  EXPECT_EQ(plan.headerFlag2, 0);
+  EXPECT_EQ(plan.encryptName, 1);
+  EXPECT_EQ(plan.rounds, 32);
+  EXPECT_EQ(plan.chainMode, 2);
+  EXPECT_EQ(plan.cipherMask, 5);
+  EXPECT_EQ(plan.keyCheck, (std::array<std::uint8_t, 2>{0x12, 0x34}));
+  EXPECT_EQ(plan.headerByte6, 9);
+  EXPECT_EQ(plan.headerByte7, 8);
+  EXPECT_EQ(plan.dataOffset, 33);
+  EXPECT_EQ(plan.fileSize, -1);
+  EXPECT_EQ(plan.fileTime, 1);
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "cipher/feal.hpp"
 #include "container/key.hpp"
 #include "support/files.hpp"
 
@@ -17,17 +16,6 @@ Bytes keyOf(const std::string& text) {
   return Bytes(key.begin(), key.end());
 }
 
-// The pass phrase form computed step by step: 16 characters, blank-filled,
-// two separate FEAL-8 blocks under the fixed schedule.
-Bytes passphraseOf(const std::string& sixteenOrFewer) {
-  Key key;
-  key.fill(' ');
-  std::copy(sixteenOrFewer.begin(), sixteenOrFewer.end(), key.begin());
-  fealBlock(8, std::span<std::uint8_t, 8>(key.data(), 8), passphraseSchedule);
-  fealBlock(8, std::span<std::uint8_t, 8>(key.data() + 8, 8), passphraseSchedule);
-  return Bytes(key.begin(), key.end());
-}
-
 struct KeyCase {
   std::string text;
   std::string keyHex;
@@ -35,14 +23,14 @@ struct KeyCase {
 
 void PrintTo(const KeyCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
 
-class HexAndLiteralKeys : public ::testing::TestWithParam<KeyCase> {};
+class KeyTexts : public ::testing::TestWithParam<KeyCase> {};
 
-TEST_P(HexAndLiteralKeys, GiveTheseBytes) {
+TEST_P(KeyTexts, GiveTheseBytes) {
   EXPECT_EQ(test::toHex(keyOf(GetParam().text)), GetParam().keyHex);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Forms, HexAndLiteralKeys,
+    Forms, KeyTexts,
     ::testing::Values(
         KeyCase{"=", "00000000000000000000000000000000"},
         KeyCase{"=7", "70000000000000000000000000000000"},
@@ -56,23 +44,32 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{";", "00000000000000000000000000000000"},
         KeyCase{";ABCDEFGHIJKLMNOPQRST", "4142434445464748494A4B4C4D4E4F50"}));
 
-TEST(PassPhrase, IsCutOrBlankFilledToSixteenCharacters) {
-  EXPECT_EQ(keyOf("correct horse"), passphraseOf("correct horse"));
-  EXPECT_EQ(keyOf("0123456789abcdefXYZW"), passphraseOf("0123456789abcdef"));
-  EXPECT_EQ(keyOf("0123456789abcdefXYZW"), keyOf("0123456789abcdef"));
-  EXPECT_EQ(keyOf(""), passphraseOf(""));
-  EXPECT_NE(keyOf("Secret"), keyOf("secret"));
-}
-
-TEST(PassPhrase, LeadingColonLetsItBeginWithAFormCharacter) {
-  EXPECT_EQ(keyOf(":=abc"), passphraseOf("=abc"));
-  EXPECT_EQ(keyOf(":#file"), passphraseOf("#file"));
-  EXPECT_EQ(keyOf(":;x"), passphraseOf(";x"));
-  EXPECT_EQ(keyOf("::x"), passphraseOf(":x"));
-  EXPECT_EQ(keyOf(":plain"), keyOf("plain"));
-  // Sixteen characters count after the colon.
-  EXPECT_EQ(keyOf(":0123456789abcdefZ"), passphraseOf("0123456789abcdef"));
-}
+// Pass-phrase keys worked out apart from this code: a short script that
+// follows the README's Container format section (the text blank-filled to
+// 16 characters, each half one FEAL-8 block under the fixed 32-byte
+// schedule, FEAL-N as the README gives it in full, itself checked against
+// the README's FEAL-8 example). "correct horse" was also checked against a
+// container qeb wrote: its header's key check value 77 DE is FEAL-64 of the
+// zero block under these bytes 0-7, and -k= with these 32 digits decrypts it.
+INSTANTIATE_TEST_SUITE_P(
+    PassPhrases, KeyTexts,
+    ::testing::Values(
+        KeyCase{"correct horse", "F4C77F2379BFF00A4BD7AE9F99CD500D"},
+        KeyCase{"0123456789abcdef", "76D59ADEC91EE95C122BAD6AE246BD04"},
+        // Only the first 16 characters count.
+        KeyCase{"0123456789abcdefXYZW", "76D59ADEC91EE95C122BAD6AE246BD04"},
+        // Sixteen blanks: both halves alike.
+        KeyCase{"", "378E714625943D14378E714625943D14"},
+        KeyCase{"Secret", "67E2DD0412615B9F378E714625943D14"},
+        KeyCase{"secret", "17B627D5E1B713E9378E714625943D14"},
+        // A leading colon is dropped, so a phrase may begin with a form
+        // character; sixteen characters count after it.
+        KeyCase{":=abc", "A915391AE1DBE392378E714625943D14"},
+        KeyCase{":#file", "A2EAE7EFECA973F4378E714625943D14"},
+        KeyCase{":;x", "9BD1C829131141F3378E714625943D14"},
+        KeyCase{"::x", "146318E20C26DC14378E714625943D14"},
+        KeyCase{":Secret", "67E2DD0412615B9F378E714625943D14"},
+        KeyCase{":0123456789abcdefZ", "76D59ADEC91EE95C122BAD6AE246BD04"}));
 
 TEST(PassPhrase, ScheduleIsTheDocumentedConstant) {
   // Containers keyed by pass phrases depend on these bytes for ever.

@@ -5,6 +5,7 @@
 
 #include "driver/messages.hpp"
 #include "driver/options.hpp"
+#include "platform/text.hpp"
 
 namespace qeb {
 namespace {
@@ -16,9 +17,11 @@ struct Fields {
   bool operator==(const Fields&) const = default;
 };
 
-Fields fieldsOf(const Settings& s) {
-  return {s.rounds,  s.chainMode,      s.cipherMask, s.mode,      s.restoreTime,
-          s.encryptName, s.verbose, s.sourceDisposal, s.container, s.optionSet};
+Fields fieldsOf(const Options& s) {
+  return {s.rounds,      s.chainMode, s.cipherMask,
+          static_cast<int>(s.mode), s.restoreTime, s.encryptName,
+          s.verbose,     static_cast<int>(s.sourceDisposal), s.container,
+          s.optionSet};
 }
 
 std::ostream& operator<<(std::ostream& os, const Fields& f) {
@@ -44,11 +47,12 @@ class ParseOptions : public ::testing::TestWithParam<OptionCase> {};
 
 TEST_P(ParseOptions, SetsTheFieldsOrShowsTheHelp) {
   const OptionCase& c = GetParam();
-  Settings s;
+  Options s;
+  RunKey key;
   setDefaults(s);
   MessageTable messages = builtInMessages();
   testing::internal::CaptureStdout();
-  RunEnd end = parseOptions(c.words, s, nullptr, messages);
+  RunEnd end = parseOptions(c.words, s, key.key, nullptr, messages);
   std::string out = testing::internal::GetCapturedStdout();
   if (c.showsHelp) {
     ASSERT_TRUE(end.has_value());
@@ -119,46 +123,49 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{{"-a2", "-a4", "-c2", "-c1"}, false, with(kDefaults, &Fields::cipherMask, 4)}));
 
 TEST(ParseOptions, CollectsFileNamesOnlyWhenAsked) {
-  Settings s;
+  Options s;
+  RunKey key;
   setDefaults(s);
   MessageTable messages = builtInMessages();
   std::vector<std::string> words{"a.txt", "-e", "@list", "b.txt", "-oout/", "/tmp/c.txt", "/s", "@"};
   std::vector<std::string> names;
-  EXPECT_FALSE(parseOptions(words, s, &names, messages));
+  EXPECT_FALSE(parseOptions(words, s, key.key, &names, messages));
   // An absolute path is a name; "/s" alone is still the option.
   EXPECT_EQ(names, (std::vector<std::string>{"a.txt", "b.txt", "/tmp/c.txt"}));
-  EXPECT_EQ(s.sourceDisposal, kDeleteSource);
+  EXPECT_EQ(s.sourceDisposal, Disposal::remove);
   ASSERT_TRUE(s.listFile.has_value());
   EXPECT_EQ(*s.listFile, "");  // the last '@' word counts, even empty
   ASSERT_TRUE(s.outputSpec.has_value());
   EXPECT_EQ(*s.outputSpec, "out/");
 
-  Settings again;
+  Options again;
   setDefaults(again);
-  EXPECT_FALSE(parseOptions(words, again, nullptr, messages));
-  EXPECT_EQ(again.mode, kModeEncrypt);
+  EXPECT_FALSE(parseOptions(words, again, key.key, nullptr, messages));
+  EXPECT_EQ(again.mode, Mode::encrypt);
 }
 
 TEST(ParseOptions, KeyOptionDerivesAtOnceAndCounts) {
-  Settings s;
+  Options s;
+  RunKey key;
   setDefaults(s);
   MessageTable messages = builtInMessages();
   std::vector<std::string> words{"-k=01", "-K;ab"};
-  EXPECT_FALSE(parseOptions(words, s, nullptr, messages));
+  EXPECT_FALSE(parseOptions(words, s, key.key, nullptr, messages));
   EXPECT_EQ(s.keyCount, 2);
   // The last -k gives the key: the literal "ab" zero-filled.
-  EXPECT_EQ(s.key[0], 'a');
-  EXPECT_EQ(s.key[1], 'b');
-  EXPECT_EQ(s.key[2], 0);
+  EXPECT_EQ(key.key[0], 'a');
+  EXPECT_EQ(key.key[1], 'b');
+  EXPECT_EQ(key.key[2], 0);
 }
 
 TEST(ParseOptions, MissingKeyFileEndsTheRunWithItsCode) {
-  Settings s;
+  Options s;
+  RunKey key;
   setDefaults(s);
   MessageTable messages = builtInMessages();
   std::vector<std::string> words{"-k#/nonexistent/key/file"};
   testing::internal::CaptureStderr();
-  RunEnd end = parseOptions(words, s, nullptr, messages);
+  RunEnd end = parseOptions(words, s, key.key, nullptr, messages);
   std::string err = testing::internal::GetCapturedStderr();
   ASSERT_TRUE(end.has_value());
   EXPECT_EQ(*end, kMsgNoKeyFile);

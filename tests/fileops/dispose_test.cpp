@@ -67,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, WipeFile,
 
 struct DisposeCase {
   const char* what;
-  int disposal;  // 1 delete, 2 wipe and delete
+  Disposal disposal;
   // Makes "source" in the directory (and anything beside it).
   std::function<void(const TempDir&)> make;
   // Changes the directory after the source was read.
@@ -125,18 +125,18 @@ TEST_P(DisposeSource, DisposesOnlyAsAsked) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, DisposeSource,
     ::testing::Values(
-        DisposeCase{"Delete", 1, plainSource, nothing, DisposeResult::done, true, false},
-        DisposeCase{"Wipe", 2, plainSource, nothing, DisposeResult::done, true, true},
-        DisposeCase{"DeleteALinkRemovesTheLinkOnly", 1, linkedSource, nothing, DisposeResult::done, true,
+        DisposeCase{"Delete", Disposal::remove, plainSource, nothing, DisposeResult::done, true, false},
+        DisposeCase{"Wipe", Disposal::wipe, plainSource, nothing, DisposeResult::done, true, true},
+        DisposeCase{"DeleteALinkRemovesTheLinkOnly", Disposal::remove, linkedSource, nothing, DisposeResult::done, true,
                     false},
-        DisposeCase{"WipeALinkIsRefused", 2, linkedSource, nothing, DisposeResult::link, false, false},
-        DisposeCase{"WipeAFileWithTwoNamesIsRefused", 2, hardLinkedSource, nothing, DisposeResult::otherNames,
+        DisposeCase{"WipeALinkIsRefused", Disposal::wipe, linkedSource, nothing, DisposeResult::link, false, false},
+        DisposeCase{"WipeAFileWithTwoNamesIsRefused", Disposal::wipe, hardLinkedSource, nothing, DisposeResult::otherNames,
                     false, false},
-        DisposeCase{"DeleteAFileWithTwoNamesRemovesOneName", 1, hardLinkedSource, nothing,
+        DisposeCase{"DeleteAFileWithTwoNamesRemovesOneName", Disposal::remove, hardLinkedSource, nothing,
                     DisposeResult::done, true, false},
-        DisposeCase{"DeleteANameThatNowHoldsAnotherFile", 1, plainSource, swapSource, DisposeResult::changed,
+        DisposeCase{"DeleteANameThatNowHoldsAnotherFile", Disposal::remove, plainSource, swapSource, DisposeResult::changed,
                     false, false},
-        DisposeCase{"WipeANameThatNowHoldsAnotherFile", 2, plainSource, swapSource, DisposeResult::changed,
+        DisposeCase{"WipeANameThatNowHoldsAnotherFile", Disposal::wipe, plainSource, swapSource, DisposeResult::changed,
                     false, false}),
     [](const auto& testInfo) { return std::string(testInfo.param.what); });
 
@@ -147,7 +147,8 @@ TEST(DisposeSourceRefuses, WhatIsNoRegularFile) {
   Directory directory = Directory::holding(dir / "pipe", name);
   FileStatus status;
   ASSERT_TRUE(directory.status(name, status));
-  for (int disposal : {1, 2}) EXPECT_EQ(disposeSource(directory, name, status, disposal), DisposeResult::notRegular);
+  for (Disposal disposal : {Disposal::remove, Disposal::wipe})
+    EXPECT_EQ(disposeSource(directory, name, status, disposal), DisposeResult::notRegular);
   EXPECT_TRUE(fs::is_fifo(dir / "pipe"));
 }
 

@@ -19,13 +19,9 @@ using test::readText;
 using test::TempDir;
 using test::writeText;
 
-constexpr int kEncrypt = 0;
-constexpr int kDecrypt = 1;
-
 struct DeriveCase {
   const char* what;
-  int mode;
-  int container;
+  OutputKind kind;
   const char* input;
   std::optional<std::string> spec;
   std::size_t fileCount;
@@ -39,7 +35,7 @@ class DeriveOutputPath : public ::testing::TestWithParam<DeriveCase> {};
 
 TEST_P(DeriveOutputPath, PutsTheOutputWhereTheModeAndTheSpecificationSay) {
   const DeriveCase& c = GetParam();
-  EXPECT_EQ(deriveOutputPath(c.mode, c.container, c.input, c.spec, c.fileCount, c.restored),
+  EXPECT_EQ(deriveOutputPath(c.kind, c.input, c.spec, c.fileCount, c.restored),
             c.expected);
 }
 
@@ -48,69 +44,69 @@ const std::optional<std::string> kNoSpec;
 INSTANTIATE_TEST_SUITE_P(
     Encryption, DeriveOutputPath,
     ::testing::Values(
-        DeriveCase{"beside the input", kEncrypt, 1, "report.txt", kNoSpec, 1, "", "report.QEB"},
-        DeriveCase{"in the input's directory", kEncrypt, 1, "dir/report.txt", kNoSpec, 1, "",
+        DeriveCase{"beside the input", OutputKind::encrypted, "report.txt", kNoSpec, 1, "", "report.QEB"},
+        DeriveCase{"in the input's directory", OutputKind::encrypted, "dir/report.txt", kNoSpec, 1, "",
                    "dir/report.QEB"},
-        DeriveCase{"no -o at all", kEncrypt, 1, "dir/report.txt", "", 1, "",
+        DeriveCase{"no -o at all", OutputKind::encrypted, "dir/report.txt", "", 1, "",
                    "dir/report.QEB"},
-        DeriveCase{"a directory only", kEncrypt, 1, "dir/report.txt", "safe/", 1, "",
+        DeriveCase{"a directory only", OutputKind::encrypted, "dir/report.txt", "safe/", 1, "",
                    "safe/report.QEB"},
-        DeriveCase{"a drive and directory", kEncrypt, 1, "dir/report.txt", "D:\\SAFE\\", 1, "",
+        DeriveCase{"a drive and directory", OutputKind::encrypted, "dir/report.txt", "D:\\SAFE\\", 1, "",
                    "D:\\SAFE\\report.QEB"},
-        DeriveCase{"a name with one file stays in the input's directory", kEncrypt, 1,
+        DeriveCase{"a name with one file stays in the input's directory", OutputKind::encrypted,
                    "dir/report.txt", "NEW", 1, "", "dir/NEW.QEB"},
-        DeriveCase{"a name is ignored with several files", kEncrypt, 1, "dir/report.txt", "NEW",
+        DeriveCase{"a name is ignored with several files", OutputKind::encrypted, "dir/report.txt", "NEW",
                    2, "", "dir/report.QEB"},
-        DeriveCase{"ALL.QEB with several files", kEncrypt, 1, "report.txt", "D/ALL.QEB", 2, "",
+        DeriveCase{"ALL.QEB with several files", OutputKind::encrypted, "report.txt", "D/ALL.QEB", 2, "",
                    "D/report.QEB"},
-        DeriveCase{"the -o extension with several files", kEncrypt, 1, "report.txt",
+        DeriveCase{"the -o extension with several files", OutputKind::encrypted, "report.txt",
                    "D/ALL.ENC", 3, "", "D/report.ENC"},
-        DeriveCase{"a directory without separator is a base name", kEncrypt, 1, "dir/report.txt",
+        DeriveCase{"a directory without separator is a base name", OutputKind::encrypted, "dir/report.txt",
                    "safe", 1, "", "dir/safe.QEB"},
-        DeriveCase{"the same with a drive", kEncrypt, 1, "report.txt", "C:\\SAFE", 1, "",
+        DeriveCase{"the same with a drive", OutputKind::encrypted, "report.txt", "C:\\SAFE", 1, "",
                    "C:\\SAFE.QEB"},
-        DeriveCase{"a container's own name", kEncrypt, 1, "X.QEB", kNoSpec, 1, "", "X.QEB"},
-        DeriveCase{"a long name kept whole", kEncrypt, 1, "document-version-one.markdown",
+        DeriveCase{"a container's own name", OutputKind::encrypted, "X.QEB", kNoSpec, 1, "", "X.QEB"},
+        DeriveCase{"a long name kept whole", OutputKind::encrypted, "document-version-one.markdown",
                    kNoSpec, 1, "", "document-version-one.QEB"},
-        DeriveCase{"a dot file", kEncrypt, 1, "home/.profile", kNoSpec, 1, "",
+        DeriveCase{"a dot file", OutputKind::encrypted, "home/.profile", kNoSpec, 1, "",
                    "home/.profile.QEB"},
-        DeriveCase{"headerless encryption", kEncrypt, 0, "report.txt", kNoSpec, 1, "",
+        DeriveCase{"headerless encryption", OutputKind::encrypted, "report.txt", kNoSpec, 1, "",
                    "report.QEB"}));
 
 INSTANTIATE_TEST_SUITE_P(
     DecryptionWithHeader, DeriveOutputPath,
     ::testing::Values(
-        DeriveCase{"the restored name alone", kDecrypt, 1, "X.QEB", kNoSpec, 1, "REPORT.TXT",
+        DeriveCase{"the restored name alone", OutputKind::restored, "X.QEB", kNoSpec, 1, "REPORT.TXT",
                    "REPORT.TXT"},
-        DeriveCase{"the current directory, not the container's", kDecrypt, 1, "archive/X.QEB",
+        DeriveCase{"the current directory, not the container's", OutputKind::restored, "archive/X.QEB",
                    kNoSpec, 1, "REPORT.TXT", "REPORT.TXT"},
-        DeriveCase{"a directory only", kDecrypt, 1, "X.QEB", "safe/", 1, "REPORT.TXT",
+        DeriveCase{"a directory only", OutputKind::restored, "X.QEB", "safe/", 1, "REPORT.TXT",
                    "safe/REPORT.TXT"},
-        DeriveCase{"a name with one file, without extension", kDecrypt, 1, "X.QEB", "NEW", 1,
+        DeriveCase{"a name with one file, without extension", OutputKind::restored, "X.QEB", "NEW", 1,
                    "REPORT.TXT", "NEW"},
-        DeriveCase{"a name exactly as written", kDecrypt, 1, "X.QEB", "out//new.txt", 1,
+        DeriveCase{"a name exactly as written", OutputKind::restored, "X.QEB", "out//new.txt", 1,
                    "REPORT.TXT", "out//new.txt"},
-        DeriveCase{"ALL.QEB with several files", kDecrypt, 1, "X.QEB", "D/ALL.QEB", 2,
+        DeriveCase{"ALL.QEB with several files", OutputKind::restored, "X.QEB", "D/ALL.QEB", 2,
                    "REPORT.TXT", "D/REPORT.TXT"},
-        DeriveCase{"a directory without separator is the output itself", kDecrypt, 1, "X.QEB",
+        DeriveCase{"a directory without separator is the output itself", OutputKind::restored, "X.QEB",
                    "C:\\SAFE", 1, "REPORT.TXT", "C:\\SAFE"},
-        DeriveCase{"a restored directory is dropped", kDecrypt, 1, "X.QEB", kNoSpec, 1,
+        DeriveCase{"a restored directory is dropped", OutputKind::restored, "X.QEB", kNoSpec, 1,
                    "SUB/EVIL.TXT", "EVIL.TXT"},
-        DeriveCase{"a restored climb is dropped", kDecrypt, 1, "X.QEB", "safe/", 1,
+        DeriveCase{"a restored climb is dropped", OutputKind::restored, "X.QEB", "safe/", 1,
                    "../../EV.TXT", "safe/EV.TXT"},
-        DeriveCase{"a restored drive is dropped", kDecrypt, 1, "X.QEB", "safe/", 1,
+        DeriveCase{"a restored drive is dropped", OutputKind::restored, "X.QEB", "safe/", 1,
                    "C:\\EVIL.TXT", "safe/EVIL.TXT"},
-        DeriveCase{"a name that is the input's", kDecrypt, 1, "X.QEB", kNoSpec, 1, "X.QEB",
+        DeriveCase{"a name that is the input's", OutputKind::restored, "X.QEB", kNoSpec, 1, "X.QEB",
                    "X.QEB"}));
 
 INSTANTIATE_TEST_SUITE_P(
     HeaderlessDecryption, DeriveOutputPath,
     ::testing::Values(
-        DeriveCase{"beside the input", kDecrypt, 0, "dir/c.QEB", kNoSpec, 1, "", "dir/c.OUT"},
-        DeriveCase{"a name with one file", kDecrypt, 0, "dir/c.QEB", "NEW", 1, "",
+        DeriveCase{"beside the input", OutputKind::headerlessPlain, "dir/c.QEB", kNoSpec, 1, "", "dir/c.OUT"},
+        DeriveCase{"a name with one file", OutputKind::headerlessPlain, "dir/c.QEB", "NEW", 1, "",
                    "dir/NEW.OUT"},
-        DeriveCase{"a directory only", kDecrypt, 0, "c.QEB", "D/", 1, "", "D/c.OUT"},
-        DeriveCase{"ALL.QEB with several files", kDecrypt, 0, "c.bin", "D/ALL.QEB", 2, "",
+        DeriveCase{"a directory only", OutputKind::headerlessPlain, "c.QEB", "D/", 1, "", "D/c.OUT"},
+        DeriveCase{"ALL.QEB with several files", OutputKind::headerlessPlain, "c.bin", "D/ALL.QEB", 2, "",
                    "D/c.QEB"}));
 
 struct MergeCase {

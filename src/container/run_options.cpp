@@ -1,16 +1,12 @@
-#include "container/settings.hpp"
-
-#include "cipher/wipe.hpp"
+#include "container/run_options.hpp"
 
 namespace qeb {
 
-Settings::~Settings() { wipeKeyMaterial(*this); }
-
-void setDefaults(Settings& s) {
+void setDefaults(Options& s) {
   s.rounds = 8;
   s.chainMode = 1;
   s.cipherMask = 1;
-  s.mode = kModeList;
+  s.mode = Mode::list;
   s.restoreTime = 1;
   s.headerFlag2 = 1;
   s.encryptName = 0;
@@ -21,22 +17,13 @@ void setDefaults(Settings& s) {
   s.container = 1;
   s.headerByte7 = 1;
   s.headerByte6 = 1;
-  s.dataOffset = 0;
-  s.fileSize = 0;
-  s.fileTime = 0;
   s.keyCount = 0;
   s.verbose = 1;
-  s.sourceDisposal = kKeepSource;
+  s.sourceDisposal = Disposal::keep;
   s.optionSet = 0;
   s.keyTextCheck = KeyTextCheck::sound;
   s.outputSpec.reset();
   s.listFile.reset();
-  wipeKeyMaterial(s);
-}
-
-void wipeKeyMaterial(Settings& s) {
-  secureWipeObject(s.keyCheck);
-  secureWipeObject(s.key);
 }
 
 }  // namespace qeb

@@ -1,0 +1,12 @@
+#include "container/run_key.hpp"
+
+#include "cipher/wipe.hpp"
+
+namespace qeb {
+
+RunKey::~RunKey() {
+  secureWipeObject(keyCheck);
+  secureWipeObject(key);
+}
+
+}  // namespace qeb

@@ -1,0 +1,20 @@
+#include "driver/key_outcome.hpp"
+
+namespace qeb {
+
+RunEnd keyOutcome(KeyResult result, const KeyFileProblem& keyFile, const MessageTable& messages) {
+  switch (result) {
+    case KeyResult::ok: return std::nullopt;
+    case KeyResult::escaped: return 0;
+    case KeyResult::keyFileMissing:
+      showMessage(messages, kMsgNoKeyFile, keyFile.path, keyFile.reason);
+      return kMsgNoKeyFile;
+    case KeyResult::keyFileUnreadable:
+      showMessage(messages, kMsgReadFailed, keyFile.path, keyFile.reason);
+      return kMsgReadFailed;
+    case KeyResult::inputEnded: showNotice(messages, kSlotKeyInputEnded); return kMsgReadFailed;
+  }
+  return std::nullopt;
+}
+
+}  // namespace qeb

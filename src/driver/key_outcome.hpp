@@ -1,0 +1,19 @@
+#pragma once
+// What becomes of a key that could not be had, wherever it was asked for
+// (a -k option, the key list, the prompt): the one place that turns a key
+// result into its message and the run's end.
+#include <optional>
+
+#include "container/key.hpp"
+#include "driver/messages.hpp"
+
+namespace qeb {
+
+// The exit code that ends the run, or nothing when the run goes on.
+using RunEnd = std::optional<int>;
+
+// Nothing for a key that was had; else the message shown and the code the
+// run ends with (0 for an Esc at the prompt).
+RunEnd keyOutcome(KeyResult result, const KeyFileProblem& keyFile, const MessageTable& messages);
+
+}  // namespace qeb
