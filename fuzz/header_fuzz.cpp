@@ -25,7 +25,7 @@ CascadeKeys decryptionKeys(const Settings& s) {
   return CascadeKeys(s.key, s.rounds, static_cast<unsigned>(s.cipherMask), CascadeDirection::decrypt);
 }
 
-void decryptWithHeader(const std::string& input, const std::string& output, ChunkBuffer& chunk) {
+void decryptWithHeader(const std::string& input, const std::string& output, TransferBuffers& chunk) {
   ContainerHeader header;
   std::string storedName;
   if (readHeader(input, header, storedName) != ReadHeaderResult::ok) return;
@@ -53,7 +53,7 @@ void decryptWithHeader(const std::string& input, const std::string& output, Chun
   if (s.fileSize <= 0 ? written != 0 : written > static_cast<std::uintmax_t>(s.fileSize)) __builtin_trap();
 }
 
-void decryptHeaderless(const std::string& input, const std::string& output, ChunkBuffer& chunk,
+void decryptHeaderless(const std::string& input, const std::string& output, TransferBuffers& chunk,
                        std::uint8_t choice) {
   Settings s;
   setDefaults(s);
@@ -73,7 +73,7 @@ void decryptHeaderless(const std::string& input, const std::string& output, Chun
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   qeb::fuzz::prepareScratch();
-  static ChunkBuffer chunk;
+  static TransferBuffers chunk;
   const std::string input = qeb::fuzz::scratchFile("input", data, size);
   const std::string output = qeb::fuzz::scratchPath("output");
   decryptWithHeader(input, output, chunk);

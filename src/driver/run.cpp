@@ -41,7 +41,8 @@ struct Run {
   std::vector<std::string> fileNames;
   OptionLines optionLines;
   KeyList keyList;
-  ChunkBuffer chunk;
+  TransferBuffers transferBuffers;
+  PassThreads passThreads;
   std::string configPath;
   RunOutputs written;  // outputs of the files treated so far
   // A named file was passed over or not completed as asked: the run goes
@@ -429,7 +430,8 @@ Step passStep(Run& run, FileState& f) {
                                                 : CascadeDirection::decrypt);
   guardPartialOutput(f.outputPath);
   std::int64_t restored = 0;
-  PassResult result = cipherPass(s, keys, f.inputPath, f.outputPath, run.chunk, &restored);
+  PassResult result = cipherPass(s, keys, f.inputPath, f.outputPath, run.transferBuffers,
+                                 run.passThreads, &restored);
   releasePartialOutput();
   if (result == PassResult::done) return kProceed;
   if (result == PassResult::shortBody) {
@@ -507,6 +509,14 @@ Step treatFile(Run& run, const std::string& name) {
   return kProceed;
 }
 
+// As many threads as pay for large files, unless the hidden switch fixes a
+// count, which then holds for every file whatever its size.
+PassThreads passThreadsFromSwitch() {
+  const unsigned fixed = passThreadsSwitch(environmentValue(kThreadsVariable), 0);
+  if (fixed > 0) return {fixed, 0};
+  return {defaultPassThreads(), kThreadedInputBytes};
+}
+
 int runFiles(Run& run) {
   // A wildcard can bring in a file whose name reads as an option: -s1.txt
   // would wipe the sources. Such a word is refused before anything is done.
@@ -545,6 +555,7 @@ int runQeb(int argc, char** argv) {
   int code;
   try {
     Run run;
+    run.passThreads = passThreadsFromSwitch();
     takeCommandWords(argc, argv, run.commandWords);
     code = runFiles(run);
   } catch (const std::bad_alloc&) {

@@ -1,12 +1,12 @@
 #include "fileops/pass.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
-#include <new>
+#include <cstring>
 #include <optional>
 
 #include "cipher/cascade.hpp"
-#include "cipher/wipe.hpp"
 #include "platform/file.hpp"
 #include "platform/files.hpp"
 
@@ -22,6 +22,27 @@ void progress(bool verbose, const char* text) {
   if (verbose) std::fputs(text, stderr);
 }
 
+// What the pass takes from the settings, read once at its start.
+struct PassRules {
+  bool encrypt = true;
+  bool container = true;
+  bool verbose = false;
+  int chainMode = kChainEcb;
+  std::int64_t fileSize = 0;     // decryption: where the data ends
+  std::int64_t dataOffset = 0;   // decryption with header: where the body starts
+};
+
+PassRules passRules(const Settings& s) {
+  PassRules r;
+  r.encrypt = s.mode == kModeEncrypt;
+  r.container = s.container != 0;
+  r.verbose = s.verbose != 0;
+  r.chainMode = s.chainMode;
+  r.fileSize = s.fileSize;
+  r.dataOffset = s.dataOffset;
+  return r;
+}
+
 // The count of deciphered bytes of the final chunk of a headerless file:
 // its last byte says how many bytes of the final block are data, 0 to 7.
 // Any other value was never written by an encryption: the key is wrong or
@@ -34,133 +55,255 @@ std::optional<std::size_t> headerlessFinalCount(const std::uint8_t* chunk, std::
   return std::min(static_cast<std::size_t>(count), n);
 }
 
-}  // namespace
+// A chunk of the pass: `n` bytes read, `before` bytes of whole chunks ahead of it.
+struct ChunkPlace {
+  std::int64_t before = 0;
+  std::size_t n = 0;
+};
 
-ChunkBuffer::~ChunkBuffer() {
-  if (bytes) secureWipe(bytes.get(), kChunkBufferSize);
+// The chunk ends the pass: the input ended in it, or, decrypting, it holds
+// the end of the data (whatever follows in the input is not read).
+bool endsThePass(const PassRules& r, ChunkPlace c) {
+  return c.n < kChunkSize || (!r.encrypt && c.before + static_cast<std::int64_t>(c.n) >= r.fileSize);
 }
 
-PassResult cipherPass(const Settings& s, const CascadeKeys& keys, const std::string& inputPath,
-                      const std::string& outputPath, ChunkBuffer& buffer, std::int64_t* restored) {
-  if (!buffer.bytes) {
-    buffer.bytes.reset(new (std::nothrow) std::uint8_t[kChunkBufferSize]);
-    if (!buffer.bytes) return PassResult::noBuffer;
+// Before the cipher: the blocks of the chunk to cipher. A short chunk is
+// completed by pad bytes to whole blocks, and headerless encryption adds
+// the count byte (in a block of its own after a whole number of blocks).
+std::size_t prepareChunk(const PassRules& r, std::uint8_t* chunk, std::size_t n) {
+  if (n == kChunkSize) return kChunkSize / kBlock;
+  fillPadBytes(chunk + n, kBlock);
+  if (r.container || !r.encrypt) return (n + kBlock - 1) / kBlock;
+  const std::size_t blocks = n / kBlock + 1;
+  chunk[kBlock * blocks - 1] = static_cast<std::uint8_t>(n % kBlock);
+  return blocks;
+}
+
+// After the cipher: what the chunk gives the output.
+struct ChunkOutcome {
+  std::size_t count = 0;       // bytes from the chunk's start
+  bool marked = true;          // counts as a chunk written, with its mark
+  bool finalBlockLine = false; // headerless decryption reports its final block
+  bool bodyCut = false;        // the body ends before the recorded size
+  bool wrongCount = false;     // a headerless count byte no encryption wrote
+};
+
+ChunkOutcome chunkOutcome(const PassRules& r, const std::uint8_t* chunk, ChunkPlace c,
+                          std::size_t blocks) {
+  ChunkOutcome o;
+  if (r.container && c.n == 0) {  // an empty final chunk gives nothing
+    o.marked = false;
+    o.bodyCut = !r.encrypt && c.before < r.fileSize;
+    return o;
   }
-  const bool encrypt = s.mode == kModeEncrypt;
-  const bool verbose = s.verbose != 0;
+  o.count = kBlock * blocks;
+  if (r.encrypt) return o;
+  const std::int64_t through = c.before + static_cast<std::int64_t>(c.n);
+  // A body that ends before the recorded size's last whole block is cut
+  // short: only its whole blocks decipher to data; a pad-completed rest
+  // would be noise.
+  const std::int64_t needed = (r.fileSize + 7) / 8 * 8;
+  if (r.container && c.n < kChunkSize && through < needed) {
+    o.count = c.n / kBlock * kBlock;
+    o.bodyCut = true;
+    return o;
+  }
+  if (through < r.fileSize) return o;
+  if (r.container) {
+    // Where the recorded data ends; a damaged size of 0 or less gives nothing.
+    o.count = r.fileSize <= 0
+                  ? 0
+                  : static_cast<std::size_t>((r.fileSize - 1) % static_cast<std::int64_t>(kChunkSize)) + 1;
+  } else {
+    const std::optional<std::size_t> final = headerlessFinalCount(chunk, c.n);
+    if (!final) {
+      o.wrongCount = true;
+      return o;
+    }
+    o.count = *final;
+    o.finalBlockLine = o.count > 0;
+  }
+  o.marked = o.count > 0;
+  return o;
+}
 
-  File in(inputPath, OpenMode::read);
-  if (!in.isOpen()) return PassResult::cannotOpenInput;
-  File out(outputPath, encrypt ? OpenMode::append : OpenMode::create);
-  if (!out.isOpen()) return PassResult::cannotOpenOutput;
+ChunkPlace placeOf(std::int64_t transfer, std::size_t chunk, std::size_t bytesRead) {
+  return {static_cast<std::int64_t>(kChunkSize) *
+              (transfer * static_cast<std::int64_t>(kChunksPerTransfer) + static_cast<std::int64_t>(chunk)),
+          std::min(kChunkSize, bytesRead - chunk * kChunkSize)};
+}
 
-  // Gives up the output: it must not pass for a whole one.
-  auto abandon = [&](PassResult result) {
-    progress(verbose, "\n");
-    out.close();
-    removeFile(outputPath);
-    secureWipe(buffer.bytes.get(), kChunkBufferSize);
-    return result;
-  };
+// The chunks of a transfer up to the one that ends the pass, if it is in
+// this transfer. A transfer that came back short holds the input's final
+// chunk, which may be empty.
+std::size_t chunksOf(const PassRules& r, std::int64_t transfer, std::size_t bytesRead) {
+  const std::size_t chunks = bytesRead == kTransferSize ? kChunksPerTransfer : bytesRead / kChunkSize + 1;
+  for (std::size_t i = 0; i < chunks; ++i)
+    if (endsThePass(r, placeOf(transfer, i, bytesRead))) return i + 1;
+  return chunks;
+}
 
-  if (!encrypt && s.container && !in.seekTo(s.dataOffset)) return abandon(PassResult::readFailed);
-  progress(verbose, encrypt ? " encrypting -->  " : " decrypting -->  ");
+// What the read stage tells the others of one transfer.
+struct TransferNote {
+  std::size_t bytesRead = 0;
+  std::size_t chunks = 0;   // up to the one that ends the pass
+  std::size_t blocks = 0;   // to cipher from the transfer's start
+  bool last = false;        // the pass ends in this transfer
+  // The chaining value the transfer's cipher starts from where transfers
+  // are deciphered apart (CBC decryption): the ciphertext block before it,
+  // taken when it was read.
+  std::array<std::uint8_t, kBlock> chainValue{};
+};
 
-  std::uint8_t chainValue[kBlock] = {};
+// The state of one pass. Each stage keeps its own part: the reader's
+// last ciphertext block, the chain of the one cipher thread of CBC
+// encryption, the writer's counts; the notes go from stage to stage with
+// their transfers.
+struct Pass {
+  const PassRules rules;
+  const CascadeKeys& keys;
+  File& in;
+  File& out;
+  std::array<TransferNote, kMostTransfersInFlight> notes{};
+
+  // The read stage.
+  std::array<std::uint8_t, kBlock> lastCiphertext{};
+  // The cipher stage, where transfers are chained (CBC encryption).
+  std::array<std::uint8_t, kBlock> chain{};
+  // The write stage.
   std::int64_t chunksWritten = 0;
   std::int64_t bytesWritten = 0;
-  bool finished = false;
   bool bodyCut = false;
+  PassResult result = PassResult::done;
 
-  while (!finished) {
-    ReadResult got = in.read(std::span<std::uint8_t>(buffer.bytes.get(), kTransferSize));
-    if (got.error) return abandon(PassResult::readFailed);
-    // A transfer that came back short holds the input's final chunk, which
-    // may be empty.
-    const std::size_t chunks =
-        got.count == kTransferSize ? kChunksPerTransfer : got.count / kChunkSize + 1;
+  bool read(Transfer& t) {
+    TransferNote& note = notes[t.slot];
+    const ReadResult got = in.read(std::span<std::uint8_t>(t.bytes, kTransferSize));
+    if (got.error) {
+      t.failed = true;
+      return false;
+    }
+    note.bytesRead = got.count;
+    note.chunks = chunksOf(rules, t.index, got.count);
+    note.blocks = 0;
+    for (std::size_t i = 0; i < note.chunks; ++i) {
+      const ChunkPlace c = placeOf(t.index, i, got.count);
+      note.blocks += prepareChunk(rules, t.bytes + i * kChunkSize, c.n);
+    }
+    note.last = endsThePass(rules, placeOf(t.index, note.chunks - 1, got.count));
+    note.chainValue = lastCiphertext;
+    if (note.blocks > 0) std::memcpy(lastCiphertext.data(), t.bytes + kBlock * (note.blocks - 1), kBlock);
+    return !note.last;
+  }
+
+  void cipher(Transfer& t, bool chained) {
+    TransferNote& note = notes[t.slot];
+    runCascade(keys, rules.chainMode, chained ? chain : note.chainValue, t.bytes, note.blocks);
+  }
+
+  bool write(Transfer& t) {
+    if (t.failed) {
+      result = PassResult::readFailed;
+      return false;
+    }
+    const TransferNote& note = notes[t.slot];
     std::size_t ready = 0;   // bytes of the transfer buffer that go to the output
     std::int64_t marks = 0;  // chunks of this transfer that count as written
     bool finalBlockLine = false;
-
-    for (std::size_t i = 0; i < chunks && !finished; ++i) {
-      std::uint8_t* chunk = buffer.bytes.get() + i * kChunkSize;
-      const std::size_t n = std::min(kChunkSize, got.count - i * kChunkSize);
-      std::size_t blocks = kChunkSize / kBlock;
-      const std::int64_t before = static_cast<std::int64_t>(kChunkSize) * (chunksWritten + marks);
-      if (n < kChunkSize) {
-        finished = true;
-        fillPadBytes(chunk + n, kBlock);
-        if (s.container) {
-          if (n == 0) {
-            bodyCut = !encrypt && before < s.fileSize;
-            break;
-          }
-          blocks = (n + kBlock - 1) / kBlock;
-        } else if (encrypt) {
-          blocks = n / kBlock + 1;
-          chunk[kBlock * blocks - 1] = static_cast<std::uint8_t>(n % kBlock);
-        } else {
-          blocks = (n + kBlock - 1) / kBlock;
-        }
+    std::size_t blocksBefore = 0;
+    for (std::size_t i = 0; i < note.chunks; ++i) {
+      const ChunkPlace c = placeOf(t.index, i, note.bytesRead);
+      const std::size_t blocks =
+          std::min(note.blocks - blocksBefore, kChunkSize / kBlock);  // as the read stage counted them
+      blocksBefore += blocks;
+      const ChunkOutcome o = chunkOutcome(rules, t.bytes + i * kChunkSize, c, blocks);
+      if (o.wrongCount) {
+        result = PassResult::wrongCount;
+        return false;
       }
-
-      runCascade(keys, s.chainMode, chainValue, chunk, blocks);
-
-      std::size_t count = kBlock * blocks;
-      if (!encrypt) {
-        const std::int64_t through = before + static_cast<std::int64_t>(n);
-        // A body that ends before the recorded size's last whole block is
-        // cut short: only its whole blocks decipher to data; a
-        // pad-completed rest would be noise.
-        const std::int64_t needed = (s.fileSize + 7) / 8 * 8;
-        if (s.container && n < kChunkSize && through < needed) {
-          count = n / kBlock * kBlock;
-          bodyCut = true;
-        } else if (through >= s.fileSize) {
-          finished = true;
-          if (s.container) {
-            // Where the recorded data ends; a damaged size of 0 or less gives nothing.
-            count = s.fileSize <= 0 ? 0
-                                    : static_cast<std::size_t>((s.fileSize - 1) %
-                                                               static_cast<std::int64_t>(kChunkSize)) + 1;
-          } else {
-            const std::optional<std::size_t> final = headerlessFinalCount(chunk, n);
-            if (!final) return abandon(PassResult::wrongCount);
-            count = *final;
-            finalBlockLine = count > 0;
-          }
-          if (count == 0) break;
-        }
-      }
+      bodyCut = bodyCut || o.bodyCut;
+      finalBlockLine = o.finalBlockLine;
+      if (!o.marked) break;
       // Every chunk before the final one is whole, so the output bytes of
       // the transfer are contiguous.
-      ready = i * kChunkSize + count;
+      ready = i * kChunkSize + o.count;
       ++marks;
     }
-
-    if (out.write(std::span<const std::uint8_t>(buffer.bytes.get(), ready)) != ready)
-      return abandon(PassResult::writeFailed);
+    if (out.write(std::span<const std::uint8_t>(t.bytes, ready)) != ready) {
+      result = PassResult::writeFailed;
+      return false;
+    }
     bytesWritten += static_cast<std::int64_t>(ready);
     for (std::int64_t m = 0; m < marks; ++m) {
       // The line that reports the final block comes just before its mark.
       if (finalBlockLine && m == marks - 1) std::fputs("final_block ok \n", stdout);
-      progress(verbose, "*");
+      progress(rules.verbose, "*");
       ++chunksWritten;
-      if (chunksWritten % kMarksPerLine == 0) progress(verbose, kIndent);
+      if (chunksWritten % kMarksPerLine == 0) progress(rules.verbose, kIndent);
     }
+    return !note.last;
   }
+};
 
-  progress(verbose, encrypt ? "\n encryption ok !!!\n" : "\n decryption ok !!!\n");
-  secureWipe(buffer.bytes.get(), kChunkBufferSize);
+// The shape of the pass's threads: one for a small input or one of unknown
+// size, and one cipher thread for a chain that runs through the whole file
+// (CBC encryption: the cascade is the chain's block cipher).
+TransferShape passShape(const PassRules& r, const CascadeKeys& keys, PassThreads threads, const File& in) {
+  FileStatus status;
+  const bool small = !in.status(status) || !status.regular || status.size < threads.smallestThreadedInput;
+  return {small ? 1u : std::max(threads.count, 1u),
+          r.chainMode == kChainCbc && keys.direction == CascadeDirection::encrypt};
+}
+
+}  // namespace
+
+PassResult cipherPass(const Settings& s, const CascadeKeys& keys, const std::string& inputPath,
+                      const std::string& outputPath, TransferBuffers& buffers, PassThreads threads,
+                      std::int64_t* restored) {
+  const PassRules rules = passRules(s);
+  if (!obtainTransferBuffers(buffers, 1)) return PassResult::noBuffer;
+
+  File in(inputPath, OpenMode::read);
+  if (!in.isOpen()) return PassResult::cannotOpenInput;
+  File out(outputPath, rules.encrypt ? OpenMode::append : OpenMode::create);
+  if (!out.isOpen()) return PassResult::cannotOpenOutput;
+
+  TransferShape shape = passShape(rules, keys, threads, in);
+  // Short of memory for the ring, the pass runs in the one buffer it has.
+  if (!obtainTransferBuffers(buffers, transfersInFlight(shape))) shape.threads = 1;
+  std::size_t used = 1;
+
+  // Gives up the output: it must not pass for a whole one.
+  auto abandon = [&](PassResult result) {
+    progress(rules.verbose, "\n");
+    out.close();
+    removeFile(outputPath);
+    wipeTransferBuffers(buffers, used);
+    return result;
+  };
+
+  if (!rules.encrypt && rules.container && !in.seekTo(rules.dataOffset))
+    return abandon(PassResult::readFailed);
+  progress(rules.verbose, rules.encrypt ? " encrypting -->  " : " decrypting -->  ");
+
+  Pass pass{rules, keys, in, out};
+  const bool chained = shape.chained;
+  used = runTransfers(buffers, shape,
+                      {[&](Transfer& t) { return pass.read(t); },
+                       [&](Transfer& t) { pass.cipher(t, chained); },
+                       [&](Transfer& t) { return pass.write(t); }});
+  if (pass.result != PassResult::done) return abandon(pass.result);
+
+  progress(rules.verbose, rules.encrypt ? "\n encryption ok !!!\n" : "\n decryption ok !!!\n");
+  wipeTransferBuffers(buffers, used);
   in.close();
   // A failure the file system reports only on closing is a write failure too.
   if (!out.close()) {
     removeFile(outputPath);
     return PassResult::writeFailed;
   }
-  if (restored != nullptr) *restored = bytesWritten;
-  return bodyCut ? PassResult::shortBody : PassResult::done;
+  if (restored != nullptr) *restored = pass.bytesWritten;
+  return pass.bodyCut ? PassResult::shortBody : PassResult::done;
 }
 
 }  // namespace qeb

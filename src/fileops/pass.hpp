@@ -1,5 +1,7 @@
 #pragma once
-// The cipher pass: one file through the cascade in 20,480-byte chunks.
+// The cipher pass: one file through the cascade in 20,480-byte chunks,
+// read, ciphered and written on threads of their own when the file is large
+// enough for them to pay.
 // Enciphering appends to an output the driver created; deciphering creates
 // its output. Owns the body format: pad bytes, the count byte of headerless
 // files, where the data ends, and the progress display.
@@ -10,24 +12,16 @@
 
 #include "cipher/cascade_keys.hpp"
 #include "container/settings.hpp"
+#include "fileops/chunk_size.hpp"
+#include "fileops/transfer_pipeline.hpp"
 
 namespace qeb {
 
-inline constexpr std::size_t kChunkSize = 20480;
-// Chunks are read and written four at a time: one system call per 20,480
-// bytes would bound a whole-file pass well below the file system's rate.
-// Every chunk is still enciphered, counted and marked on its own.
-inline constexpr std::size_t kChunksPerTransfer = 4;
-inline constexpr std::size_t kTransferSize = kChunkSize * kChunksPerTransfer;
-inline constexpr std::size_t kChunkBufferSize = kTransferSize + 8;  // room for the pad block
-
-// The transfer buffer, obtained on the first pass and kept for the run.
-struct ChunkBuffer {
-  std::unique_ptr<std::uint8_t[]> bytes;
-  ChunkBuffer() = default;
-  ~ChunkBuffer();
-  ChunkBuffer(const ChunkBuffer&) = delete;
-  ChunkBuffer& operator=(const ChunkBuffer&) = delete;
+// How many threads carry a pass (1: the calling thread alone), and the
+// smallest input that takes more than one.
+struct PassThreads {
+  unsigned count = 1;
+  std::int64_t smallestThreadedInput = kThreadedInputBytes;
 };
 
 enum class PassResult {
@@ -42,11 +36,13 @@ enum class PassResult {
                     // data; the output has been removed
 };
 
-// `keys` are the cascade's keys for the pass's direction; `restored`, when
-// given, gets the number of bytes written to the output.
+// `keys` are the cascade's keys for the pass's direction; `buffers` are
+// obtained as the pass needs them and kept; `restored`, when given, gets
+// the number of bytes written to the output.
 PassResult cipherPass(const Settings& settings, const CascadeKeys& keys,
                       const std::string& inputPath, const std::string& outputPath,
-                      ChunkBuffer& buffer, std::int64_t* restored = nullptr);
+                      TransferBuffers& buffers, PassThreads threads = {},
+                      std::int64_t* restored = nullptr);
 
 // Pseudo-random pad bytes from FEAL-32 keyed by two readings of the clock.
 void fillPadBytes(std::uint8_t* destination, std::size_t count);
