@@ -32,7 +32,11 @@ struct Ring {
   }
 
   std::mutex lock;
-  std::condition_variable_any changed;
+  // Each stage waits on its own condition, woken only by the stage that
+  // feeds it: a transfer read wakes one cipher thread, one ciphered wakes
+  // the writer, one written wakes the reader.
+  std::condition_variable_any freed, readable;
+  std::condition_variable ciphered;
   std::vector<Transfer> slots;
   std::vector<SlotState> state;
   std::int64_t read = 0;        // transfers read so far
@@ -48,26 +52,33 @@ void readTransfers(std::stop_token stop, Ring& ring, const TransferStages& stage
   for (std::int64_t index = 0;; ++index) {
     {
       std::unique_lock held(ring.lock);
-      if (!ring.changed.wait(held, stop, [&] { return ring.stateOf(index) == SlotState::free; })) break;
+      if (!ring.freed.wait(held, stop, [&] { return ring.stateOf(index) == SlotState::free; })) break;
     }
     Transfer& transfer = ring.of(index);
     transfer.index = index;
     transfer.failed = false;
     const bool more = stages.read(transfer);
-    std::lock_guard held(ring.lock);
-    ring.stateOf(index) = SlotState::read;
-    ring.read = index + 1;
-    if (!more) {
-      ring.total = index + 1;
-      ring.readerDone = true;
+    {
+      std::lock_guard held(ring.lock);
+      ring.stateOf(index) = SlotState::read;
+      ring.read = index + 1;
+      if (!more) {
+        ring.total = index + 1;
+        ring.readerDone = true;
+      }
     }
-    ring.changed.notify_all();
-    if (!more) return;
+    if (!more) {
+      // Every cipher thread learns that nothing more comes, and the writer
+      // where the pass ends.
+      ring.readable.notify_all();
+      ring.ciphered.notify_one();
+      return;
+    }
+    ring.readable.notify_one();
   }
-  // Stopped: nothing more comes.
   std::lock_guard held(ring.lock);
   ring.readerDone = true;
-  ring.changed.notify_all();
+  ring.readable.notify_all();
 }
 
 // Takes the transfers in the order they were read; with one such thread
@@ -77,7 +88,7 @@ void cipherTransfers(std::stop_token stop, Ring& ring, const TransferStages& sta
     std::int64_t index;
     {
       std::unique_lock held(ring.lock);
-      const bool go = ring.changed.wait(held, stop, [&] {
+      const bool go = ring.readable.wait(held, stop, [&] {
         return ring.claimed < ring.read || (ring.readerDone && ring.claimed >= ring.read);
       });
       if (!go || ring.claimed >= ring.read) return;
@@ -86,9 +97,11 @@ void cipherTransfers(std::stop_token stop, Ring& ring, const TransferStages& sta
     }
     Transfer& transfer = ring.of(index);
     if (!transfer.failed) stages.cipher(transfer);
-    std::lock_guard held(ring.lock);
-    ring.stateOf(index) = SlotState::ciphered;
-    ring.changed.notify_all();
+    {
+      std::lock_guard held(ring.lock);
+      ring.stateOf(index) = SlotState::ciphered;
+    }
+    ring.ciphered.notify_one();
   }
 }
 
@@ -167,16 +180,18 @@ std::size_t runTransfers(TransferBuffers& buffers, TransferShape shape, const Tr
   for (;; ++index) {
     {
       std::unique_lock held(ring.lock);
-      ring.changed.wait(held, [&] {
+      ring.ciphered.wait(held, [&] {
         return (ring.total >= 0 && index >= ring.total) ||
                (index < ring.read && ring.stateOf(index) == SlotState::ciphered);
       });
       if (ring.total >= 0 && index >= ring.total) break;
     }
     const bool more = stages.write(ring.of(index));
-    std::lock_guard held(ring.lock);
-    ring.stateOf(index) = SlotState::free;
-    ring.changed.notify_all();
+    {
+      std::lock_guard held(ring.lock);
+      ring.stateOf(index) = SlotState::free;
+    }
+    ring.freed.notify_one();
     if (!more) break;
   }
   // The jthreads' destructors ask each thread to stop, which wakes it, and
