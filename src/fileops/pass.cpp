@@ -4,10 +4,10 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <optional>
 
 #include "cipher/cascade.hpp"
-#include "platform/file.hpp"
 #include "platform/files.hpp"
 
 namespace qeb {
@@ -28,18 +28,21 @@ struct PassRules {
   bool container = true;
   bool verbose = false;
   int chainMode = kChainEcb;
-  std::int64_t fileSize = 0;     // decryption: where the data ends
-  std::int64_t dataOffset = 0;   // decryption with header: where the body starts
+  // Decryption: where the data ends. A headerless body read from an input
+  // of unknown size ends where the input does, which a byte read ahead of
+  // each full transfer tells; until then the end is beyond any input.
+  std::int64_t fileSize = 0;
+  bool readAhead = false;
 };
 
-PassRules passRules(const Settings& s) {
+PassRules passRules(const Settings& s, bool inputSizeKnown) {
   PassRules r;
   r.encrypt = s.mode == kModeEncrypt;
   r.container = s.container != 0;
   r.verbose = s.verbose != 0;
   r.chainMode = s.chainMode;
-  r.fileSize = s.fileSize;
-  r.dataOffset = s.dataOffset;
+  r.readAhead = !r.encrypt && !r.container && !inputSizeKnown;
+  r.fileSize = r.readAhead ? std::numeric_limits<std::int64_t>::max() : s.fileSize;
   return r;
 }
 
@@ -62,9 +65,10 @@ struct ChunkPlace {
 };
 
 // The chunk ends the pass: the input ended in it, or, decrypting, it holds
-// the end of the data (whatever follows in the input is not read).
-bool endsThePass(const PassRules& r, ChunkPlace c) {
-  return c.n < kChunkSize || (!r.encrypt && c.before + static_cast<std::int64_t>(c.n) >= r.fileSize);
+// the end of the data at `fileSize` (whatever follows in the input is not
+// read).
+bool endsThePass(const PassRules& r, std::int64_t fileSize, ChunkPlace c) {
+  return c.n < kChunkSize || (!r.encrypt && c.before + static_cast<std::int64_t>(c.n) >= fileSize);
 }
 
 // Before the cipher: the blocks of the chunk to cipher. A short chunk is
@@ -88,12 +92,12 @@ struct ChunkOutcome {
   bool wrongCount = false;     // a headerless count byte no encryption wrote
 };
 
-ChunkOutcome chunkOutcome(const PassRules& r, const std::uint8_t* chunk, ChunkPlace c,
-                          std::size_t blocks) {
+ChunkOutcome chunkOutcome(const PassRules& r, std::int64_t fileSize, const std::uint8_t* chunk,
+                          ChunkPlace c, std::size_t blocks) {
   ChunkOutcome o;
   if (r.container && c.n == 0) {  // an empty final chunk gives nothing
     o.marked = false;
-    o.bodyCut = !r.encrypt && c.before < r.fileSize;
+    o.bodyCut = !r.encrypt && c.before < fileSize;
     return o;
   }
   o.count = kBlock * blocks;
@@ -102,18 +106,18 @@ ChunkOutcome chunkOutcome(const PassRules& r, const std::uint8_t* chunk, ChunkPl
   // A body that ends before the recorded size's last whole block is cut
   // short: only its whole blocks decipher to data; a pad-completed rest
   // would be noise.
-  const std::int64_t needed = (r.fileSize + 7) / 8 * 8;
+  const std::int64_t needed = r.container ? (fileSize + 7) / 8 * 8 : 0;
   if (r.container && c.n < kChunkSize && through < needed) {
     o.count = c.n / kBlock * kBlock;
     o.bodyCut = true;
     return o;
   }
-  if (through < r.fileSize) return o;
+  if (through < fileSize) return o;
   if (r.container) {
     // Where the recorded data ends; a damaged size of 0 or less gives nothing.
-    o.count = r.fileSize <= 0
+    o.count = fileSize <= 0
                   ? 0
-                  : static_cast<std::size_t>((r.fileSize - 1) % static_cast<std::int64_t>(kChunkSize)) + 1;
+                  : static_cast<std::size_t>((fileSize - 1) % static_cast<std::int64_t>(kChunkSize)) + 1;
   } else {
     const std::optional<std::size_t> final = headerlessFinalCount(chunk, c.n);
     if (!final) {
@@ -136,17 +140,19 @@ ChunkPlace placeOf(std::int64_t transfer, std::size_t chunk, std::size_t bytesRe
 // The chunks of a transfer up to the one that ends the pass, if it is in
 // this transfer. A transfer that came back short holds the input's final
 // chunk, which may be empty.
-std::size_t chunksOf(const PassRules& r, std::int64_t transfer, std::size_t bytesRead) {
+std::size_t chunksOf(const PassRules& r, std::int64_t fileSize, std::int64_t transfer,
+                     std::size_t bytesRead) {
   const std::size_t chunks = bytesRead == kTransferSize ? kChunksPerTransfer : bytesRead / kChunkSize + 1;
   for (std::size_t i = 0; i < chunks; ++i)
-    if (endsThePass(r, placeOf(transfer, i, bytesRead))) return i + 1;
+    if (endsThePass(r, fileSize, placeOf(transfer, i, bytesRead))) return i + 1;
   return chunks;
 }
 
 // What the read stage tells the others of one transfer.
 struct TransferNote {
   std::size_t bytesRead = 0;
-  std::size_t chunks = 0;   // up to the one that ends the pass
+  std::int64_t fileSize = 0;  // where the data ends, as far as the reader knew
+  std::size_t chunks = 0;     // up to the one that ends the pass
   std::size_t blocks = 0;   // to cipher from the transfer's start
   bool last = false;        // the pass ends in this transfer
   // The chaining value the transfer's cipher starts from where transfers
@@ -167,6 +173,9 @@ struct Pass {
   std::array<TransferNote, kMostTransfersInFlight> notes{};
 
   // The read stage.
+  std::int64_t fileSize = rules.fileSize;
+  std::int64_t consumed = 0;
+  int carried = -1;  // the byte read ahead, if any
   std::array<std::uint8_t, kBlock> lastCiphertext{};
   // The cipher stage, where transfers are chained (CBC encryption).
   std::array<std::uint8_t, kBlock> chain{};
@@ -178,19 +187,37 @@ struct Pass {
 
   bool read(Transfer& t) {
     TransferNote& note = notes[t.slot];
-    const ReadResult got = in.read(std::span<std::uint8_t>(t.bytes, kTransferSize));
+    ReadResult got;
+    if (carried >= 0) {
+      t.bytes[0] = static_cast<std::uint8_t>(carried);
+      got = in.read(std::span<std::uint8_t>(t.bytes + 1, kTransferSize - 1));
+      ++got.count;
+      carried = -1;
+    } else {
+      got = in.read(std::span<std::uint8_t>(t.bytes, kTransferSize));
+    }
+    if (!got.error && rules.readAhead) {
+      std::uint8_t next = 0;
+      ReadResult ahead{};
+      if (got.count == kTransferSize) ahead = in.read(std::span<std::uint8_t>(&next, 1));
+      got.error = ahead.error;
+      if (ahead.count == 0) fileSize = consumed + static_cast<std::int64_t>(got.count);
+      else carried = next;
+    }
     if (got.error) {
       t.failed = true;
       return false;
     }
+    consumed += static_cast<std::int64_t>(got.count);
     note.bytesRead = got.count;
-    note.chunks = chunksOf(rules, t.index, got.count);
+    note.fileSize = fileSize;
+    note.chunks = chunksOf(rules, fileSize, t.index, got.count);
     note.blocks = 0;
     for (std::size_t i = 0; i < note.chunks; ++i) {
       const ChunkPlace c = placeOf(t.index, i, got.count);
       note.blocks += prepareChunk(rules, t.bytes + i * kChunkSize, c.n);
     }
-    note.last = endsThePass(rules, placeOf(t.index, note.chunks - 1, got.count));
+    note.last = endsThePass(rules, fileSize, placeOf(t.index, note.chunks - 1, got.count));
     note.chainValue = lastCiphertext;
     if (note.blocks > 0) std::memcpy(lastCiphertext.data(), t.bytes + kBlock * (note.blocks - 1), kBlock);
     return !note.last;
@@ -216,7 +243,7 @@ struct Pass {
       const std::size_t blocks =
           std::min(note.blocks - blocksBefore, kChunkSize / kBlock);  // as the read stage counted them
       blocksBefore += blocks;
-      const ChunkOutcome o = chunkOutcome(rules, t.bytes + i * kChunkSize, c, blocks);
+      const ChunkOutcome o = chunkOutcome(rules, note.fileSize, t.bytes + i * kChunkSize, c, blocks);
       if (o.wrongCount) {
         result = PassResult::wrongCount;
         return false;
@@ -248,60 +275,40 @@ struct Pass {
 // The shape of the pass's threads: one for a small input or one of unknown
 // size, and one cipher thread for a chain that runs through the whole file
 // (CBC encryption: the cascade is the chain's block cipher).
-TransferShape passShape(const PassRules& r, const CascadeKeys& keys, PassThreads threads, const File& in) {
+TransferShape passShape(const PassRules& r, const CascadeKeys& keys, PassThreads threads, const File& in,
+                        bool inputSizeKnown) {
   FileStatus status;
-  const bool small = !in.status(status) || !status.regular || status.size < threads.smallestThreadedInput;
-  return {small ? 1u : std::max(threads.count, 1u),
+  const bool alone = !inputSizeKnown || !in.status(status) || status.size < threads.smallestThreadedInput;
+  return {alone ? 1u : std::max(threads.count, 1u),
           r.chainMode == kChainCbc && keys.direction == CascadeDirection::encrypt};
 }
 
 }  // namespace
 
-PassResult cipherPass(const Settings& s, const CascadeKeys& keys, const std::string& inputPath,
-                      const std::string& outputPath, TransferBuffers& buffers, PassThreads threads,
+PassResult cipherPass(const Settings& s, const CascadeKeys& keys, File& in, File& out,
+                      TransferBuffers& buffers, bool inputSizeKnown, PassThreads threads,
                       std::int64_t* restored) {
-  const PassRules rules = passRules(s);
+  const PassRules rules = passRules(s, inputSizeKnown);
   if (!obtainTransferBuffers(buffers, 1)) return PassResult::noBuffer;
-
-  File in(inputPath, OpenMode::read);
-  if (!in.isOpen()) return PassResult::cannotOpenInput;
-  File out(outputPath, rules.encrypt ? OpenMode::append : OpenMode::create);
-  if (!out.isOpen()) return PassResult::cannotOpenOutput;
-
-  TransferShape shape = passShape(rules, keys, threads, in);
+  TransferShape shape = passShape(rules, keys, threads, in, inputSizeKnown);
   // Short of memory for the ring, the pass runs in the one buffer it has.
   if (!obtainTransferBuffers(buffers, transfersInFlight(shape))) shape.threads = 1;
-  std::size_t used = 1;
 
-  // Gives up the output: it must not pass for a whole one.
-  auto abandon = [&](PassResult result) {
-    progress(rules.verbose, "\n");
-    out.close();
-    removeFile(outputPath);
-    wipeTransferBuffers(buffers, used);
-    return result;
-  };
-
-  if (!rules.encrypt && rules.container && !in.seekTo(rules.dataOffset))
-    return abandon(PassResult::readFailed);
   progress(rules.verbose, rules.encrypt ? " encrypting -->  " : " decrypting -->  ");
-
   Pass pass{rules, keys, in, out};
   const bool chained = shape.chained;
-  used = runTransfers(buffers, shape,
-                      {[&](Transfer& t) { return pass.read(t); },
-                       [&](Transfer& t) { pass.cipher(t, chained); },
-                       [&](Transfer& t) { return pass.write(t); }});
-  if (pass.result != PassResult::done) return abandon(pass.result);
-
-  progress(rules.verbose, rules.encrypt ? "\n encryption ok !!!\n" : "\n decryption ok !!!\n");
+  const std::size_t used = runTransfers(buffers, shape,
+                                        {[&](Transfer& t) { return pass.read(t); },
+                                         [&](Transfer& t) { pass.cipher(t, chained); },
+                                         [&](Transfer& t) { return pass.write(t); }});
   wipeTransferBuffers(buffers, used);
-  in.close();
-  // A failure the file system reports only on closing is a write failure too.
-  if (!out.close()) {
-    removeFile(outputPath);
-    return PassResult::writeFailed;
+  // A failed pass gives up the output: the caller must not let it pass
+  // for a whole one.
+  if (pass.result != PassResult::done) {
+    progress(rules.verbose, "\n");
+    return pass.result;
   }
+  progress(rules.verbose, rules.encrypt ? "\n encryption ok !!!\n" : "\n decryption ok !!!\n");
   if (restored != nullptr) *restored = pass.bytesWritten;
   return pass.bodyCut ? PassResult::shortBody : PassResult::done;
 }

@@ -1,19 +1,18 @@
 #pragma once
 // The cipher pass: one file through the cascade in 20,480-byte chunks,
-// read, ciphered and written on threads of their own when the file is large
-// enough for them to pay.
-// Enciphering appends to an output the driver created; deciphering creates
-// its output. Owns the body format: pad bytes, the count byte of headerless
-// files, where the data ends, and the progress display.
+// from an input the driver opened (standing at the body's first byte) into
+// an output the driver created (after the header, if any), read, ciphered
+// and written on threads of their own when the file is large enough for
+// them to pay. Owns the body format: pad bytes, the count byte of
+// headerless files, where the data ends, and the progress display.
 #include <cstddef>
 #include <cstdint>
-#include <memory>
-#include <string>
 
 #include "cipher/cascade_keys.hpp"
 #include "container/settings.hpp"
 #include "fileops/chunk_size.hpp"
 #include "fileops/transfer_pipeline.hpp"
+#include "platform/file.hpp"
 
 namespace qeb {
 
@@ -26,22 +25,22 @@ struct PassThreads {
 
 enum class PassResult {
   done = 0,
-  cannotOpenInput = 1,
-  cannotOpenOutput = 2,
   noBuffer = 3,
-  writeFailed = 4,  // the output has been closed and removed
-  readFailed = 5,   // the input failed before its end; the output has been removed
-  shortBody = 6,    // the body ends before the recorded size: its whole blocks are restored
-  wrongCount = 7,   // a headerless final count byte of 8 or more: a wrong key or damaged
-                    // data; the output has been removed
+  writeFailed = 4,
+  readFailed = 5,  // the input failed before its end
+  shortBody = 6,   // the body ends before the recorded size: its whole blocks are restored
+  wrongCount = 7,  // a headerless final count byte of 8 or more: a wrong key or damaged data
 };
 
 // `keys` are the cascade's keys for the pass's direction; `buffers` are
-// obtained as the pass needs them and kept; `restored`, when given, gets
-// the number of bytes written to the output.
-PassResult cipherPass(const Settings& settings, const CascadeKeys& keys,
-                      const std::string& inputPath, const std::string& outputPath,
-                      TransferBuffers& buffers, PassThreads threads = {},
+// obtained as the pass needs them and kept for the run. inputSizeKnown
+// false (a pipe, a device): a headerless body ends where the input ends,
+// found by reading one byte ahead, instead of at its size, and the pass
+// runs on the calling thread alone. `restored`, when given, gets the number
+// of bytes written to the output. Nothing is closed or removed here: the
+// caller owns both files.
+PassResult cipherPass(const Settings& settings, const CascadeKeys& keys, File& input, File& output,
+                      TransferBuffers& buffers, bool inputSizeKnown = true, PassThreads threads = {},
                       std::int64_t* restored = nullptr);
 
 // Pseudo-random pad bytes from FEAL-32 keyed by two readings of the clock.

@@ -436,7 +436,7 @@ TEST(Memory, ShortAddressSpaceEndsWithMessage4NeverAnAbort) {
     RunResult r = runQeb(spec);
     ASSERT_EQ(r.signal, 0) << r.err;
     // The loader itself gave up before qeb ran.
-    if (r.exitCode == 127 && !contains(r.err, "qeb:")) continue;
+    if (r.exitCode == 127 && r.err.rfind("qeb: ", 0) != 0) continue;
     if (r.exitCode == 4) {
       ++ended4;
       EXPECT_EQ(r.err, "qeb: not enough memory; the run stops\n");
