@@ -17,6 +17,10 @@ namespace {
 constexpr std::size_t kBlock = 8;
 constexpr std::int64_t kMarksPerLine = 51;
 constexpr char kIndent[] = "\n                 ";  // under the first mark
+// The output is flushed to the disk before it is published; starting the
+// disk's writing every few MiB lets it go on while the pass does, instead
+// of all of it waiting for the flush at the end.
+constexpr std::int64_t kWriteBackBytes = 4 << 20;
 
 void progress(bool verbose, const char* text) {
   if (verbose) std::fputs(text, stderr);
@@ -182,6 +186,7 @@ struct Pass {
   // The write stage.
   std::int64_t chunksWritten = 0;
   std::int64_t bytesWritten = 0;
+  std::int64_t writtenBack = 0;  // bytes written when the disk's writing was last started
   bool bodyCut = false;
   PassResult result = PassResult::done;
 
@@ -261,6 +266,10 @@ struct Pass {
       return false;
     }
     bytesWritten += static_cast<std::int64_t>(ready);
+    if (bytesWritten - writtenBack >= kWriteBackBytes) {
+      out.startWriteBack(0, 0);  // all of the file written so far
+      writtenBack = bytesWritten;
+    }
     for (std::int64_t m = 0; m < marks; ++m) {
       // The line that reports the final block comes just before its mark.
       if (finalBlockLine && m == marks - 1) std::fputs("final_block ok \n", stdout);
