@@ -164,6 +164,64 @@ TEST(DirectoryAsInput, HeaderlessDecryptionRemovesTheOutputAndKeepsTheSource) {
   }
 }
 
+// A read that fails in the middle of the input, made by strace's fault
+// injection on the input's own reads: the pass ends at that transfer with
+// the marks of the transfers written before it, whatever its threads, and
+// leaves no output and the source in place.
+struct ReadFailureCase {
+  std::string label;
+  std::vector<std::string> options;
+};
+
+void PrintTo(const ReadFailureCase& c, std::ostream* os) { *os << c.label; }
+
+class ReadFailure : public ::testing::TestWithParam<ReadFailureCase> {};
+
+TEST_P(ReadFailure, EndsAtTheFailedTransferAloneOrThreaded) {
+  const ReadFailureCase& c = GetParam();
+  const std::string strace = "/usr/bin/strace";
+  if (!fs::exists(strace)) GTEST_SKIP() << "no strace to inject the failure";
+  TempDir dir;
+  writeFile(dir / "source.bin", cheapBytes(5000000, 41));
+  std::string input = "source.bin";
+  if (c.options[0] == "-d") {
+    ASSERT_EQ(runQeb(dir.path().string(), {"-e", "-m", "-n-", kKey, "-a7", "-c2", "-oin.QEB", "source.bin"}).exitCode,
+              0);
+    fs::remove(dir.path() / "source.bin");
+    input = "in.QEB";
+  }
+  const Expected expected{{input, readFile(dir / input)}};
+  std::optional<RunResult> alone;
+  for (const char* threads : kPassThreads) {
+    SCOPED_TRACE(std::string("QEB_THREADS=") + threads);
+    RunSpec spec;
+    spec.directory = dir.path().string();
+    spec.program = strace;
+    // The 20th read of the input fails (strace counts each thread's reads,
+    // so the inputs are headerless: all their reads are the pass's).
+    spec.args = {"-o", "/dev/null", "-f", "-P", input, "-e", "trace=read",
+                 "-e", "inject=read:error=EIO:when=20", QEB_BINARY};
+    spec.args.insert(spec.args.end(), c.options.begin(), c.options.end());
+    spec.args.insert(spec.args.end(), {"-s1", kKey, input});
+    spec.environment = {{"QEB_THREADS", threads}};
+    RunResult r = runQeb(spec);
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_NE(r.err.find(input + ": could not be read to its end; the partial output was removed"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("*****"), std::string::npos) << "the pass was under way: " << r.err;
+    expectHolds(dir.path(), expected);
+    if (!alone) alone = r;
+    EXPECT_EQ(r.err, alone->err) << "the same marks and messages as the pass alone";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, ReadFailure,
+                         ::testing::Values(ReadFailureCase{"Encrypt", {"-e", "-a7", "-c1"}},
+                                           ReadFailureCase{"EncryptChained", {"-e", "-a1", "-c2"}},
+                                           ReadFailureCase{"DecryptChained", {"-d", "-n-", "-a7", "-c2"}}),
+                         [](const auto& testInfo) { return testInfo.param.label; });
+
 // Interruptions during a pass. The pass is long enough (all three ciphers
 // in CBC over 32 MiB) that it is still running when the signal, sent as
 // soon as the first progress mark shows, arrives; a pass that ended first
