@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -155,6 +156,10 @@ TEST(DirectoryAsInput, HeaderlessDecryptionRemovesTheOutputAndKeepsTheSource) {
     spec.directory = dir.path().string();
     spec.args = {"-d", "-n-", "-m", kKey, disposal, "folder"};
     spec.environment = {{"QEB_THREADS", threads}};
+    // A leak check cannot run under a tracer: under the sanitizers it is
+    // left out of these runs alone.
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    spec.environment.push_back({"ASAN_OPTIONS", std::string(sanitizer ? sanitizer : "") + ":detect_leaks=0"});
     RunResult r = runQeb(spec);
     EXPECT_EQ(r.exitCode, 1) << r.err;
     EXPECT_NE(r.err.find("folder: cannot be read (Is a directory); passed over"), std::string::npos)
@@ -204,6 +209,10 @@ TEST_P(ReadFailure, EndsAtTheFailedTransferAloneOrThreaded) {
     spec.args.insert(spec.args.end(), c.options.begin(), c.options.end());
     spec.args.insert(spec.args.end(), {"-s1", kKey, input});
     spec.environment = {{"QEB_THREADS", threads}};
+    // A leak check cannot run under a tracer: under the sanitizers it is
+    // left out of these runs alone.
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    spec.environment.push_back({"ASAN_OPTIONS", std::string(sanitizer ? sanitizer : "") + ":detect_leaks=0"});
     RunResult r = runQeb(spec);
     EXPECT_EQ(r.exitCode, 1) << r.err;
     EXPECT_NE(r.err.find(input + ": could not be read to its end; the partial output was removed"),
