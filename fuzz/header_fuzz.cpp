@@ -28,7 +28,7 @@ Options decryptingOptions() {
   return options;
 }
 
-void decryptWithHeader(const std::string& input, const std::string& output, ChunkBuffer& chunk) {
+void decryptWithHeader(const std::string& input, const std::string& output, TransferBuffers& chunk) {
   ContainerHeader header;
   std::string storedName;
   File in(input, OpenMode::read);
@@ -56,7 +56,7 @@ void decryptWithHeader(const std::string& input, const std::string& output, Chun
   if (plan.fileSize <= 0 ? written != 0 : written > static_cast<std::uintmax_t>(plan.fileSize)) __builtin_trap();
 }
 
-void decryptHeaderless(const std::string& input, const std::string& output, ChunkBuffer& chunk,
+void decryptHeaderless(const std::string& input, const std::string& output, TransferBuffers& chunk,
                        std::uint8_t choice) {
   Options options = decryptingOptions();
   options.container = 0;
@@ -82,7 +82,7 @@ void decryptHeaderless(const std::string& input, const std::string& output, Chun
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   qeb::fuzz::prepareScratch();
-  static ChunkBuffer chunk;
+  static TransferBuffers chunk;
   const std::string input = qeb::fuzz::scratchFile("input", data, size);
   const std::string output = qeb::fuzz::scratchPath("output");
   decryptWithHeader(input, output, chunk);

@@ -48,7 +48,8 @@ struct Run {
   std::vector<std::string> fileNames;
   OptionLines optionLines;
   KeyList keyList;
-  ChunkBuffer chunk;
+  TransferBuffers transferBuffers;
+  PassThreads passThreads;
   std::string configPath;
   RunOutputs written;  // outputs of the files treated so far
   // A named file was passed over or not completed as asked: the run goes
@@ -522,7 +523,8 @@ bool changedWhileRead(const FileState& f) {
 Step passStep(Run& run, FileState& f) {
   // The file's own keys, wiped when the pass is over.
   const CascadeKeys keys = cascadeKeysFor(f.plan, run.key.key);
-  PassResult result = cipherPass(f.plan, keys, f.in, f.output(), run.chunk, f.read.regular, &f.restored);
+  PassResult result = cipherPass(f.plan, keys, f.in, f.output(), run.transferBuffers, f.read.regular,
+                                 run.passThreads, &f.restored);
   switch (result) {
     case PassResult::done: break;
     case PassResult::shortBody: f.bodyCut = true; break;
@@ -621,6 +623,14 @@ Step treatFile(Run& run, const std::string& name) {
   return step;
 }
 
+// As many threads as pay for large files, unless the hidden switch fixes a
+// count, which then holds for every file whatever its size.
+PassThreads passThreadsFromSwitch() {
+  const unsigned fixed = passThreadsSwitch(environmentValue(kThreadsVariable), 0);
+  if (fixed > 0) return {fixed, 0};
+  return {defaultPassThreads(), kThreadedInputBytes};
+}
+
 int runFiles(Run& run) {
   // A wildcard can bring in a file whose name reads as an option: -s1.txt
   // would wipe the sources. Such a word is refused before anything is done.
@@ -659,6 +669,7 @@ int runQeb(int argc, char** argv) {
   int code;
   try {
     Run run;
+    run.passThreads = passThreadsFromSwitch();
     takeCommandWords(argc, argv, run.commandWords);
     code = runFiles(run);
   } catch (const std::bad_alloc&) {

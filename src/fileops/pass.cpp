@@ -1,140 +1,298 @@
 #include "fileops/pass.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
+#include <cstring>
 #include <limits>
-#include <new>
 
 #include "cipher/cascade.hpp"
-#include "cipher/wipe.hpp"
 #include "fileops/body_rules.hpp"
 #include "fileops/progress.hpp"
-#include "platform/file.hpp"
+#include "platform/files.hpp"
 
 namespace qeb {
 
 namespace {
 
 constexpr std::size_t kBlock = kBodyBlock;
+// The output is flushed to the disk before it is published; starting the
+// disk's writing every few MiB lets it go on while the pass does, instead
+// of all of it waiting for the flush at the end.
+constexpr std::int64_t kWriteBackBytes = 4 << 20;
 
-}  // namespace
+// What the pass takes from the file's plan, read once at its start.
+struct PassRules {
+  bool encrypt = true;
+  bool container = true;
+  BodyForm form = BodyForm::withHeader;
+  bool verbose = false;
+  int chainMode = kChainEcb;
+  // Decryption: where the data ends. A headerless body read from an input
+  // of unknown size ends where the input does, which a byte read ahead of
+  // each full transfer tells; until then the end is beyond any input.
+  std::int64_t fileSize = 0;
+  bool readAhead = false;
+};
 
-ChunkBuffer::~ChunkBuffer() {
-  if (bytes) secureWipe(bytes.get(), kChunkBufferSize);
+PassRules passRules(const FilePlan& s, bool inputSizeKnown) {
+  PassRules r;
+  r.encrypt = s.mode == Mode::encrypt;
+  r.container = s.container != 0;
+  r.form = r.container ? BodyForm::withHeader
+           : r.encrypt ? BodyForm::headerlessEncrypt
+                       : BodyForm::headerlessDecrypt;
+  r.verbose = s.verbose != 0;
+  r.chainMode = s.chainMode;
+  r.readAhead = !r.encrypt && !r.container && !inputSizeKnown;
+  r.fileSize = r.readAhead ? std::numeric_limits<std::int64_t>::max() : s.fileSize;
+  return r;
 }
 
-PassResult cipherPass(const FilePlan& s, const CascadeKeys& keys, File& in, File& out, ChunkBuffer& buffer,
-                      bool inputSizeKnown, std::int64_t* restored) {
-  if (!buffer.bytes) {
-    buffer.bytes.reset(new (std::nothrow) std::uint8_t[kChunkBufferSize]);
-    if (!buffer.bytes) return PassResult::noBuffer;
+// A chunk of the pass: `n` bytes read, `before` bytes of whole chunks ahead of it.
+struct ChunkPlace {
+  std::int64_t before = 0;
+  std::size_t n = 0;
+};
+
+// The chunk ends the pass: the input ended in it, or, decrypting, it holds
+// the end of the data at `fileSize` (whatever follows in the input is not
+// read).
+bool endsThePass(const PassRules& r, std::int64_t fileSize, ChunkPlace c) {
+  return c.n < kChunkSize || (!r.encrypt && c.before + static_cast<std::int64_t>(c.n) >= fileSize);
+}
+
+// Before the cipher: the blocks of the chunk to cipher. A short chunk is
+// completed by pad bytes to whole blocks, and headerless encryption adds
+// the count byte (in a block of its own after a whole number of blocks).
+std::size_t prepareChunk(const PassRules& r, std::uint8_t* chunk, std::size_t n) {
+  if (n == kChunkSize) return kChunkSize / kBlock;
+  fillPadBytes(chunk + n, kBlock);
+  const std::size_t blocks = finalChunkBlocks(r.form, n);
+  if (r.form == BodyForm::headerlessEncrypt) chunk[kBlock * blocks - 1] = headerlessCountByte(n);
+  return blocks;
+}
+
+// After the cipher: what the chunk gives the output.
+struct ChunkOutcome {
+  std::size_t count = 0;       // bytes from the chunk's start
+  bool marked = true;          // counts as a chunk written, with its mark
+  bool finalBlockLine = false; // headerless decryption reports its final block
+  bool bodyCut = false;        // the body ends before the recorded size
+  bool wrongCount = false;     // a headerless count byte no encryption wrote
+};
+
+ChunkOutcome chunkOutcome(const PassRules& r, std::int64_t fileSize, const std::uint8_t* chunk,
+                          ChunkPlace c, std::size_t blocks) {
+  ChunkOutcome o;
+  if (r.container && c.n == 0) {  // an empty final chunk gives nothing
+    o.marked = false;
+    o.bodyCut = !r.encrypt && emptyEndCutsBody(c.before, fileSize);
+    return o;
   }
-  const bool encrypt = s.mode == Mode::encrypt;
-  const BodyForm form = s.container ? BodyForm::withHeader
-                        : encrypt   ? BodyForm::headerlessEncrypt
-                                    : BodyForm::headerlessDecrypt;
-  Progress progress(s.verbose != 0, encrypt);
+  o.count = kBlock * blocks;
+  if (r.encrypt) return o;
+  const ChunkBytes bytes = decryptedChunkBytes(r.container, fileSize, c.before, c.n, kChunkSize, blocks,
+                                               c.n == 0 ? 0 : chunk[c.n - 1]);
+  o.count = bytes.count;
+  switch (bytes.end) {
+    case ChunkEnd::more:
+    case ChunkEnd::inputEnd: break;
+    case ChunkEnd::cut: o.bodyCut = true; break;
+    case ChunkEnd::wrongCount: o.wrongCount = true; break;
+    case ChunkEnd::last:
+      o.finalBlockLine = !r.container && o.count > 0;
+      o.marked = o.count > 0;
+      break;
+  }
+  return o;
+}
 
-  // Gives up the output: the caller must not let it pass for a whole one.
-  auto abandon = [&](PassResult result) {
-    progress.abandon();
-    secureWipe(buffer.bytes.get(), kChunkBufferSize);
-    return result;
-  };
+ChunkPlace placeOf(std::int64_t transfer, std::size_t chunk, std::size_t bytesRead) {
+  return {static_cast<std::int64_t>(kChunkSize) *
+              (transfer * static_cast<std::int64_t>(kChunksPerTransfer) + static_cast<std::int64_t>(chunk)),
+          std::min(kChunkSize, bytesRead - chunk * kChunkSize)};
+}
 
-  // Where a headerless body ends: at the input's size, or where a pipe
-  // runs dry, which a byte read ahead of each full transfer tells.
-  const bool readAhead = !encrypt && !s.container && !inputSizeKnown;
-  std::int64_t fileSize = readAhead ? std::numeric_limits<std::int64_t>::max() : std::int64_t{s.fileSize};
+// The chunks of a transfer up to the one that ends the pass, if it is in
+// this transfer. A transfer that came back short holds the input's final
+// chunk, which may be empty.
+std::size_t chunksOf(const PassRules& r, std::int64_t fileSize, std::int64_t transfer,
+                     std::size_t bytesRead) {
+  const std::size_t chunks = bytesRead == kTransferSize ? kChunksPerTransfer : bytesRead / kChunkSize + 1;
+  for (std::size_t i = 0; i < chunks; ++i)
+    if (endsThePass(r, fileSize, placeOf(transfer, i, bytesRead))) return i + 1;
+  return chunks;
+}
+
+// What the read stage tells the others of one transfer.
+struct TransferNote {
+  std::size_t bytesRead = 0;
+  std::int64_t fileSize = 0;  // where the data ends, as far as the reader knew
+  std::size_t chunks = 0;     // up to the one that ends the pass
+  std::size_t blocks = 0;   // to cipher from the transfer's start
+  bool last = false;        // the pass ends in this transfer
+  // The chaining value the transfer's cipher starts from where transfers
+  // are deciphered apart (CBC decryption): the ciphertext block before it,
+  // taken when it was read.
+  std::array<std::uint8_t, kBlock> chainValue{};
+};
+
+// The state of one pass. Each stage keeps its own part: the reader's
+// last ciphertext block, the chain of the one cipher thread of CBC
+// encryption, the writer's counts; the notes go from stage to stage with
+// their transfers.
+struct Pass {
+  const PassRules rules;
+  const CascadeKeys& keys;
+  File& in;
+  File& out;
+  Progress& progress;
+  std::array<TransferNote, kMostTransfersInFlight> notes{};
+
+  // The read stage.
+  std::int64_t fileSize = rules.fileSize;
   std::int64_t consumed = 0;
   int carried = -1;  // the byte read ahead, if any
-
-  std::uint8_t chainValue[kBlock] = {};
+  std::array<std::uint8_t, kBlock> lastCiphertext{};
+  // The cipher stage, where transfers are chained (CBC encryption).
+  std::array<std::uint8_t, kBlock> chain{};
+  // The write stage.
   std::int64_t chunksWritten = 0;
   std::int64_t bytesWritten = 0;
-  bool finished = false;
+  std::int64_t writtenBack = 0;  // bytes written when the disk's writing was last started
   bool bodyCut = false;
+  PassResult result = PassResult::done;
 
-  while (!finished) {
+  bool read(Transfer& t) {
+    TransferNote& note = notes[t.slot];
     ReadResult got;
     if (carried >= 0) {
-      buffer.bytes[0] = static_cast<std::uint8_t>(carried);
-      got = in.read(std::span<std::uint8_t>(buffer.bytes.get() + 1, kTransferSize - 1));
+      t.bytes[0] = static_cast<std::uint8_t>(carried);
+      got = in.read(std::span<std::uint8_t>(t.bytes + 1, kTransferSize - 1));
       ++got.count;
       carried = -1;
     } else {
-      got = in.read(std::span<std::uint8_t>(buffer.bytes.get(), kTransferSize));
+      got = in.read(std::span<std::uint8_t>(t.bytes, kTransferSize));
     }
-    if (got.error) return abandon(PassResult::readFailed);
-    if (readAhead) {
+    if (!got.error && rules.readAhead) {
       std::uint8_t next = 0;
       ReadResult ahead{};
       if (got.count == kTransferSize) ahead = in.read(std::span<std::uint8_t>(&next, 1));
-      if (ahead.error) return abandon(PassResult::readFailed);
+      got.error = ahead.error;
       if (ahead.count == 0) fileSize = consumed + static_cast<std::int64_t>(got.count);
       else carried = next;
     }
+    if (got.error) {
+      t.failed = true;
+      return false;
+    }
     consumed += static_cast<std::int64_t>(got.count);
-    // A transfer that came back short holds the input's final chunk, which
-    // may be empty.
-    const std::size_t chunks =
-        got.count == kTransferSize ? kChunksPerTransfer : got.count / kChunkSize + 1;
+    note.bytesRead = got.count;
+    note.fileSize = fileSize;
+    note.chunks = chunksOf(rules, fileSize, t.index, got.count);
+    note.blocks = 0;
+    for (std::size_t i = 0; i < note.chunks; ++i) {
+      const ChunkPlace c = placeOf(t.index, i, got.count);
+      note.blocks += prepareChunk(rules, t.bytes + i * kChunkSize, c.n);
+    }
+    note.last = endsThePass(rules, fileSize, placeOf(t.index, note.chunks - 1, got.count));
+    note.chainValue = lastCiphertext;
+    if (note.blocks > 0) std::memcpy(lastCiphertext.data(), t.bytes + kBlock * (note.blocks - 1), kBlock);
+    return !note.last;
+  }
+
+  void cipher(Transfer& t, bool chained) {
+    TransferNote& note = notes[t.slot];
+    runCascade(keys, rules.chainMode, chained ? chain : note.chainValue, t.bytes, note.blocks);
+  }
+
+  bool write(Transfer& t) {
+    if (t.failed) {
+      result = PassResult::readFailed;
+      return false;
+    }
+    const TransferNote& note = notes[t.slot];
     std::size_t ready = 0;   // bytes of the transfer buffer that go to the output
     std::int64_t marks = 0;  // chunks of this transfer that count as written
     bool finalBlockLine = false;
-
-    for (std::size_t i = 0; i < chunks && !finished; ++i) {
-      std::uint8_t* chunk = buffer.bytes.get() + i * kChunkSize;
-      const std::size_t n = std::min(kChunkSize, got.count - i * kChunkSize);
-      std::size_t blocks = kChunkSize / kBlock;
-      const std::int64_t before = static_cast<std::int64_t>(kChunkSize) * (chunksWritten + marks);
-      if (n < kChunkSize) {
-        finished = true;
-        fillPadBytes(chunk + n, kBlock);
-        blocks = finalChunkBlocks(form, n);
-        if (form == BodyForm::withHeader && blocks == 0) {
-          bodyCut = !encrypt && emptyEndCutsBody(before, fileSize);
-          break;
-        }
-        if (form == BodyForm::headerlessEncrypt) chunk[kBlock * blocks - 1] = headerlessCountByte(n);
+    std::size_t blocksBefore = 0;
+    for (std::size_t i = 0; i < note.chunks; ++i) {
+      const ChunkPlace c = placeOf(t.index, i, note.bytesRead);
+      const std::size_t blocks =
+          std::min(note.blocks - blocksBefore, kChunkSize / kBlock);  // as the read stage counted them
+      blocksBefore += blocks;
+      const ChunkOutcome o = chunkOutcome(rules, note.fileSize, t.bytes + i * kChunkSize, c, blocks);
+      if (o.wrongCount) {
+        result = PassResult::wrongCount;
+        return false;
       }
-
-      runCascade(keys, s.chainMode, chainValue, chunk, blocks);
-
-      std::size_t count = kBlock * blocks;
-      if (!encrypt) {
-        const ChunkBytes bytes = decryptedChunkBytes(s.container != 0, fileSize, before, n, kChunkSize, blocks,
-                                                     n == 0 ? 0 : chunk[n - 1]);
-        count = bytes.count;
-        if (bytes.end == ChunkEnd::wrongCount) return abandon(PassResult::wrongCount);
-        if (bytes.end == ChunkEnd::cut) bodyCut = true;
-        if (bytes.end == ChunkEnd::last) {
-          finished = true;
-          finalBlockLine = !s.container && count > 0;
-          if (count == 0) break;
-        }
-      }
+      bodyCut = bodyCut || o.bodyCut;
+      finalBlockLine = o.finalBlockLine;
+      if (!o.marked) break;
       // Every chunk before the final one is whole, so the output bytes of
       // the transfer are contiguous.
-      ready = i * kChunkSize + count;
+      ready = i * kChunkSize + o.count;
       ++marks;
     }
-
-    if (out.write(std::span<const std::uint8_t>(buffer.bytes.get(), ready)) != ready)
-      return abandon(PassResult::writeFailed);
+    if (out.write(std::span<const std::uint8_t>(t.bytes, ready)) != ready) {
+      result = PassResult::writeFailed;
+      return false;
+    }
     bytesWritten += static_cast<std::int64_t>(ready);
+    if (bytesWritten - writtenBack >= kWriteBackBytes) {
+      out.startWriteBack(0, 0);  // all of the file written so far
+      writtenBack = bytesWritten;
+    }
     for (std::int64_t m = 0; m < marks; ++m) {
       // The line that reports the final block comes just before its mark.
       if (finalBlockLine && m == marks - 1) std::fputs("final_block ok \n", stdout);
       progress.mark();
       ++chunksWritten;
     }
+    return !note.last;
   }
+};
 
+// The shape of the pass's threads: one for a small input or one of unknown
+// size, and one cipher thread for a chain that runs through the whole file
+// (CBC encryption: the cascade is the chain's block cipher).
+TransferShape passShape(const PassRules& r, const CascadeKeys& keys, PassThreads threads, const File& in,
+                        bool inputSizeKnown) {
+  FileStatus status;
+  const bool alone = !inputSizeKnown || !in.status(status) || status.size < threads.smallestThreadedInput;
+  return {alone ? 1u : std::max(threads.count, 1u),
+          r.chainMode == kChainCbc && keys.direction == CascadeDirection::encrypt};
+}
+
+}  // namespace
+
+PassResult cipherPass(const FilePlan& s, const CascadeKeys& keys, File& in, File& out,
+                      TransferBuffers& buffers, bool inputSizeKnown, PassThreads threads,
+                      std::int64_t* restored) {
+  const PassRules rules = passRules(s, inputSizeKnown);
+  if (!obtainTransferBuffers(buffers, 1)) return PassResult::noBuffer;
+  TransferShape shape = passShape(rules, keys, threads, in, inputSizeKnown);
+  // Short of memory for the ring, the pass runs in the one buffer it has.
+  if (!obtainTransferBuffers(buffers, transfersInFlight(shape))) shape.threads = 1;
+
+  Progress progress(rules.verbose, rules.encrypt);
+  Pass pass{rules, keys, in, out, progress};
+  const bool chained = shape.chained;
+  const std::size_t used = runTransfers(buffers, shape,
+                                        {[&](Transfer& t) { return pass.read(t); },
+                                         [&](Transfer& t) { pass.cipher(t, chained); },
+                                         [&](Transfer& t) { return pass.write(t); }});
+  wipeTransferBuffers(buffers, used);
+  // A failed pass gives up the output: the caller must not let it pass
+  // for a whole one.
+  if (pass.result != PassResult::done) {
+    progress.abandon();
+    return pass.result;
+  }
   progress.finish();
-  secureWipe(buffer.bytes.get(), kChunkBufferSize);
-  if (restored != nullptr) *restored = bytesWritten;
-  return bodyCut ? PassResult::shortBody : PassResult::done;
+  if (restored != nullptr) *restored = pass.bytesWritten;
+  return pass.bodyCut ? PassResult::shortBody : PassResult::done;
 }
 
 }  // namespace qeb

@@ -1,35 +1,26 @@
 #pragma once
 // The cipher pass: one file through the cascade in 20,480-byte chunks,
 // from an input the driver opened (standing at the body's first byte) into
-// an output the driver created (after the header, if any). Owns the body
-// format: pad bytes, the count byte of headerless files, where the data
-// ends, and the progress display.
+// an output the driver created (after the header, if any), read, ciphered
+// and written on threads of their own when the file is large enough for
+// them to pay. Owns the body format: pad bytes, the count byte of
+// headerless files, where the data ends, and the progress display.
 #include <cstddef>
 #include <cstdint>
-#include <memory>
-#include <string>
 
 #include "cipher/cascade_keys.hpp"
 #include "container/file_plan.hpp"
+#include "fileops/chunk_size.hpp"
+#include "fileops/transfer_pipeline.hpp"
 #include "platform/file.hpp"
 
 namespace qeb {
 
-inline constexpr std::size_t kChunkSize = 20480;
-// Chunks are read and written four at a time: one system call per 20,480
-// bytes would bound a whole-file pass well below the file system's rate.
-// Every chunk is still enciphered, counted and marked on its own.
-inline constexpr std::size_t kChunksPerTransfer = 4;
-inline constexpr std::size_t kTransferSize = kChunkSize * kChunksPerTransfer;
-inline constexpr std::size_t kChunkBufferSize = kTransferSize + 8;  // room for the pad block
-
-// The transfer buffer, obtained on the first pass and kept for the run.
-struct ChunkBuffer {
-  std::unique_ptr<std::uint8_t[]> bytes;
-  ChunkBuffer() = default;
-  ~ChunkBuffer();
-  ChunkBuffer(const ChunkBuffer&) = delete;
-  ChunkBuffer& operator=(const ChunkBuffer&) = delete;
+// How many threads carry a pass (1: the calling thread alone), and the
+// smallest input that takes more than one.
+struct PassThreads {
+  unsigned count = 1;
+  std::int64_t smallestThreadedInput = kThreadedInputBytes;
 };
 
 enum class PassResult {
@@ -43,13 +34,15 @@ enum class PassResult {
 
 // The plan gives the direction, chaining, body form, recorded size and
 // whether progress is shown; `keys` are the cascade's keys for its
-// direction. inputSizeKnown
-// false (a pipe, a device): a headerless body ends where the input ends,
-// found by reading one byte ahead, instead of at its size. `restored`, when
+// direction; `buffers` are obtained as the pass needs them and kept for the
+// run. inputSizeKnown false (a pipe, a device): a headerless body ends
+// where the input ends, found by reading one byte ahead, instead of at its
+// size, and the pass runs on the calling thread alone. `restored`, when
 // given, gets the number of bytes written to the output. Nothing is closed
 // or removed here: the caller owns both files.
 PassResult cipherPass(const FilePlan& plan, const CascadeKeys& keys, File& input, File& output,
-                      ChunkBuffer& buffer, bool inputSizeKnown = true, std::int64_t* restored = nullptr);
+                      TransferBuffers& buffers, bool inputSizeKnown = true, PassThreads threads = {},
+                      std::int64_t* restored = nullptr);
 
 // Pseudo-random pad bytes from FEAL-32 keyed by two readings of the clock.
 void fillPadBytes(std::uint8_t* destination, std::size_t count);

@@ -96,6 +96,16 @@ bool File::status(FileStatus& status) const {
 
 bool File::sync() { return fd_ >= 0 && ::fsync(fd_) == 0; }
 
+void File::startWriteBack(std::int64_t offset, std::int64_t length) {
+#if defined(__linux__)
+  // A pipe or a device answers with an error, which changes nothing.
+  if (fd_ >= 0) ::sync_file_range(fd_, offset, length, SYNC_FILE_RANGE_WRITE);
+#else
+  (void)offset;
+  (void)length;
+#endif
+}
+
 bool File::setModificationTime(std::int64_t seconds) {
   struct timespec times[2];
   times[0].tv_sec = 0;

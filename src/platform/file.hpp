@@ -49,6 +49,10 @@ class File {
   bool status(FileStatus& status) const;
   // Data and metadata reach the storage device.
   bool sync();
+  // Asks the system to start writing these bytes to the storage device
+  // now, without waiting: a later sync() then has less left to wait for.
+  // Where the system cannot, nothing happens.
+  void startWriteBack(std::int64_t offset, std::int64_t length);
   // Sets the modification time to the given seconds; the access time is left.
   bool setModificationTime(std::int64_t seconds);
   // False when the file system reports a failure on closing.

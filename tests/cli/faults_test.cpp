@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -50,10 +51,18 @@ struct WriteFailureCase {
 
 void PrintTo(const WriteFailureCase& c, std::ostream* os) { *os << c.label; }
 
-class WriteFailure : public ::testing::TestWithParam<WriteFailureCase> {};
+// Each fault with the pass on the calling thread alone and on eight
+// threads (the hidden switch makes even a small file take them).
+constexpr const char* kPassThreads[] = {"1", "8"};
+
+std::string withThreads(const std::string& label, const char* threads) {
+  return label + "_" + threads + (std::string(threads) == "1" ? "Thread" : "Threads");
+}
+
+class WriteFailure : public ::testing::TestWithParam<std::tuple<WriteFailureCase, const char*>> {};
 
 TEST_P(WriteFailure, LeavesNoOutputAndKeepsInputAndBackup) {
-  const WriteFailureCase& c = GetParam();
+  const auto& [c, threads] = GetParam();
   TempDir dir;
   const Bytes plain = randomBytes(200000, 31);
   Expected expected;
@@ -76,6 +85,7 @@ TEST_P(WriteFailure, LeavesNoOutputAndKeepsInputAndBackup) {
   spec.args = c.options;
   spec.args.insert(spec.args.end(), {"-m", "-s1", kKey, c.input});
   spec.fileSizeLimit = c.limit;
+  spec.environment = {{"QEB_THREADS", threads}};
   RunResult r = runQeb(spec);
   EXPECT_EQ(r.signal, 0) << "SIGXFSZ is ignored: the write fails instead";
   EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
@@ -90,14 +100,17 @@ TEST_P(WriteFailure, LeavesNoOutputAndKeepsInputAndBackup) {
 
 INSTANTIATE_TEST_SUITE_P(
     Limits, WriteFailure,
-    ::testing::Values(
+    ::testing::Combine(::testing::Values(
         WriteFailureCase{"EncryptPartWay", {"-e"}, "plain.txt", "plain.QEB", 50000, 3, "writing failed"},
         WriteFailureCase{"EncryptHeaderless", {"-e", "-n-"}, "plain.txt", "", 20480, 3, "writing failed"},
         WriteFailureCase{"EncryptLastChunk", {"-e", "-a7", "-c2"}, "plain.txt", "", 199990, 3, "writing failed"},
         WriteFailureCase{"EncryptNoRoomForTheHeader", {"-e"}, "plain.txt", "plain.QEB", 20, 2, "cannot be created"},
         WriteFailureCase{"DecryptPartWay", {"-d"}, "c.QEB", "SOURCE.BIN", 100000, 3, "writing failed"},
         WriteFailureCase{"DecryptHeaderless", {"-d", "-n-"}, "c.raw", "", 8, 3, "writing failed"}),
-    [](const auto& testInfo) { return testInfo.param.label; });
+        ::testing::ValuesIn(kPassThreads)),
+    [](const auto& testInfo) {
+      return withThreads(std::get<0>(testInfo.param).label, std::get<1>(testInfo.param));
+    });
 
 TEST(WriteFailure, FileSizeSignalDoesNotCutTheRunShort) {
   // A shell's "ulimit -f" leaves SIGXFSZ at its default, which would end
@@ -136,8 +149,18 @@ TEST(MissingOutputDirectory, EndsTheRunWithExitCodeTwo) {
 TEST(DirectoryAsInput, HeaderlessDecryptionRemovesTheOutputAndKeepsTheSource) {
   TempDir dir;
   fs::create_directory(dir.path() / "folder");
+  for (const char* threads : kPassThreads)
   for (const char* disposal : {"-s", "-s1"}) {
-    RunResult r = runQeb(dir.path().string(), {"-d", "-n-", "-m", kKey, disposal, "folder"});
+    SCOPED_TRACE(std::string("QEB_THREADS=") + threads);
+    RunSpec spec;
+    spec.directory = dir.path().string();
+    spec.args = {"-d", "-n-", "-m", kKey, disposal, "folder"};
+    spec.environment = {{"QEB_THREADS", threads}};
+    // A leak check cannot run under a tracer: under the sanitizers it is
+    // left out of these runs alone.
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    spec.environment.push_back({"ASAN_OPTIONS", std::string(sanitizer ? sanitizer : "") + ":detect_leaks=0"});
+    RunResult r = runQeb(spec);
     EXPECT_EQ(r.exitCode, 1) << r.err;
     EXPECT_NE(r.err.find("folder: cannot be read (Is a directory); passed over"), std::string::npos)
         << r.err;
@@ -145,6 +168,68 @@ TEST(DirectoryAsInput, HeaderlessDecryptionRemovesTheOutputAndKeepsTheSource) {
     EXPECT_FALSE(fileExists(dir / "folder.OUT")) << "no partial output";
   }
 }
+
+// A read that fails in the middle of the input, made by strace's fault
+// injection on the input's own reads: the pass ends at that transfer with
+// the marks of the transfers written before it, whatever its threads, and
+// leaves no output and the source in place.
+struct ReadFailureCase {
+  std::string label;
+  std::vector<std::string> options;
+};
+
+void PrintTo(const ReadFailureCase& c, std::ostream* os) { *os << c.label; }
+
+class ReadFailure : public ::testing::TestWithParam<ReadFailureCase> {};
+
+TEST_P(ReadFailure, EndsAtTheFailedTransferAloneOrThreaded) {
+  const ReadFailureCase& c = GetParam();
+  const std::string strace = "/usr/bin/strace";
+  if (!fs::exists(strace)) GTEST_SKIP() << "no strace to inject the failure";
+  TempDir dir;
+  writeFile(dir / "source.bin", cheapBytes(5000000, 41));
+  std::string input = "source.bin";
+  if (c.options[0] == "-d") {
+    ASSERT_EQ(runQeb(dir.path().string(), {"-e", "-m", "-n-", kKey, "-a7", "-c2", "-oin.QEB", "source.bin"}).exitCode,
+              0);
+    fs::remove(dir.path() / "source.bin");
+    input = "in.QEB";
+  }
+  const Expected expected{{input, readFile(dir / input)}};
+  std::optional<RunResult> alone;
+  for (const char* threads : kPassThreads) {
+    SCOPED_TRACE(std::string("QEB_THREADS=") + threads);
+    RunSpec spec;
+    spec.directory = dir.path().string();
+    spec.program = strace;
+    // The 20th read of the input fails (strace counts each thread's reads,
+    // so the inputs are headerless: all their reads are the pass's).
+    spec.args = {"-o", "/dev/null", "-f", "-P", input, "-e", "trace=read",
+                 "-e", "inject=read:error=EIO:when=20", QEB_BINARY};
+    spec.args.insert(spec.args.end(), c.options.begin(), c.options.end());
+    spec.args.insert(spec.args.end(), {"-s1", kKey, input});
+    spec.environment = {{"QEB_THREADS", threads}};
+    // A leak check cannot run under a tracer: under the sanitizers it is
+    // left out of these runs alone.
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    spec.environment.push_back({"ASAN_OPTIONS", std::string(sanitizer ? sanitizer : "") + ":detect_leaks=0"});
+    RunResult r = runQeb(spec);
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_NE(r.err.find(input + ": could not be read to its end; the partial output was removed"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("*****"), std::string::npos) << "the pass was under way: " << r.err;
+    expectHolds(dir.path(), expected);
+    if (!alone) alone = r;
+    EXPECT_EQ(r.err, alone->err) << "the same marks and messages as the pass alone";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, ReadFailure,
+                         ::testing::Values(ReadFailureCase{"Encrypt", {"-e", "-a7", "-c1"}},
+                                           ReadFailureCase{"EncryptChained", {"-e", "-a1", "-c2"}},
+                                           ReadFailureCase{"DecryptChained", {"-d", "-n-", "-a7", "-c2"}}),
+                         [](const auto& testInfo) { return testInfo.param.label; });
 
 // Interruptions during a pass. The pass is long enough (all three ciphers
 // in CBC over 32 MiB) that it is still running when the signal, sent as
@@ -158,7 +243,7 @@ struct InterruptCase {
 
 void PrintTo(const InterruptCase& c, std::ostream* os) { *os << c.label; }
 
-class Interrupted : public ::testing::TestWithParam<InterruptCase> {};
+class Interrupted : public ::testing::TestWithParam<std::tuple<InterruptCase, const char*>> {};
 
 constexpr std::size_t kLargeSize = 32u << 20;
 
@@ -181,7 +266,7 @@ Bytes slowContainer(const TempDir& dir) {
 }
 
 TEST_P(Interrupted, RemovesThePartialOutputKeepsTheInputAndEndsBySignal) {
-  const InterruptCase& c = GetParam();
+  const auto& [c, threads] = GetParam();
   TempDir dir;
   std::string input;
   std::vector<std::string> args;
@@ -209,6 +294,7 @@ TEST_P(Interrupted, RemovesThePartialOutputKeepsTheInputAndEndsBySignal) {
   spec.args = args;
   // -s1 asks for the source to go, but only after a pass that completes.
   spec.args.insert(spec.args.begin() + 1, "-s1");
+  spec.environment = {{"QEB_THREADS", threads}};
   PtySession session(spec);
   const termios before = session.settings();
   ASSERT_TRUE(session.waitFor("*", 60000)) << session.transcript();
@@ -223,14 +309,17 @@ TEST_P(Interrupted, RemovesThePartialOutputKeepsTheInputAndEndsBySignal) {
 
 INSTANTIATE_TEST_SUITE_P(
     Signals, Interrupted,
-    ::testing::Values(InterruptCase{"InterruptWhileEncrypting", SIGINT, InterruptCase::encrypt},
+    ::testing::Combine(::testing::Values(InterruptCase{"InterruptWhileEncrypting", SIGINT, InterruptCase::encrypt},
                       InterruptCase{"TerminateWhileEncrypting", SIGTERM, InterruptCase::encrypt},
                       InterruptCase{"InterruptWhileDecrypting", SIGINT, InterruptCase::decrypt},
                       InterruptCase{"TerminateWhileDecrypting", SIGTERM, InterruptCase::decrypt},
                       InterruptCase{"HangUpWhileDecrypting", SIGHUP, InterruptCase::decrypt},
                       InterruptCase{"InterruptInPlace", SIGINT, InterruptCase::inPlace},
                       InterruptCase{"TerminateInPlace", SIGTERM, InterruptCase::inPlace}),
-    [](const auto& testInfo) { return testInfo.param.label; });
+                       ::testing::ValuesIn(kPassThreads)),
+    [](const auto& testInfo) {
+      return withThreads(std::get<0>(testInfo.param).label, std::get<1>(testInfo.param));
+    });
 
 class SignalAtThePrompt : public ::testing::TestWithParam<int> {};
 

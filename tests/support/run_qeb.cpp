@@ -21,9 +21,14 @@ namespace {
 
 std::vector<std::string> childEnvironment(const RunSpec& spec) {
   std::vector<std::string> env;
+  auto given = [&](const std::string& entry) {
+    for (const auto& [name, value] : spec.environment)
+      if (entry.rfind(name + "=", 0) == 0) return true;
+    return false;
+  };
   for (char** e = environ; *e != nullptr; ++e) {
     std::string entry(*e);
-    if (entry.rfind("QEB=", 0) == 0 || entry.rfind("TZ=", 0) == 0) continue;
+    if (entry.rfind("QEB=", 0) == 0 || entry.rfind("TZ=", 0) == 0 || given(entry)) continue;
     env.push_back(entry);
   }
   for (const auto& [name, value] : spec.environment) env.push_back(name + "=" + value);

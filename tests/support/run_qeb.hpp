@@ -17,7 +17,8 @@ struct RunSpec {
   std::vector<std::string> args;  // the words after the program name
   std::string directory;           // working directory; empty: the current one
   std::optional<std::string> input;  // standard input; none: /dev/null
-  // Added to the environment, which never carries QEB or TZ from outside.
+  // Added to the environment, in place of any variable of the same name
+  // from outside; QEB and TZ never come from outside.
   std::vector<std::pair<std::string, std::string>> environment;
   std::string program;             // empty: the built qeb
   std::optional<rlim_t> fileSizeLimit;  // RLIMIT_FSIZE of the child

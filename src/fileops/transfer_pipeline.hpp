@@ -1,0 +1,95 @@
+#pragma once
+// The transfers of a pass through three stages, read, cipher and write,
+// with the stages on threads of their own and a few transfers in flight, so
+// that a pass costs the slowest stage rather than the sum of the three.
+//
+// The stages are the pass's; this owns the order and the threads. Transfers
+// are read in order on a reading thread, ciphered on cipher threads (in any
+// order, or strictly in order on one thread when each transfer's cipher
+// depends on the one before) and written strictly in order on the calling
+// thread. A pass of one thread runs every stage on the calling thread, one
+// transfer at a time. No thread outlives runTransfers, however it ends.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "fileops/chunk_size.hpp"
+
+namespace qeb {
+
+// The most cipher threads a pass takes, whatever it is told: the ring they
+// need stays well inside the pass's memory budget.
+inline constexpr unsigned kMostCipherThreads = 16;
+// Unless told, a pass takes as many threads as paid when measured, and no
+// more than the processors the run may use.
+inline constexpr unsigned kPassThreadsThatPay = 8;
+unsigned defaultPassThreads();
+// An input smaller than this runs on the calling thread alone: threads
+// would cost more to start than they could save.
+inline constexpr std::int64_t kThreadedInputBytes = 8 * static_cast<std::int64_t>(kTransferSize);
+inline constexpr std::size_t kMostTransfersInFlight = 2 * kMostCipherThreads + 2;
+
+// The transfer buffers, obtained as passes first need them and kept for the
+// run; a buffer is wiped before it is given back.
+struct TransferBuffers {
+  std::array<std::unique_ptr<std::uint8_t[]>, kMostTransfersInFlight> bytes;
+  std::size_t count = 0;  // obtained so far, from the first
+
+  TransferBuffers() = default;
+  ~TransferBuffers();
+  TransferBuffers(const TransferBuffers&) = delete;
+  TransferBuffers& operator=(const TransferBuffers&) = delete;
+};
+
+// At least `wanted` buffers (at most kMostTransfersInFlight); false when
+// memory ran short, the buffers obtained so far kept.
+bool obtainTransferBuffers(TransferBuffers& buffers, std::size_t wanted);
+// Wipes the first `used` buffers.
+void wipeTransferBuffers(TransferBuffers& buffers, std::size_t used);
+
+struct TransferShape {
+  // 1: every stage on the calling thread. More: a reading thread, and as
+  // many cipher threads, or one when `chained`.
+  unsigned threads = 1;
+  // Each transfer's cipher carries a chain from the one before: one cipher
+  // thread, transfers in order.
+  bool chained = false;
+};
+
+// How many buffers a pass of that shape keeps in flight: one being read,
+// one being written, one for each cipher thread and as many again waiting
+// between the stages, so that no stage waits for another that merely took
+// longer over one transfer.
+std::size_t transfersInFlight(TransferShape shape);
+
+// One transfer as the stages see it.
+struct Transfer {
+  std::uint8_t* bytes = nullptr;  // kChunkBufferSize bytes
+  std::size_t slot = 0;           // which buffer of the ring: the stages' own notes are kept by slot
+  std::int64_t index = 0;         // the transfer's place in the pass, from 0
+  // Set by the read stage: nothing to cipher, and the write stage is to end
+  // the pass here.
+  bool failed = false;
+};
+
+struct TransferStages {
+  // Fills the transfer; false when no transfer follows it (the input's end,
+  // the data's end, or a failure noted in the transfer).
+  std::function<bool(Transfer&)> read;
+  // Ciphers what the read stage left in the transfer; never called for a
+  // failed one.
+  std::function<void(Transfer&)> cipher;
+  // Writes the transfer out; false ends the pass at this transfer.
+  std::function<bool(Transfer&)> write;
+};
+
+// Runs the transfers through the stages in the buffers, which must hold
+// transfersInFlight(shape) of them. Returns how many of the buffers held
+// data, for the wipe. A cipher thread that cannot be started leaves its
+// share to the others; with no reading thread or no cipher thread the pass
+// runs on the calling thread alone.
+std::size_t runTransfers(TransferBuffers& buffers, TransferShape shape, const TransferStages& stages);
+
+}  // namespace qeb
