@@ -1,3 +1,4 @@
 #include "driver/run.hpp"
+#include "platform/command_line.hpp"
 
-int main(int argc, char** argv) { return qeb::runQeb(argc, argv); }
+int main(int argc, char** argv) { return qeb::runWithCommandLine(argc, argv, qeb::runQeb); }

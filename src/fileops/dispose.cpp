@@ -1,6 +1,7 @@
 #include "fileops/dispose.hpp"
 
 #include <array>
+#include <cinttypes>
 #include <cstdio>
 
 #include "platform/file.hpp"
@@ -20,7 +21,7 @@ int wipeFile(const std::string& path) {
   FileStatus status;
   if (!file.status(status) || !status.regular) return 1;
   const std::int64_t size = file.seekToEnd();
-  std::printf("in_file_size = %ld", static_cast<long>(size));
+  std::printf("in_file_size = %" PRId64, size);
   file.seekTo(0);
   std::array<std::uint8_t, 512> record;
   for (std::size_t i = 0; i < record.size(); i += 2) {

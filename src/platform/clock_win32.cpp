@@ -1,0 +1,39 @@
+#include "platform/clock.hpp"
+
+#include <stdlib.h>
+#include <time.h>
+
+namespace qeb {
+
+namespace {
+
+// The C runtime reads TZ in the same "JST-9" form as other systems.
+void settleTimeZone() {
+  static const bool settled = [] {
+    if (::_wgetenv(L"TZ") == nullptr) ::_wputenv_s(L"TZ", L"JST-9");
+    ::_tzset();
+    return true;
+  }();
+  (void)settled;
+}
+
+}  // namespace
+
+std::int64_t calendarSeconds() { return static_cast<std::int64_t>(::_time64(nullptr)); }
+
+LocalTime localTimeOf(std::int64_t seconds) {
+  settleTimeZone();
+  const __time64_t t = seconds;
+  struct tm parts {};
+  LocalTime local;
+  if (::_localtime64_s(&parts, &t) != 0) return local;
+  local.yearsSince1900 = parts.tm_year;
+  local.month = parts.tm_mon + 1;
+  local.day = parts.tm_mday;
+  local.hour = parts.tm_hour;
+  local.minute = parts.tm_min;
+  local.second = parts.tm_sec;
+  return local;
+}
+
+}  // namespace qeb
