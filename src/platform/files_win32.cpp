@@ -85,14 +85,20 @@ bool fileStatus(const std::string& path, FileStatus& status) { return pathStatus
 bool linkStatus(const std::string& path, FileStatus& status) { return pathStatus(path, true, status); }
 
 RenameResult renameNoReplace(const std::string& from, const std::string& to) {
+  // A move onto another name of the same file (a second link, or the same
+  // name in other letter case) succeeds without an error: that name is
+  // taken all the same.
+  FileStatus source, target;
+  if (linkStatus(from, source) && linkStatus(to, target) && source.device == target.device &&
+      source.inode == target.inode)
+    return RenameResult::targetExists;
   // Without MOVEFILE_REPLACE_EXISTING an existing target is an error; without
   // MOVEFILE_COPY_ALLOWED the move never becomes a copy to another volume.
   if (::MoveFileExW(wideOf(from).c_str(), wideOf(to).c_str(), 0)) return RenameResult::done;
   const DWORD error = ::GetLastError();
   if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) return RenameResult::targetExists;
-  // The same file under another spelling: it is there already.
+  // Refused for a target that is there and in use: it exists all the same.
   if (error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION) {
-    FileStatus target;
     if (linkStatus(to, target)) return RenameResult::targetExists;
     ::SetLastError(error);
   }

@@ -114,6 +114,7 @@ TEST_F(KeyFile, MissingOrUnreadableFileIsReported) {
   Key key;
   EXPECT_EQ(deriveKey(std::string("#").append(dir_ / "none"), key), KeyResult::keyFileMissing);
   // A directory opens but cannot be read.
+  if (!test::directoryOpensAsFile(dir_.path())) GTEST_SKIP() << test::kNoDirectoryOpens;
   EXPECT_EQ(deriveKey(std::string("#").append(dir_.path().string()), key), KeyResult::keyFileUnreadable);
 }
 

@@ -94,6 +94,7 @@ TEST(ReadListFile, UnopenableOrUnreadableListAddsNothing) {
   EXPECT_EQ(readListFile(dir / "missing", names), ListResult::cannotOpen);
   EXPECT_EQ(readListFile("", names), ListResult::cannotOpen);
   // A directory opens but cannot be read: its names simply end.
+  if (!test::directoryOpensAsFile(dir.path())) GTEST_SKIP() << test::kNoDirectoryOpens;
   EXPECT_EQ(readListFile(dir.path().string(), names), ListResult::read);
   EXPECT_EQ(names, std::vector<std::string>{"earlier"});
 }

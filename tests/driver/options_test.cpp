@@ -5,6 +5,7 @@
 
 #include "driver/messages.hpp"
 #include "driver/options.hpp"
+#include "platform/command_line.hpp"
 
 namespace qeb {
 namespace {
@@ -125,8 +126,11 @@ TEST(ParseOptions, CollectsFileNamesOnlyWhenAsked) {
   std::vector<std::string> words{"a.txt", "-e", "@list", "b.txt", "-oout/", "/tmp/c.txt", "/s", "@"};
   std::vector<std::string> names;
   EXPECT_FALSE(parseOptions(words, s, &names, messages));
-  // An absolute path is a name; "/s" alone is still the option.
-  EXPECT_EQ(names, (std::vector<std::string>{"a.txt", "b.txt", "/tmp/c.txt"}));
+  // Where paths start with '/', an absolute path is a name; "/s" alone is
+  // still the option everywhere.
+  std::vector<std::string> expected{"a.txt", "b.txt"};
+  if (!slashWordIsOption("/tmp/c.txt")) expected.push_back("/tmp/c.txt");
+  EXPECT_EQ(names, expected);
   EXPECT_EQ(s.sourceDisposal, kDeleteSource);
   ASSERT_TRUE(s.listFile.has_value());
   EXPECT_EQ(*s.listFile, "");  // the last '@' word counts, even empty

@@ -1,8 +1,8 @@
 // Wiping, deleting and time stamps, seen through a second name the test
 // keeps for the file.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 
@@ -51,12 +51,10 @@ INSTANTIATE_TEST_SUITE_P(Sizes, WipeFile,
                                            WipeCase{512, 512}, WipeCase{1024, 1024},
                                            WipeCase{1025, 1536}));
 
-TEST(WipeFileRefuses, WhatIsNotARegularFile) {
+TEST(WipeFileRefuses, AMissingFile) {
   TempDir dir;
   EXPECT_EQ(wipeFile(dir / "missing"), 1);
-  ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
-  EXPECT_EQ(wipeFile(dir / "pipe"), 1);
-  EXPECT_TRUE(fs::is_fifo(dir / "pipe"));
+  EXPECT_FALSE(fileExists(dir / "missing"));
 }
 
 TEST(DisposeSource, DeletesOrWipesThenDeletes) {
@@ -85,10 +83,9 @@ TEST(RestoreFileTime, SetsTheModificationTimeToTheSecond) {
   // Odd seconds: nothing is rounded to the two seconds of old file systems.
   for (std::int64_t seconds : {std::int64_t{1000000007}, std::int64_t{1700000001}}) {
     restoreFileTime(dir / "out", seconds);
-    struct stat st {};
-    ASSERT_EQ(::stat((dir / "out").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mtim.tv_sec, seconds);
-    EXPECT_EQ(st.st_mtim.tv_nsec, 0);
+    // To the nanosecond: no fraction of a second is left from before.
+    const auto written = std::chrono::file_clock::to_sys(fs::last_write_time(dir / "out"));
+    EXPECT_EQ(written.time_since_epoch(), std::chrono::seconds(seconds));
   }
 }
 

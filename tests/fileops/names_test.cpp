@@ -150,7 +150,7 @@ TEST_F(NamesOnDisk, SameFileByTextOrByIdentity) {
   writeText(at("x.QEB"), "x");
   writeText(at("other.QEB"), "o");
   fs::create_hard_link(at("x.QEB"), at("hard.QEB"));
-  fs::create_symlink("x.QEB", at("soft.QEB"));
+  if (!test::makeSymlink("x.QEB", at("soft.QEB"))) GTEST_SKIP() << test::kNoSymlinks;
   EXPECT_TRUE(sameFile(at("x.QEB"), at("X.qeb"))) << "a-z as A-Z, whether or not it exists";
   EXPECT_TRUE(sameFile(at("gone.txt"), at("GONE.TXT")));
   EXPECT_TRUE(sameFile(at("x.QEB"), (dir.path() / "." / "x.QEB").string()));
@@ -187,7 +187,7 @@ TEST_F(NamesOnDisk, SetAsideNeverTakesALeftoverOrMovesOnlyALink) {
   writeText(at("X.$$$"), "leftover");
   // A link to the output's own file: moving it would leave the data there.
   writeText(at("out.QEB"), "data");
-  fs::create_symlink("out.QEB", at("in.txt"));
+  if (!test::makeSymlink("out.QEB", at("in.txt"))) GTEST_SKIP() << test::kNoSymlinks;
   for (auto [in, out] : {std::pair{"X.QEB", "X.QEB"}, std::pair{"in.txt", "out.QEB"}}) {
     SCOPED_TRACE(in);
     std::string input = at(in);
@@ -205,7 +205,7 @@ TEST_F(NamesOnDisk, SetAsideNeverTakesALeftoverOrMovesOnlyALink) {
 
 TEST_F(NamesOnDisk, SetAsideMovesALinkThatIsTheOutputsOwnName) {
   writeText(at("data.bin"), "data");
-  fs::create_symlink("data.bin", at("X.QEB"));
+  if (!test::makeSymlink("data.bin", at("X.QEB"))) GTEST_SKIP() << test::kNoSymlinks;
   std::string input = at("X.QEB");
   bool temporary = false;
   EXPECT_EQ(setAsideInput(input, at("X.QEB"), temporary), SetAsideResult::done);
@@ -233,9 +233,9 @@ TEST_F(NamesOnDisk, BackupsOldThenZeroThenLeftInPlace) {
 
 TEST_F(NamesOnDisk, BackupNeverMovesADirectoryAndMovesALinkItself) {
   fs::create_directory(at("safe"));
-  fs::create_symlink("safe", at("tosafe"));
+  if (!test::makeSymlink("safe", at("tosafe"))) GTEST_SKIP() << test::kNoSymlinks;
   writeText(at("target.doc"), "target");
-  fs::create_symlink("target.doc", at("link.QEB"));
+  if (!test::makeSymlink("target.doc", at("link.QEB"))) GTEST_SKIP() << test::kNoSymlinks;
   EXPECT_EQ(backUpExisting(at("safe")), BackupResult::leftInPlace);
   EXPECT_EQ(backUpExisting(at("tosafe")), BackupResult::leftInPlace);
   EXPECT_TRUE(fs::is_directory(at("safe")));
@@ -262,9 +262,9 @@ TEST_F(NamesOnDisk, ReleaseRemovesOnlyNamesThatLeadToSharedFiles) {
   writeText(at("linked.doc"), "linked");
   writeText(at("alone.QEB"), "alone");
   fs::create_directory(at("safe"));
-  fs::create_symlink("target.doc", at("soft.QEB"));
-  fs::create_symlink("missing.doc", at("dangling.QEB"));
-  fs::create_symlink("safe", at("tosafe"));
+  if (!test::makeSymlink("target.doc", at("soft.QEB"))) GTEST_SKIP() << test::kNoSymlinks;
+  if (!test::makeSymlink("missing.doc", at("dangling.QEB"))) GTEST_SKIP() << test::kNoSymlinks;
+  if (!test::makeSymlink("safe", at("tosafe"))) GTEST_SKIP() << test::kNoSymlinks;
   fs::create_hard_link(at("linked.doc"), at("hard.QEB"));
 
   for (const char* name : {"soft.QEB", "dangling.QEB", "hard.QEB"}) {
