@@ -1,0 +1,63 @@
+// What Windows's own names do: letters without case, second links by
+// identity, and every '/' word an option.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/command_line.hpp"
+#include "platform/file.hpp"
+#include "platform/files.hpp"
+#include "support/files.hpp"
+
+namespace qeb {
+namespace {
+
+namespace fs = std::filesystem;
+using test::readText;
+using test::TempDir;
+using test::writeText;
+
+TEST(WindowsNames, LetterCaseLeadsToTheSameFile) {
+  TempDir dir;
+  writeText(dir / "report.txt", "plain");
+  FileStatus lower, upper;
+  ASSERT_TRUE(fileStatus(dir / "report.txt", lower));
+  ASSERT_TRUE(fileStatus(dir / "REPORT.TXT", upper));
+  EXPECT_EQ(upper.inode, lower.inode);
+  EXPECT_TRUE(sameFileIdentity(dir / "report.txt", dir / "Report.Txt"));
+  // Another spelling of a taken name is taken: nothing moves.
+  EXPECT_EQ(renameNoReplace(dir / "report.txt", dir / "REPORT.TXT"), RenameResult::targetExists);
+  EXPECT_EQ(renameNoReplace(dir / "REPORT.TXT", dir / "REPORT.OLD"), RenameResult::done);
+  EXPECT_EQ(readText(dir / "report.old"), "plain");
+}
+
+TEST(WindowsNames, SecondLinksAreOneFile) {
+  TempDir dir;
+  writeText(dir / "file", "12345");
+  fs::create_hard_link(dir / "file", dir / "second");
+  FileStatus status, viaOpen;
+  ASSERT_TRUE(fileStatus(dir / "file", status));
+  EXPECT_TRUE(status.regular);
+  EXPECT_EQ(status.size, 5);
+  EXPECT_EQ(status.links, 2u);
+  File file(dir / "second", OpenMode::read);
+  ASSERT_TRUE(file.status(viaOpen));
+  EXPECT_EQ(viaOpen.inode, status.inode);
+  EXPECT_EQ(viaOpen.device, status.device);
+  EXPECT_TRUE(sameFileIdentity(dir / "file", dir / "second"));
+  EXPECT_FALSE(sameFileIdentity(dir / "file", dir / "missing"));
+}
+
+TEST(WindowsNames, DevicesHaveNoIdentity) {
+  FileStatus status;
+  ASSERT_TRUE(fileStatus("NUL", status));
+  EXPECT_FALSE(status.regular);
+  EXPECT_FALSE(sameFileIdentity("NUL", "NUL"));
+}
+
+TEST(WindowsNames, EverySlashWordIsAnOption) {
+  for (const char* word : {"/s", "/e1", "/tmp/c.txt", "/o\\out\\"}) EXPECT_TRUE(slashWordIsOption(word)) << word;
+}
+
+}  // namespace
+}  // namespace qeb
