@@ -27,18 +27,9 @@ unzip -q "${zips[0]}" -d "$root"
 folder=("$root"/qeb-*)
 windows_qeb="${folder[0]}/qeb.exe"
 
-passed=0
-failed=0
-check() {  # check DESCRIPTION COMMAND...
-  local what=$1
-  shift
-  if "$@"; then
-    passed=$((passed + 1))
-  else
-    failed=$((failed + 1))
-    echo "FAILED: $what" >&2
-  fi
-}
+# Eighty-odd checks: only the failures are named.
+QEB_CHECK_QUIET=1
+source tests/support/checks.sh
 
 contents=$(cd "${folder[0]}" && ls | sort | tr '\n' ' ')
 check "the ZIP holds qeb.exe, the example and the README (got: $contents)" \
