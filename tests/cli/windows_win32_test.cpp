@@ -116,5 +116,26 @@ TEST(WindowsRun, ConfigurationSitsBesideTheProgram) {
   EXPECT_EQ(readText(dir.path() / "data.txt"), "configured");
 }
 
+TEST(WindowsRun, CtrlBreakLeavesNoPartialOutput) {
+  TempDir dir;
+  const Bytes data = randomBytes(32u << 20, 5);
+  writeFile(dir.path() / "big.bin", data);
+  WindowsRun run;
+  run.directory = dir.path().string();
+  run.args = {"-e", kKey, "-m", "-a7", "-c2", "big.bin"};
+  run.breakAfterMs = 40;
+  WindowsResult result = runQebWindows(run);
+  if (!result.breakSent) GTEST_SKIP() << "Ctrl-Break could not be sent (Wine has no console for it) or the run "
+                                    << "ended first, exit code " << result.exitCode;
+  // Whether it lands during the work or after it, no half-written file.
+  if (result.exitCode == 0) {
+    EXPECT_GT(readFile(dir.path() / "big.QEB").size(), data.size());
+  } else {
+    EXPECT_EQ(static_cast<unsigned>(result.exitCode), 0xC000013Au) << result.err;
+    EXPECT_FALSE(fileExists(dir.path() / "big.QEB")) << "partial output left";
+  }
+  EXPECT_EQ(readFile(dir.path() / "big.bin"), data);
+}
+
 }  // namespace
 }  // namespace qeb::test

@@ -109,6 +109,11 @@ WindowsResult runQebWindows(const WindowsRun& run) {
   std::wstring commandLine = wide(line);
   std::wstring environment = environmentBlock(run);
 
+  // Ctrl-Break travels through a console: one is made when the test has none.
+  if (run.breakAfterMs > 0) {
+    DWORD mode = 0;
+    if (!::GetConsoleMode(::GetStdHandle(STD_INPUT_HANDLE), &mode)) ::AllocConsole();
+  }
   Pipe in, out, err;
   if (!in.open(true) || !out.open(false) || !err.open(false)) return result;
   STARTUPINFOW startup{};
@@ -120,7 +125,9 @@ WindowsResult runQebWindows(const WindowsRun& run) {
   PROCESS_INFORMATION process{};
   const std::wstring directory = wide(run.directory);
   if (!::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE,
-                        CREATE_UNICODE_ENVIRONMENT | DETACHED_PROCESS, environment.data(),
+                        CREATE_UNICODE_ENVIRONMENT |
+                            (run.breakAfterMs > 0 ? CREATE_NEW_PROCESS_GROUP : DETACHED_PROCESS),
+                        environment.data(),
                         directory.empty() ? nullptr : directory.c_str(), &startup, &process))
     return result;
   ::CloseHandle(process.hThread);
@@ -136,6 +143,9 @@ WindowsResult runQebWindows(const WindowsRun& run) {
     ::WriteFile(in.write, run.input->data(), static_cast<DWORD>(run.input->size()), &put, nullptr);
   }
   Pipe::close(in.write);
+  if (run.breakAfterMs > 0 &&
+      ::WaitForSingleObject(process.hProcess, static_cast<DWORD>(run.breakAfterMs)) == WAIT_TIMEOUT)
+    result.breakSent = ::GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, process.dwProcessId) != 0;
   if (::WaitForSingleObject(process.hProcess, static_cast<DWORD>(run.timeoutMs)) != WAIT_OBJECT_0) {
     ::TerminateProcess(process.hProcess, 99);
     ::WaitForSingleObject(process.hProcess, INFINITE);

@@ -17,11 +17,16 @@ struct WindowsRun {
   // Added to the environment, which never carries QEB or TZ from outside.
   std::vector<std::pair<std::string, std::string>> environment;
   std::string program;                 // empty: the built qeb.exe
+  // Ctrl-Break from outside, this long after the start (0: none). The
+  // program then shares the test's console in a process group of its own,
+  // which is what the event is sent to.
+  int breakAfterMs = 0;
   int timeoutMs = 60000;
 };
 
 struct WindowsResult {
   int exitCode = -1;  // -1: it did not start or did not end in time
+  bool breakSent = false;
   std::string out;
   std::string err;
 };
