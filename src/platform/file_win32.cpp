@@ -49,6 +49,14 @@ File::File(const std::string& path, OpenMode mode) {
     openErrno_ = static_cast<int>(::GetLastError());
     return;
   }
+  // A name like NUL, CON or COM1 (with any extension, in any folder) is a
+  // device, not a file: what is written there would be lost while the
+  // run reports success, and the source may be deleted after it.
+  if (mode != OpenMode::read && ::GetFileType(h) != FILE_TYPE_DISK) {
+    ::CloseHandle(h);
+    openErrno_ = static_cast<int>(ERROR_INVALID_NAME);
+    return;
+  }
   fd_ = ::_open_osfhandle(reinterpret_cast<intptr_t>(h), _O_BINARY);
   if (fd_ < 0) {
     openErrno_ = static_cast<int>(ERROR_TOO_MANY_OPEN_FILES);

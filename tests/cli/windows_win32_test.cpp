@@ -72,6 +72,18 @@ TEST(WindowsRun, DecryptingBesideTheOriginalBacksItUpWhateverItsCase) {
   EXPECT_EQ(readText(dir.path() / "REPORT.OLD"), "changed since");
 }
 
+TEST(WindowsRun, ADeviceNameIsNoOutputAndTheSourceStays) {
+  TempDir dir;
+  writeText(dir.path() / "keep.txt", "precious");
+  ASSERT_EQ(qeb(dir, {"-e", kKey, "-m", "keep.txt"}).exitCode, 0);
+  fs::remove(dir.path() / "keep.txt");
+  const Bytes container = readFile(dir.path() / "keep.QEB");
+  // Deleting the source after a "restore" into NUL would lose it.
+  WindowsResult decrypted = qeb(dir, {"-d", kKey, "-m", "-s", "-oNUL.TXT", "keep.QEB"});
+  EXPECT_EQ(decrypted.exitCode, 2) << decrypted.err;
+  EXPECT_EQ(readFile(dir.path() / "keep.QEB"), container);
+}
+
 TEST(WindowsRun, KeyPromptsReadStandardInput) {
   TempDir dir;
   writeText(dir.path() / "notes.txt", "typed key");

@@ -55,6 +55,15 @@ TEST(WindowsNames, DevicesHaveNoIdentity) {
   EXPECT_FALSE(sameFileIdentity("NUL", "NUL"));
 }
 
+TEST(WindowsNames, DevicesAreNeverWrittenAsFiles) {
+  TempDir dir;
+  for (const std::string& name : {std::string("NUL"), std::string("con"), dir / "NUL.TXT", dir / "com1.qeb"}) {
+    for (OpenMode mode : {OpenMode::create, OpenMode::append, OpenMode::update})
+      EXPECT_FALSE(File(name, mode).isOpen()) << name;
+  }
+  EXPECT_TRUE(File("NUL", OpenMode::read).isOpen()) << "reading a device is left to the caller";
+}
+
 TEST(WindowsNames, EverySlashWordIsAnOption) {
   for (const char* word : {"/s", "/e1", "/tmp/c.txt", "/o\\out\\"}) EXPECT_TRUE(slashWordIsOption(word)) << word;
 }
