@@ -159,6 +159,7 @@ RunEnd gatherSettings(Run& run) {
   char* environment = const_cast<char*>(environmentValue("QEB"));
   std::vector<std::string> environmentWords = splitWords(environment);
   blankKeyWords(environment);
+  if (environment != nullptr) overwriteEnvironmentValue("QEB", environment);
   RunEnd end = parseOptions(environmentWords, s, &run.fileNames, run.messages);
   for (auto& word : environmentWords) secureWipeString(word);
   if (end) return end;

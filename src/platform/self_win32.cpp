@@ -31,6 +31,15 @@ const char* environmentValue(const char* name) {
   return value.c_str();
 }
 
+void overwriteEnvironmentValue(const char* name, const char* value) {
+  // The C runtime's copy and the process's own block, which other programs
+  // read; a value of the same length is written over the old one.
+  const std::wstring wideName = detail::wideOf(name);
+  const std::wstring wideValue = detail::wideOf(value);
+  ::_wputenv_s(wideName.c_str(), wideValue.c_str());
+  ::SetEnvironmentVariableW(wideName.c_str(), wideValue.c_str());
+}
+
 void disableCoreDumps() {
   // No error box and no report with a dump of the memory when the process
   // faults; the fault handler of interrupt ends the process before the
