@@ -84,6 +84,19 @@ TEST(WindowsRun, ADeviceNameIsNoOutputAndTheSourceStays) {
   EXPECT_EQ(readFile(dir.path() / "keep.QEB"), container);
 }
 
+TEST(WindowsRun, AWipedSourceIsGoneAndItsSizeIsShown) {
+  TempDir dir;
+  const Bytes data = randomBytes(700, 3);
+  writeFile(dir.path() / "secret.doc", data);
+  WindowsResult encrypted = qeb(dir, {"-e", kKey, "-m", "-s1", "secret.doc"});
+  ASSERT_EQ(encrypted.exitCode, 0) << encrypted.err;
+  EXPECT_FALSE(fileExists(dir.path() / "secret.doc"));
+  EXPECT_NE(encrypted.out.find("in_file_size = 700"), std::string::npos) << encrypted.out;
+  WindowsResult decrypted = qeb(dir, {"-d", kKey, "-m", "secret.QEB"});
+  ASSERT_EQ(decrypted.exitCode, 0) << decrypted.err;
+  EXPECT_EQ(readFile(dir.path() / "SECRET.DOC"), data);
+}
+
 TEST(WindowsRun, KeyPromptsReadStandardInput) {
   TempDir dir;
   writeText(dir.path() / "notes.txt", "typed key");
