@@ -43,7 +43,7 @@ HANDLE handleOf(int fd) { return reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
 
 File::File(const std::string& path, OpenMode mode) {
   const OpenRequest request = requestOf(mode);
-  HANDLE h = ::CreateFileW(detail::wideOf(path).c_str(), request.access, kShareAll, nullptr,
+  HANDLE h = ::CreateFileW(detail::widePathOf(path).c_str(), request.access, kShareAll, nullptr,
                            request.disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     openErrno_ = static_cast<int>(::GetLastError());

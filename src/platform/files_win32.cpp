@@ -9,7 +9,7 @@ namespace qeb {
 
 namespace {
 
-using detail::wideOf;
+using detail::widePathOf;
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
@@ -32,7 +32,7 @@ class Handle {
 // open too. With `itself`, a symbolic link or junction is not followed.
 HANDLE openForAttributes(const std::string& path, bool itself, DWORD access = FILE_READ_ATTRIBUTES) {
   DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (itself ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
-  return ::CreateFileW(wideOf(path).c_str(), access, kShareAll, nullptr, OPEN_EXISTING, flags, nullptr);
+  return ::CreateFileW(widePathOf(path).c_str(), access, kShareAll, nullptr, OPEN_EXISTING, flags, nullptr);
 }
 
 // A reparse point that sends the name elsewhere: a symbolic link or a
@@ -94,7 +94,7 @@ RenameResult renameNoReplace(const std::string& from, const std::string& to) {
     return RenameResult::targetExists;
   // Without MOVEFILE_REPLACE_EXISTING an existing target is an error; without
   // MOVEFILE_COPY_ALLOWED the move never becomes a copy to another volume.
-  if (::MoveFileExW(wideOf(from).c_str(), wideOf(to).c_str(), 0)) return RenameResult::done;
+  if (::MoveFileExW(widePathOf(from).c_str(), widePathOf(to).c_str(), 0)) return RenameResult::done;
   const DWORD error = ::GetLastError();
   if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) return RenameResult::targetExists;
   // Refused for a target that is there and in use: it exists all the same.
@@ -105,7 +105,7 @@ RenameResult renameNoReplace(const std::string& from, const std::string& to) {
   return RenameResult::failed;
 }
 
-bool removeFile(const std::string& path) { return ::DeleteFileW(wideOf(path).c_str()) != 0; }
+bool removeFile(const std::string& path) { return ::DeleteFileW(widePathOf(path).c_str()) != 0; }
 
 bool setModificationTime(const std::string& path, std::int64_t seconds) {
   Handle h(openForAttributes(path, false, FILE_WRITE_ATTRIBUTES));

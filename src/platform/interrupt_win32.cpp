@@ -102,7 +102,7 @@ void installInterruptHandlers() {
 }
 
 void guardPartialOutput(const std::string& path) {
-  std::wstring wide = detail::wideOf(path);
+  std::wstring wide = detail::widePathOf(path);
   GuardLock lock;
   if (partialOutput != nullptr) partialOutput->swap(wide);
 }
@@ -113,8 +113,8 @@ void releasePartialOutput() {
 }
 
 void guardSetAside(const std::string& temporary, const std::string& original) {
-  std::wstring wideTemporary = detail::wideOf(temporary);
-  std::wstring wideOriginal = detail::wideOf(original);
+  std::wstring wideTemporary = detail::widePathOf(temporary);
+  std::wstring wideOriginal = detail::widePathOf(original);
   GuardLock lock;
   if (setAsideTemporary == nullptr) return;
   setAsideTemporary->swap(wideTemporary);

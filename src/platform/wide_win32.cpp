@@ -28,6 +28,21 @@ std::wstring wideOf(std::string_view text) {
   return wide;
 }
 
+std::wstring widePathOf(std::string_view path) {
+  // Room for the 8.3 name a directory may still need within the limit.
+  constexpr std::size_t kShortEnough = MAX_PATH - 12;
+  std::wstring wide = wideOf(path);
+  // Paths with the prefix, devices and network paths are taken as given.
+  if (wide.rfind(L"\\\\", 0) == 0) return wide;
+  DWORD size = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (size == 0) return wide;
+  std::wstring full(size, L'\0');
+  size = ::GetFullPathNameW(wide.c_str(), size, full.data(), nullptr);
+  full.resize(size);
+  if (full.size() < kShortEnough) return wide;
+  return L"\\\\?\\" + full;
+}
+
 std::string utf8Of(std::wstring_view text) {
   if (text.empty()) return {};
   const int size = static_cast<int>(text.size());

@@ -12,6 +12,11 @@
 namespace qeb::detail {
 
 std::wstring wideOf(std::string_view text);
+
+// A path for the file functions: as given, or, when its full form is too
+// long for the old limit of 260 characters, that full form with the prefix
+// that lifts the limit ("\\?\" and the full path).
+std::wstring widePathOf(std::string_view path);
 std::string utf8Of(std::wstring_view text);
 
 // Seconds since 1970-01-01 00:00:00 UTC and the file time of the same instant.

@@ -64,6 +64,31 @@ TEST(WindowsNames, DevicesAreNeverWrittenAsFiles) {
   EXPECT_TRUE(File("NUL", OpenMode::read).isOpen()) << "reading a device is left to the caller";
 }
 
+TEST(WindowsNames, PathsBeyondTheOldLimitWork) {
+  TempDir dir;
+  // A folder and names of over a hundred characters each: the paths pass
+  // 260 characters.
+  const fs::path folder = dir.path() / std::string(120, 'f');
+  fs::create_directory(folder);
+  const std::string first = (folder / (std::string(150, 'a') + ".txt")).string();
+  const std::string second = (folder / (std::string(150, 'b') + ".QEB")).string();
+  ASSERT_GT(first.size(), 260u);
+  File out(first, OpenMode::create);
+  ASSERT_TRUE(out.isOpen());
+  const std::uint8_t bytes[] = {1, 2, 3};
+  ASSERT_EQ(out.write(bytes), 3u);
+  ASSERT_TRUE(out.close());
+  FileStatus status;
+  ASSERT_TRUE(fileStatus(first, status));
+  EXPECT_EQ(status.size, 3);
+  EXPECT_TRUE(setModificationTime(first, 1000000007));
+  EXPECT_EQ(renameNoReplace(first, second), RenameResult::done);
+  ASSERT_TRUE(fileStatus(second, status));
+  EXPECT_EQ(status.modified, 1000000007);
+  EXPECT_TRUE(removeFile(second));
+  EXPECT_FALSE(fileStatus(second, status));
+}
+
 TEST(WindowsNames, EverySlashWordIsAnOption) {
   for (const char* word : {"/s", "/e1", "/tmp/c.txt", "/o\\out\\"}) EXPECT_TRUE(slashWordIsOption(word)) << word;
 }
