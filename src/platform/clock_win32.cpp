@@ -3,6 +3,8 @@
 #include <stdlib.h>
 #include <time.h>
 
+#include "platform/local_time_parts.hpp"
+
 namespace qeb {
 
 namespace {
@@ -25,15 +27,8 @@ LocalTime localTimeOf(std::int64_t seconds) {
   settleTimeZone();
   const __time64_t t = seconds;
   struct tm parts {};
-  LocalTime local;
-  if (::_localtime64_s(&parts, &t) != 0) return local;
-  local.yearsSince1900 = parts.tm_year;
-  local.month = parts.tm_mon + 1;
-  local.day = parts.tm_mday;
-  local.hour = parts.tm_hour;
-  local.minute = parts.tm_min;
-  local.second = parts.tm_sec;
-  return local;
+  if (::_localtime64_s(&parts, &t) != 0) return LocalTime{};
+  return detail::localTimeOfParts(parts);
 }
 
 }  // namespace qeb
