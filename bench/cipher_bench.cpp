@@ -1,12 +1,17 @@
 // Throughput of the ciphers over one chunk of the cipher pass (20,480
 // bytes) in ECB and CBC, both directions, on every cipher path this
-// processor has, beside other libraries' DES and IDEA and a plain memcpy
-// of the same buffer; then a table of MB/s (10^6 bytes per second) and the
-// ratios to the peers. Also the cost of the key schedules.
+// processor has, and the cost of the key schedules (Google Benchmark); then
+// each cipher against other libraries' DES and IDEA and a copy of the same
+// buffer, interleaved: short bursts of ours and of the peer in turn, the
+// median of the per-round ratios.
 //
-//   build/release/bench/qeb_cipher_bench [--benchmark_repetitions=3]
+//   build/release/bench/qeb_cipher_bench [--rounds=21] [--burst-ms=4]
+//       [--benchmark_filter=REGEX] [--benchmark_repetitions=3]
 //
-// With repetitions the table shows the best of them.
+// --benchmark_filter=- leaves out the per-function timings and runs the
+// interleaved comparisons alone. Rates are MB/s (10^6 bytes per second) and
+// hold for the machine named beside them; the ratios are what carries
+// from one machine to another.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -15,11 +20,13 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "cipher/cascade.hpp"
 #include "cipher/cipher_path.hpp"
+#include "interleaved.hpp"
 #include "peers.hpp"
 
 #if defined(__SSE2__)
@@ -64,22 +71,60 @@ constexpr Cipher kCiphers[] = {
     {"FEAL-8+DES+IDEA", kCipherFeal | kCipherDes | kCipherIdea, 8},
 };
 
+const Cipher* cipherNamed(const std::string& name) {
+  for (const Cipher& c : kCiphers)
+    if (name == c.name) return &c;
+  return nullptr;
+}
+
 std::vector<std::uint8_t> chunkData() {
   std::vector<std::uint8_t> data(kChunk);
   for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i * 131);
   return data;
 }
 
+// The keyed cascade of one cipher for one direction. The cascade points
+// into the schedules beside it, so it lives on the heap and never moves.
+struct KeyedCascade {
+  FealSchedule feal{};
+  DesSchedule des;
+  IdeaSchedule idea{};
+  Cascade cascade;
+};
+
+// All key building of this benchmark is here.
+std::unique_ptr<KeyedCascade> keyCascade(const Cipher& cipher, CascadeDirection direction) {
+  auto k = std::make_unique<KeyedCascade>();
+  const int order = direction == CascadeDirection::encrypt ? 0 : 1;
+  fealKeySchedule(cipher.fealRounds, order, key8(), k->feal);
+  desKeySchedule(order, key8(), k->des);
+  ideaKeySchedule(kIdeaRounds, order, kKey, k->idea);
+  k->cascade.mask = cipher.mask;
+  k->cascade.fealRounds = cipher.fealRounds;
+  k->cascade.feal = &k->feal;
+  k->cascade.des = &k->des;
+  k->cascade.idea = &k->idea;
+  return k;
+}
+
+// One chunk through our cascade per call, the CBC chain carried on.
+struct OurChunk {
+  std::unique_ptr<KeyedCascade> keyed;
+  Mode mode;
+  std::vector<std::uint8_t> data = chunkData();
+  std::array<std::uint8_t, 8> chain{};
+  OurChunk(const Cipher& cipher, const Mode& m) : keyed(keyCascade(cipher, m.direction)), mode(m) {}
+  void run() {
+    runCascade(keyed->cascade, mode.direction, mode.chainMode, chain, data.data(), kChunk / 8);
+  }
+};
+
+// ---- Per-function timings (Google Benchmark) -------------------------------
+
 void setBytes(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                           static_cast<std::int64_t>(kChunk));
 }
-
-struct Schedules {
-  FealSchedule feal{};
-  DesSchedule des;
-  IdeaSchedule idea{};
-};
 
 void ours(benchmark::State& state, Cipher cipher, Mode mode, CipherPath path) {
   if (!cipherPathAvailable(path)) {
@@ -87,49 +132,27 @@ void ours(benchmark::State& state, Cipher cipher, Mode mode, CipherPath path) {
     return;
   }
   selectCipherPath(path);
-  const int order = mode.direction == CascadeDirection::encrypt ? 0 : 1;
-  Schedules s;
-  fealKeySchedule(cipher.fealRounds, order, key8(), s.feal);
-  desKeySchedule(order, key8(), s.des);
-  ideaKeySchedule(kIdeaRounds, order, kKey, s.idea);
-  Cascade cascade;
-  cascade.mask = cipher.mask;
-  cascade.fealRounds = cipher.fealRounds;
-  cascade.feal = &s.feal;
-  cascade.des = &s.des;
-  cascade.idea = &s.idea;
-
-  std::vector<std::uint8_t> data = chunkData();
-  std::array<std::uint8_t, 8> chain{};
+  OurChunk chunk(cipher, mode);
   for (auto _ : state) {
-    runCascade(cascade, mode.direction, mode.chainMode, chain, data.data(), kChunk / 8);
-    benchmark::DoNotOptimize(data.data());
+    chunk.run();
+    benchmark::DoNotOptimize(chunk.data.data());
     benchmark::ClobberMemory();
   }
   setBytes(state);
   selectCipherPath(bestCipherPath());
 }
 
-void peer(benchmark::State& state, const bench::Peer& p, Mode mode) {
-  auto cipher = p.make(mode.peer, kKey.data());
-  std::vector<std::uint8_t> data = chunkData();
-  for (auto _ : state) {
-    cipher->run(data.data(), data.size());
-    benchmark::DoNotOptimize(data.data());
-    benchmark::ClobberMemory();
-  }
-  setBytes(state);
+void copyOnce(std::uint8_t* to, const std::uint8_t* from) {
+  benchmark::DoNotOptimize(from);
+  std::memcpy(to, from, kChunk);
+  benchmark::DoNotOptimize(to);
+  benchmark::ClobberMemory();
 }
 
 void copy(benchmark::State& state) {
   std::vector<std::uint8_t> source = chunkData();
   std::vector<std::uint8_t> target(kChunk);
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(source.data());
-    std::memcpy(target.data(), source.data(), kChunk);
-    benchmark::DoNotOptimize(target.data());
-    benchmark::ClobberMemory();
-  }
+  for (auto _ : state) copyOnce(target.data(), source.data());
   setBytes(state);
 }
 
@@ -145,15 +168,17 @@ __attribute__((noinline)) void copyByRegisters(std::uint8_t* to, const std::uint
                      _mm_loadu_si128(static_cast<const __m128i*>(static_cast<const void*>(from + i))));
 }
 
+void registerCopyOnce(std::uint8_t* to, const std::uint8_t* from) {
+  benchmark::DoNotOptimize(from);
+  copyByRegisters(to, from, kChunk);
+  benchmark::DoNotOptimize(to);
+  benchmark::ClobberMemory();
+}
+
 void registerCopy(benchmark::State& state) {
   std::vector<std::uint8_t> source = chunkData();
   std::vector<std::uint8_t> target(kChunk);
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(source.data());
-    copyByRegisters(target.data(), source.data(), kChunk);
-    benchmark::DoNotOptimize(target.data());
-    benchmark::ClobberMemory();
-  }
+  for (auto _ : state) registerCopyOnce(target.data(), source.data());
   setBytes(state);
 }
 #endif
@@ -189,23 +214,15 @@ std::string oursName(const Cipher& c, const Mode& m, CipherPath path) {
   return std::string("qeb/").append(c.name).append("/").append(m.name).append("/").append(
       cipherPathName(path));
 }
-std::string peerName(const std::string& library, const std::string& cipher, const Mode& m) {
-  return std::string("peer/").append(library).append(" ").append(cipher).append("/").append(m.name);
-}
-const char* kCopyName = "memcpy/20480";
-const char* kRegisterCopyName = "copy by 16-byte moves/20480";
 
-void registerAll(const std::vector<bench::Peer>& peers) {
+void registerAll() {
   for (const Cipher& c : kCiphers)
     for (const Mode& m : kModes)
       for (CipherPath path : kCipherPaths)
         benchmark::RegisterBenchmark(oursName(c, m, path).c_str(), ours, c, m, path);
-  for (const bench::Peer& p : peers)
-    for (const Mode& m : kModes)
-      benchmark::RegisterBenchmark(peerName(p.library, p.cipher, m).c_str(), peer, p, m);
-  benchmark::RegisterBenchmark(kCopyName, copy);
+  benchmark::RegisterBenchmark("memcpy/20480", copy);
 #if defined(__SSE2__)
-  benchmark::RegisterBenchmark(kRegisterCopyName, registerCopy);
+  benchmark::RegisterBenchmark("copy by 16-byte moves/20480", registerCopy);
 #endif
 
   for (int rounds : {8, 32, 64}) {
@@ -242,13 +259,11 @@ class Collector : public benchmark::ConsoleReporter {
   std::map<std::string, double> megabytes;  // MB/s by benchmark name
 };
 
-double rateOf(const Collector& c, const std::string& name) {
-  const auto found = c.megabytes.find(name);
-  return found == c.megabytes.end() ? 0.0 : found->second;
-}
-
-void printTable(const Collector& c, const std::vector<bench::Peer>& peers) {
-  std::printf("\nMB/s (10^6 bytes per second) over one 20,480-byte chunk; best path here: %s\n\n",
+void printPathTable(const Collector& c, const std::string& machine) {
+  bool any = false;
+  for (const auto& entry : c.megabytes) any = any || entry.first.rfind("qeb/", 0) == 0;
+  if (!any) return;
+  std::printf("\nMB/s over one 20,480-byte chunk on %s; best path here: %s\n\n", machine.c_str(),
               cipherPathName(bestCipherPath()));
   std::printf("%-18s %-8s", "cipher", "mode");
   for (CipherPath path : kCipherPaths) std::printf(" %10s", cipherPathName(path));
@@ -257,69 +272,142 @@ void printTable(const Collector& c, const std::vector<bench::Peer>& peers) {
     for (const Mode& m : kModes) {
       std::printf("%-18s %-8s", cipher.name, m.name);
       for (CipherPath path : kCipherPaths) {
-        const double rate = rateOf(c, oursName(cipher, m, path));
-        if (rate > 0) std::printf(" %10.0f", rate);
+        const auto found = c.megabytes.find(oursName(cipher, m, path));
+        if (found != c.megabytes.end()) std::printf(" %10.0f", found->second);
         else std::printf(" %10s", "-");
       }
       std::printf("\n");
     }
   }
-  std::printf("\n%-18s %-8s %10s\n", "peer", "mode", "MB/s");
-  for (const bench::Peer& p : peers)
-    for (const Mode& m : kModes)
-      std::printf("%-18s %-8s %10.0f\n", (p.library + " " + p.cipher).c_str(), m.name,
-                  rateOf(c, peerName(p.library, p.cipher, m)));
-  std::printf("%-18s %-8s %10.0f\n", "memcpy", "", rateOf(c, kCopyName));
-  if (rateOf(c, kRegisterCopyName) > 0)
-    std::printf("%-18s %-8s %10.0f\n", "16-byte moves", "", rateOf(c, kRegisterCopyName));
+}
 
-  // Each of ours against its peer, on every path.
-  struct Ratio {
-    const char* cipher;
-    const char* mode;
-    std::string peer;  // benchmark name of the peer
-    const char* peerLabel;
-    double goal;       // 0: no goal, shown for comparison
+// ---- Interleaved comparisons ----------------------------------------------
+
+// What one of ours is measured against: a peer library's cipher in the
+// same mode, or a copy of the chunk.
+struct Yardstick {
+  std::string label;
+  bench::Workload workload;
+  std::shared_ptr<void> state;  // keeps the workload's buffers alive
+};
+
+Yardstick peerYardstick(const bench::Peer& p, const Mode& m) {
+  struct State {
+    std::unique_ptr<bench::PeerCipher> cipher;
+    std::vector<std::uint8_t> data = chunkData();
   };
-  const Mode& ecbEnc = kModes[0];
-  const Mode& ecbDec = kModes[1];
-  const Mode& cbcEnc = kModes[2];
-  const Mode& cbcDec = kModes[3];
-  const std::vector<Ratio> ratios = {
-      {"DES", "ECB enc", peerName("OpenSSL", "DES", ecbEnc), "OpenSSL DES ECB enc", 10},
-      {"DES", "ECB dec", peerName("OpenSSL", "DES", ecbDec), "OpenSSL DES ECB dec", 10},
-      {"DES", "CBC enc", peerName("OpenSSL", "DES", cbcEnc), "OpenSSL DES CBC enc", 1.2},
-      {"DES", "CBC dec", peerName("OpenSSL", "DES", cbcDec), "OpenSSL DES CBC dec", 0},
-      {"DES", "ECB enc", peerName("Crypto++", "DES", ecbEnc), "Crypto++ DES ECB enc", 0},
-      {"DES", "CBC enc", peerName("Crypto++", "DES", cbcEnc), "Crypto++ DES CBC enc", 0},
-      {"IDEA", "ECB enc", peerName("Crypto++", "IDEA", ecbEnc), "Crypto++ IDEA ECB enc", 12},
-      {"IDEA", "ECB dec", peerName("Crypto++", "IDEA", ecbEnc), "Crypto++ IDEA ECB enc", 12},
-      {"IDEA", "CBC dec", peerName("Crypto++", "IDEA", ecbEnc), "Crypto++ IDEA ECB enc", 12},
-      {"IDEA", "CBC enc", peerName("Crypto++", "IDEA", cbcEnc), "Crypto++ IDEA CBC enc", 1.2},
-      {"FEAL-8", "ECB enc", kCopyName, "memcpy", 0.4},
-      {"FEAL-8", "ECB dec", kCopyName, "memcpy", 0.4},
-      {"FEAL-8", "ECB enc", kRegisterCopyName, "copy by 16-byte moves", 0},
+  auto s = std::make_shared<State>();
+  s->cipher = p.make(m.peer, kKey.data());
+  State* raw = s.get();
+  return {p.library + " " + p.cipher, {[raw] { raw->cipher->run(raw->data.data(), raw->data.size()); }, kChunk},
+          s};
+}
+
+Yardstick copyYardstick(const char* label, void (*once)(std::uint8_t*, const std::uint8_t*)) {
+  struct State {
+    std::vector<std::uint8_t> source = chunkData();
+    std::vector<std::uint8_t> target = std::vector<std::uint8_t>(kChunk);
   };
-  std::printf("\n%-8s %-8s %-22s %6s", "ours", "mode", "against", "goal");
-  for (CipherPath path : kCipherPaths) std::printf(" %9s", cipherPathName(path));
-  std::printf("\n");
-  for (const Ratio& r : ratios) {
-    const double base = rateOf(c, r.peer);
-    if (base <= 0) continue;
-    std::printf("%-8s %-8s %-22s", r.cipher, r.mode, r.peerLabel);
-    if (r.goal > 0) std::printf(" %5.1fx", r.goal);
-    else std::printf(" %6s", "");
-    for (CipherPath path : kCipherPaths) {
-      const Cipher* cipher = nullptr;
-      for (const Cipher& candidate : kCiphers)
-        if (std::string(candidate.name) == r.cipher) cipher = &candidate;
-      const Mode* mode = nullptr;
-      for (const Mode& candidate : kModes)
-        if (std::string(candidate.name) == r.mode) mode = &candidate;
-      const double rate = rateOf(c, oursName(*cipher, *mode, path));
-      if (rate > 0) std::printf(" %8.2fx", rate / base);
-      else std::printf(" %9s", "-");
+  auto s = std::make_shared<State>();
+  State* raw = s.get();
+  return {label, {[raw, once] { once(raw->target.data(), raw->source.data()); }, kChunk}, s};
+}
+
+// Whether the peer gives the bytes our cascade gives for the same key and
+// chunk: a peer computing something else would not be a measure.
+bool sameBytes(const bench::Peer& p, const Cipher& cipher, const Mode& m) {
+  OurChunk ourChunk(cipher, m);
+  ourChunk.run();
+  auto peer = p.make(m.peer, kKey.data());
+  std::vector<std::uint8_t> theirs = chunkData();
+  peer->run(theirs.data(), theirs.size());
+  return theirs == ourChunk.data;
+}
+
+struct Row {
+  std::string cipher, mode, against;
+  std::map<CipherPath, bench::Comparison> byPath;
+};
+
+std::vector<Row> runComparisons(const std::vector<bench::Peer>& peers,
+                                const bench::InterleaveSettings& settings) {
+  struct Planned {
+    const Cipher* cipher;
+    Mode mode;
+    Yardstick yardstick;
+  };
+  std::vector<Planned> plan;
+  for (const bench::Peer& p : peers) {
+    const Cipher* cipher = cipherNamed(p.cipher);
+    if (cipher == nullptr) continue;
+    for (const Mode& m : kModes) {
+      if (!sameBytes(p, *cipher, m)) {
+        std::printf("%s %s %s gives other bytes than ours: left out\n", p.library.c_str(),
+                    p.cipher.c_str(), m.name);
+        continue;
+      }
+      plan.push_back({cipher, m, peerYardstick(p, m)});
     }
+  }
+  const Cipher& feal8 = kCiphers[0];
+  for (int m = 0; m < 2; ++m) {
+    plan.push_back({&feal8, kModes[m], copyYardstick("memcpy", copyOnce)});
+#if defined(__SSE2__)
+    plan.push_back({&feal8, kModes[m], copyYardstick("16-byte moves", registerCopyOnce)});
+#endif
+  }
+
+  std::vector<Row> rows;
+  for (const Planned& planned : plan) {
+    Row row{planned.cipher->name, planned.mode.name, planned.yardstick.label, {}};
+    for (CipherPath path : kCipherPaths) {
+      if (!cipherPathAvailable(path)) continue;
+      selectCipherPath(path);
+      OurChunk chunk(*planned.cipher, planned.mode);
+      const bench::Workload ourWork{[&chunk] { chunk.run(); }, kChunk};
+      row.byPath[path] = bench::compareInterleaved(ourWork, planned.yardstick.workload, settings);
+    }
+    selectCipherPath(bestCipherPath());
+    rows.push_back(row);
+    std::fflush(stdout);
+  }
+  return rows;
+}
+
+void printComparisons(const std::vector<Row>& rows, const bench::InterleaveSettings& settings,
+                      const std::string& machine) {
+  std::printf(
+      "\nOurs against each peer, interleaved: %d rounds of bursts of about %.0f ms each,\n"
+      "the median of the per-round ratios of rates (lowest-highest round)\n\n",
+      settings.rounds, settings.burstSeconds * 1000);
+  std::printf("%-8s %-8s %-14s", "ours", "mode", "against");
+  for (CipherPath path : kCipherPaths)
+    if (cipherPathAvailable(path)) std::printf(" %20s", cipherPathName(path));
+  std::printf("\n");
+  for (const Row& row : rows) {
+    std::printf("%-8s %-8s %-14s", row.cipher.c_str(), row.mode.c_str(), row.against.c_str());
+    for (const auto& [path, c] : row.byPath) {
+      char cell[64];
+      std::snprintf(cell, sizeof cell, "%.2fx (%.2f-%.2f)", c.ratio, c.lowest, c.highest);
+      std::printf(" %20s", cell);
+    }
+    std::printf("\n");
+  }
+
+  std::printf("\nMB/s on %s, medians of the same bursts (these hold for this machine only)\n\n",
+              machine.c_str());
+  std::printf("%-8s %-8s %-14s %10s", "ours", "mode", "against", "peer");
+  for (CipherPath path : kCipherPaths)
+    if (cipherPathAvailable(path)) std::printf(" %10s", cipherPathName(path));
+  std::printf("\n");
+  for (const Row& row : rows) {
+    // The yardstick ran beside every path; the median of its medians.
+    std::vector<double> theirs;
+    for (const auto& entry : row.byPath) theirs.push_back(entry.second.rateB);
+    std::sort(theirs.begin(), theirs.end());
+    std::printf("%-8s %-8s %-14s %10.0f", row.cipher.c_str(), row.mode.c_str(), row.against.c_str(),
+                theirs.empty() ? 0.0 : theirs[theirs.size() / 2]);
+    for (const auto& entry : row.byPath) std::printf(" %10.0f", entry.second.rateA);
     std::printf("\n");
   }
 }
@@ -327,13 +415,20 @@ void printTable(const Collector& c, const std::vector<bench::Peer>& peers) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::vector<bench::Peer> peers = bench::availablePeers();
-  registerAll(peers);
+  bench::InterleaveSettings settings;
+  if (!bench::takeInterleaveFlags(argc, argv, settings)) {
+    std::fputs("--rounds= takes a count of at least 1, --burst-ms= a positive number\n", stderr);
+    return 1;
+  }
+  registerAll();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  const std::string machine = bench::machineName();
   Collector collector;
   benchmark::RunSpecifiedBenchmarks(&collector);
-  printTable(collector, peers);
+  printPathTable(collector, machine);
+  const std::vector<Row> rows = runComparisons(bench::availablePeers(), settings);
+  printComparisons(rows, settings, machine);
   benchmark::Shutdown();
   return 0;
 }

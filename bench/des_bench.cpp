@@ -1,16 +1,26 @@
 // DES alone over one chunk of the cipher pass (20,480 bytes): each
 // bitsliced path in ECB, and the table-driven single-block form in ECB and
-// as the serial chain of CBC encryption.
+// as the serial chain of CBC encryption (Google Benchmark); then the same
+// forms against other libraries' DES, interleaved (short bursts of each in
+// turn, the median of the per-round ratios).
+//
+//   build/release/bench/qeb_des_bench [--rounds=21] [--burst-ms=4]
+//       [--benchmark_filter=REGEX]
 #include <benchmark/benchmark.h>
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "cipher/des.hpp"
 #include "cipher/des_sliced.hpp"
+#include "interleaved.hpp"
+#include "peers.hpp"
 
 namespace {
 
@@ -97,20 +107,24 @@ void tableCbcEncrypt(benchmark::State& state) {
   setBytes(state);
 }
 
-void registerAll() {
-  struct Path {
-    const char* name;
-    SlicedFunction run;
-    bool available;
-  };
-  const Path paths[] = {
+struct Path {
+  const char* name;
+  SlicedFunction run;
+  bool available;
+};
+
+std::vector<Path> slicedPaths() {
+  return {
       {"portable", desSlicedBlocksPortable, true},
 #if defined(QEB_X86_64)
       {"sse2", desSlicedBlocksSse2, __builtin_cpu_supports("sse2") != 0},
       {"avx2", desSlicedBlocksAvx2, __builtin_cpu_supports("avx2") != 0},
 #endif
   };
-  for (const Path& p : paths) {
+}
+
+void registerAll() {
+  for (const Path& p : slicedPaths()) {
     if (!p.available) continue;
     for (int direction : {0, 1}) {
       const std::string name = std::string("DES/sliced-") + p.name + "/ECB/" +
@@ -126,13 +140,75 @@ void registerAll() {
   benchmark::RegisterBenchmark("DES/table-by-blocks/CBC/encrypt", tableCbcEncryptByBlocks);
 }
 
+// One of our DES forms over a chunk of its own, keyed for one direction.
+struct OurDes {
+  DesSchedule schedule;
+  std::vector<std::uint8_t> data = chunkData();
+  std::array<std::uint8_t, 8> chain{};
+};
+
+struct Form {
+  std::string name;
+  bench::PeerMode peerMode;
+  int direction;
+  std::function<void(OurDes&)> run;
+};
+
+std::vector<Form> ourForms() {
+  std::vector<Form> forms;
+  for (const Path& p : slicedPaths()) {
+    if (!p.available) continue;
+    const SlicedFunction run = p.run;
+    for (int direction : {0, 1})
+      forms.push_back({std::string("sliced-") + p.name + (direction == 0 ? " ECB enc" : " ECB dec"),
+                       direction == 0 ? bench::PeerMode::ecbEncrypt : bench::PeerMode::ecbDecrypt,
+                       direction, [run](OurDes& d) { run(d.schedule, d.data.data(), kChunk / 8); }});
+  }
+  forms.push_back({"table CBC enc", bench::PeerMode::cbcEncrypt, 0, [](OurDes& d) {
+                     DesRoundKeys rounds;
+                     desPrepareRounds(d.schedule, rounds);
+                     desRunCbcEncrypt(rounds, d.chain, d.data.data(), kChunk / 8);
+                   }});
+  return forms;
+}
+
+void compareWithPeers(const bench::InterleaveSettings& settings) {
+  std::printf("\nOur DES against other libraries' DES, interleaved: %d rounds of bursts of about "
+              "%.0f ms,\nthe median of the per-round ratios (lowest-highest round); MB/s on %s\n\n",
+              settings.rounds, settings.burstSeconds * 1000, bench::machineName().c_str());
+  std::printf("%-24s %-10s %22s %10s %10s\n", "ours", "against", "ratio", "ours MB/s", "its MB/s");
+  for (const bench::Peer& peer : bench::availablePeers()) {
+    if (peer.cipher != "DES") continue;
+    for (const Form& form : ourForms()) {
+      OurDes ours;
+      desKeySchedule(form.direction, kKey, ours.schedule);
+      auto theirs = peer.make(form.peerMode, kKey.data());
+      std::vector<std::uint8_t> theirData = chunkData();
+      const bench::Workload ourWork{[&] { form.run(ours); }, kChunk};
+      const bench::Workload theirWork{[&] { theirs->run(theirData.data(), theirData.size()); }, kChunk};
+      const bench::Comparison c = bench::compareInterleaved(ourWork, theirWork, settings);
+      char ratio[64];
+      std::snprintf(ratio, sizeof ratio, "%.2fx (%.2f-%.2f)", c.ratio, c.lowest, c.highest);
+      std::printf("%-24s %-10s %22s %10.0f %10.0f\n", form.name.c_str(), peer.library.c_str(), ratio,
+                  c.rateA, c.rateB);
+      std::fflush(stdout);
+    }
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  bench::InterleaveSettings settings;
+  if (!bench::takeInterleaveFlags(argc, argv, settings)) {
+    std::fputs("--rounds= takes a count of at least 1, --burst-ms= a positive number\n", stderr);
+    return 1;
+  }
   registerAll();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
+  compareWithPeers(settings);
   benchmark::Shutdown();
   return 0;
 }

@@ -12,12 +12,21 @@
 #include <cryptopp/idea.h>
 #include <cryptopp/modes.h>
 #endif
+#if defined(QEB_BENCH_BOTAN)
+#include <botan/block_cipher.h>
+#include <botan/cipher_mode.h>
+#endif
 
 namespace qeb::bench {
 namespace {
 
-bool encrypting(PeerMode mode) { return mode == PeerMode::ecbEncrypt || mode == PeerMode::cbcEncrypt; }
-bool chained(PeerMode mode) { return mode == PeerMode::cbcEncrypt || mode == PeerMode::cbcDecrypt; }
+// Unused in a build without peers.
+[[maybe_unused]] bool encrypting(PeerMode mode) {
+  return mode == PeerMode::ecbEncrypt || mode == PeerMode::cbcEncrypt;
+}
+[[maybe_unused]] bool chained(PeerMode mode) {
+  return mode == PeerMode::cbcEncrypt || mode == PeerMode::cbcDecrypt;
+}
 
 #if defined(QEB_BENCH_OPENSSL)
 // DES lives in the legacy provider of OpenSSL 3; both providers are loaded
@@ -94,6 +103,62 @@ std::unique_ptr<PeerCipher> makeCryptoppIdea(PeerMode mode, const std::uint8_t* 
 }
 #endif
 
+#if defined(QEB_BENCH_BOTAN)
+// ECB straight through the block cipher's many-block call, which is what
+// the library's own ECB mode runs (and where its SIMD forms are); CBC
+// through its mode object, without padding.
+class BotanEcb : public PeerCipher {
+ public:
+  BotanEcb(const char* name, PeerMode mode, const std::uint8_t* key)
+      : cipher_(Botan::BlockCipher::create(name)), encrypting_(encrypting(mode)) {
+    if (!cipher_) {
+      std::fprintf(stderr, "Botan has no %s\n", name);
+      std::abort();
+    }
+    cipher_->set_key(key, cipher_->maximum_keylength());
+  }
+  void run(std::uint8_t* data, std::size_t size) override {
+    const std::size_t blocks = size / cipher_->block_size();
+    if (encrypting_) cipher_->encrypt_n(data, data, blocks);
+    else cipher_->decrypt_n(data, data, blocks);
+  }
+
+ private:
+  std::unique_ptr<Botan::BlockCipher> cipher_;
+  bool encrypting_;
+};
+
+class BotanCbc : public PeerCipher {
+ public:
+  BotanCbc(const char* name, PeerMode mode, const std::uint8_t* key)
+      : mode_(Botan::Cipher_Mode::create(std::string(name) + "/CBC/NoPadding",
+                                         encrypting(mode) ? Botan::ENCRYPTION : Botan::DECRYPTION)) {
+    if (!mode_) {
+      std::fprintf(stderr, "Botan has no %s in CBC\n", name);
+      std::abort();
+    }
+    const std::uint8_t iv[8] = {};
+    mode_->set_key(key, mode_->key_spec().maximum_keylength());
+    mode_->start(iv, sizeof iv);
+  }
+  void run(std::uint8_t* data, std::size_t size) override { mode_->process(data, size); }
+
+ private:
+  std::unique_ptr<Botan::Cipher_Mode> mode_;
+};
+
+std::unique_ptr<PeerCipher> makeBotan(const char* name, PeerMode mode, const std::uint8_t* key) {
+  if (chained(mode)) return std::make_unique<BotanCbc>(name, mode, key);
+  return std::make_unique<BotanEcb>(name, mode, key);
+}
+std::unique_ptr<PeerCipher> makeBotanDes(PeerMode mode, const std::uint8_t* key) {
+  return makeBotan("DES", mode, key);
+}
+std::unique_ptr<PeerCipher> makeBotanIdea(PeerMode mode, const std::uint8_t* key) {
+  return makeBotan("IDEA", mode, key);
+}
+#endif
+
 }  // namespace
 
 std::vector<Peer> availablePeers() {
@@ -104,6 +169,10 @@ std::vector<Peer> availablePeers() {
 #if defined(QEB_BENCH_CRYPTOPP)
   peers.push_back({"Crypto++", "DES", makeCryptoppDes});
   peers.push_back({"Crypto++", "IDEA", makeCryptoppIdea});
+#endif
+#if defined(QEB_BENCH_BOTAN)
+  peers.push_back({"Botan", "DES", makeBotanDes});
+  peers.push_back({"Botan", "IDEA", makeBotanIdea});
 #endif
   return peers;
 }

@@ -21,7 +21,7 @@ class PeerCipher {
 };
 
 struct Peer {
-  std::string library;  // "OpenSSL", "Crypto++"
+  std::string library;  // "OpenSSL", "Crypto++", "Botan"
   std::string cipher;   // "DES", "IDEA"
   // A keyed cipher for the mode; the key is 8 bytes for DES, 16 for IDEA.
   std::unique_ptr<PeerCipher> (*make)(PeerMode mode, const std::uint8_t* key);

@@ -1,115 +1,221 @@
 #!/usr/bin/env bash
-# Whole-file speed of qeb: encrypts and decrypts a file made on the fly
-# (256 MiB unless SIZE_MIB says otherwise), first with several cascades and
-# chainings, then beside a plain copy of the file (cp) and OpenSSL's
-# command-line DES (openssl enc -des-ecb, legacy provider), and a copy in
-# 20,480-byte reads and writes (dd), the pattern of the cipher pass without
-# its cipher. Reports MB/s (10^6 bytes per second), the ratios to the peers,
-# peak resident memory and CPU seconds in user space and in the kernel.
-# Every timing is the best of RUNS runs (3 unless told), the file in the
-# page cache.
+# Whole-file speed of qeb against its peers, each qeb run paired with its
+# peer's run: qeb, peer, qeb, peer, ... PAIRS times (7 unless told), the
+# ratio taken pair by pair and its median given, so that a machine whose
+# speed drifts between runs moves both halves of a pair alike. A ratio is
+# qeb's speed as a multiple of the peer's (the peer's seconds over qeb's).
 #
-#   bench/whole_file.sh [path/to/qeb]
+#   bench/whole_file.sh path/to/qeb [path/to/older/qeb]
 #
-# QEB_CIPHER_PATH=portable|sse2|avx2 in the environment forces the cipher
-# path of every qeb run.
+# With a second qeb every round also runs it (new, peer, old), and every
+# case gives the new program's speed as a multiple of the old one's too;
+# CBC encryption, which has no peer here, is then paired new against old.
+#
+# The cases: the defaults (FEAL-8, ECB) encrypting and decrypting against
+# cp; -a7 ECB both ways and -a7 -c2 decryption against cp; -e -a2 (DES,
+# ECB) against openssl enc -des-ecb with a key (when the legacy provider is
+# there); 1,000 files of 1 KiB in one qeb run against one cp of them; CBC
+# encryption with every mask; peak resident memory at 1 GiB from
+# /usr/bin/time -v. The file is SIZE_MIB MiB (256) of random bytes in the
+# page cache; RSS_MIB (1024) sets the size for the memory figures.
+#
+# Needs bash, coreutils, awk and /usr/bin/time; QEB_CIPHER_PATH in the
+# environment forces the cipher path of every qeb run.
 set -euo pipefail
-qeb=$(realpath "${1:-build/release/qeb}")
+
+if (($# < 1 || $# > 2)); then
+  echo "usage: $0 path/to/qeb [path/to/older/qeb]" >&2
+  exit 2
+fi
+qeb=$(realpath "$1")
+old=''
+(($# == 2)) && old=$(realpath "$2")
+for program in "$qeb" ${old:+"$old"}; do
+  [[ -x $program ]] || { echo "$program: not an executable" >&2; exit 2; }
+done
+[[ -x /usr/bin/time ]] || { echo "/usr/bin/time is needed for the memory figures" >&2; exit 2; }
+
 size_mib=${SIZE_MIB:-256}
-runs=${RUNS:-3}
+rss_mib=${RSS_MIB:-1024}
+pairs=${PAIRS:-7}
+small_files=1000
+key=00112233445566778899AABBCCDDEEFF
+des_key=0123456789ABCDEF
+
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 
-head -c $((size_mib * 1048576)) /dev/urandom > plain
-bytes=$(stat -c %s plain)
-key=00112233445566778899AABBCCDDEEFF
-sync
-
-# Runs a command RUNS times after `cleanup` (a command line removing its
-# outputs); prints the best wall-clock seconds, the largest peak resident
-# KiB, and the user and system CPU seconds of the best run.
-measure() {
-  local cleanup=$1
-  shift
-  local best='' peak=0 user=0 sys=0 start end seconds kib u s
-  for ((i = 0; i < runs; i++)); do
-    eval "$cleanup"
-    start=$EPOCHREALTIME
-    /usr/bin/time -f '%M %U %S' -o time.txt "$@" >/dev/null 2>&1
-    end=$EPOCHREALTIME
-    seconds=$(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.6f", e - s }')
-    read -r kib u s < time.txt
-    if [[ -z $best ]] || awk -v a="$seconds" -v b="$best" 'BEGIN { exit !(a < b) }'; then
-      best=$seconds user=$u sys=$s
-    fi
-    ((kib > peak)) && peak=$kib
-  done
-  echo "$best $peak $user $sys"
+# Wall-clock microseconds, without a process where bash has the clock.
+now_us() {
+  if [[ -n ${EPOCHREALTIME:-} ]]; then
+    printf -v "$1" '%s' "${EPOCHREALTIME/[.,]/}"
+  else
+    printf -v "$1" '%s' "$(($(date +%s%N) / 1000))"
+  fi
 }
 
-mbps() { awk -v b="$bytes" -v s="$1" 'BEGIN { printf "%.0f", b / (s > 0 ? s : 1e-6) / 1e6 }'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
+# Runs the command line (a string for eval) once, its output thrown away;
+# sets $elapsed to its wall-clock microseconds.
+elapsed=0
+timed() {
+  local start end
+  now_us start
+  eval "$1" >/dev/null 2>&1 || { echo "failed: $1" >&2; exit 1; }
+  now_us end
+  elapsed=$((end - start))
+}
 
-echo "qeb: $qeb; file: $size_mib MiB; best of $runs runs; cipher path: ${QEB_CIPHER_PATH:-best available}"
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
+divide() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
+mbps() { awk -v b="$1" -v us="$2" 'BEGIN { printf "%.0f", (us > 0 ? b / us : 0) }'; }
+
+machine=$(awk -F': *' '/^model name/ { print $2; exit }' /proc/cpuinfo 2>/dev/null || true)
+echo "qeb: $qeb${old:+; older qeb: $old}"
+echo "machine: ${machine:-unknown}, $(nproc) processors; file: $size_mib MiB in the page cache;" \
+  "$pairs pairs per case; cipher path: ${QEB_CIPHER_PATH:-best available}"
+echo "ratio: qeb's speed as a multiple of the peer's, pair by pair, then the median (lowest-highest)"
 echo
-printf '%-8s %-5s %10s %10s %14s\n' mask chain 'enc MB/s' 'dec MB/s' 'peak RSS KiB'
-for mask in 1 2 4 7; do
-  for chain in 1 2; do
-    read -r enc_s enc_kb _ _ < <(measure 'rm -f plain.QEB' \
-      "$qeb" -e -m -k=$key -a$mask -c$chain plain)
-    read -r dec_s dec_kb _ _ < <(measure 'rm -f PLAIN' "$qeb" -d -m -k=$key plain.QEB)
-    cmp -s plain PLAIN || { echo "round trip failed for -a$mask -c$chain" >&2; exit 1; }
-    peak=$((enc_kb > dec_kb ? enc_kb : dec_kb))
-    printf '%-8s %-5s %10s %10s %14d\n' "-a$mask" "$([[ $chain == 1 ]] && echo ECB || echo CBC)" \
-      "$(mbps "$enc_s")" "$(mbps "$dec_s")" "$peak"
+
+head -c $((size_mib * 1048576)) /dev/urandom >plain
+bytes=$(stat -c %s plain)
+mkdir small
+for ((i = 0; i < small_files; i++)); do
+  head -c 1024 /dev/urandom >"small/f$(printf %04d "$i")"
+done
+small=(small/*)
+small_bytes=$((small_files * 1024))
+sync
+
+# The containers the decryption cases read, made once.
+"$qeb" -e -m -k=$key -ofeal8.QEB plain
+"$qeb" -e -m -k=$key -a7 -c1 -oecb7.QEB plain
+"$qeb" -e -m -k=$key -a7 -c2 -ocbc7.QEB plain
+cat plain ./*.QEB >/dev/null
+
+# pair_case LABEL BYTES QEB_CLEANUP QEB_COMMAND PEER_CLEANUP PEER_COMMAND [CHECK]
+# QEB_COMMAND has @QEB where the program goes; CHECK, when given, runs
+# after the rounds and must succeed (the round trip gave the file back).
+# An empty PEER_COMMAND pairs the new qeb with the old one alone.
+summary=()
+pair_case() {
+  local label=$1 size=$2 qclean=$3 qcmd=$4 pclean=$5 pcmd=$6 check=${7:-}
+  local new_us=() peer_us=() old_us=() r
+  for ((r = 0; r < pairs; r++)); do
+    eval "$qclean"
+    timed "${qcmd//@QEB/\"\$qeb\"}"
+    new_us+=("$elapsed")
+    if [[ -n $pcmd ]]; then
+      eval "$pclean"
+      timed "$pcmd"
+      peer_us+=("$elapsed")
+    fi
+    if [[ -n $old ]]; then
+      eval "$qclean"
+      timed "${qcmd//@QEB/\"\$old\"}"
+      old_us+=("$elapsed")
+    fi
+  done
+  if [[ -n $check ]] && ! eval "$check"; then
+    echo "$label: the output is not what it should be" >&2
+    exit 1
+  fi
+  eval "$qclean"
+  [[ -n $pcmd ]] && eval "$pclean"
+
+  echo "$label"
+  local lines=() i
+  report() {  # report NAME NUMERATOR_TIMES... / DENOMINATOR_TIMES...
+    local name=$1 ratios=() values
+    shift
+    local -n top=$1 bottom=$2
+    for ((i = 0; i < pairs; i++)); do ratios+=("$(divide "${top[i]}" "${bottom[i]}")"); done
+    values=$(printf '%s\n' "${ratios[@]}")
+    local med low high
+    med=$(median <<<"$values")
+    low=$(sort -g <<<"$values" | head -n 1)
+    high=$(sort -g <<<"$values" | tail -n 1)
+    printf '  %-22s %6.2f (%s-%s)   pairs: %s\n' "$name" "$med" "$low" "$high" "${ratios[*]}"
+    summary+=("$(printf '%-52s %-17s %6.2f (%s-%s)' "$label" "$name" "$med" "$low" "$high")")
+  }
+  if [[ -n $pcmd ]]; then
+    report "qeb / peer" peer_us new_us
+    [[ -n $old ]] && report "older qeb / peer" peer_us old_us
+  fi
+  [[ -n $old ]] && report "qeb / older qeb" old_us new_us
+  local rates="qeb $(mbps "$size" "$(printf '%s\n' "${new_us[@]}" | median)")"
+  [[ -n $pcmd ]] && rates+=", peer $(mbps "$size" "$(printf '%s\n' "${peer_us[@]}" | median)")"
+  [[ -n $old ]] && rates+=", older qeb $(mbps "$size" "$(printf '%s\n' "${old_us[@]}" | median)")"
+  echo "  median MB/s on this machine: $rates"
+}
+
+pair_case "qeb -e (FEAL-8, ECB) against cp" "$bytes" \
+  'rm -f out.QEB' '@QEB -e -m -k=$key -oout.QEB plain' 'rm -f copy' 'cp plain copy'
+pair_case "qeb -d (FEAL-8, ECB) against cp" "$bytes" \
+  'rm -f out' '@QEB -d -m -k=$key -oout feal8.QEB' 'rm -f copy' 'cp feal8.QEB copy' 'cmp -s plain out'
+pair_case "qeb -e -a7 (ECB) against cp" "$bytes" \
+  'rm -f out.QEB' '@QEB -e -m -k=$key -a7 -c1 -oout.QEB plain' 'rm -f copy' 'cp plain copy'
+pair_case "qeb -d (-a7 ECB) against cp" "$bytes" \
+  'rm -f out' '@QEB -d -m -k=$key -oout ecb7.QEB' 'rm -f copy' 'cp ecb7.QEB copy' 'cmp -s plain out'
+pair_case "qeb -d (-a7 -c2) against cp" "$bytes" \
+  'rm -f out' '@QEB -d -m -k=$key -oout cbc7.QEB' 'rm -f copy' 'cp cbc7.QEB copy' 'cmp -s plain out'
+
+if command -v openssl >/dev/null &&
+  openssl enc -des-ecb -provider legacy -provider default -K $des_key -nopad \
+    -in /dev/null -out /dev/null 2>/dev/null; then
+  pair_case "qeb -e -a2 (DES, ECB) against openssl enc -des-ecb" "$bytes" \
+    'rm -f out.QEB' '@QEB -e -m -k=$key -a2 -c1 -oout.QEB plain' 'rm -f copy' \
+    'openssl enc -des-ecb -provider legacy -provider default -K $des_key -nopad -in plain -out copy'
+else
+  echo "openssl enc -des-ecb with the legacy provider is not available: that case is left out"
+fi
+
+pair_case "$small_files files of 1 KiB, one qeb -e against one cp" "$small_bytes" \
+  'rm -rf out && mkdir out' '@QEB -e -m -k=$key -oout/ "${small[@]}"' \
+  'rm -rf copies && mkdir copies' 'cp "${small[@]}" copies/'
+
+# CBC encryption is one serial chain: nothing to pair it with but an
+# older qeb, and its rate alone otherwise.
+for mask in 1 2 3 4 5 6 7; do
+  if [[ -n $old ]]; then
+    pair_case "qeb -e -a$mask -c2" "$bytes" 'rm -f out.QEB' \
+      "@QEB -e -m -k=\$key -a$mask -c2 -oout.QEB plain" '' ''
+  else
+    times=()
+    for ((r = 0; r < pairs; r++)); do
+      rm -f out.QEB
+      timed "\"\$qeb\" -e -m -k=\$key -a$mask -c2 -oout.QEB plain"
+      times+=("$elapsed")
+    done
+    rm -f out.QEB
+    rate=$(mbps "$bytes" "$(printf '%s\n' "${times[@]}" | median)")
+    echo "qeb -e -a$mask -c2: median $rate MB/s on this machine (no peer; give an older qeb to pair)"
+    summary+=("$(printf '%-52s %-17s %6s MB/s' "qeb -e -a$mask -c2" "alone" "$rate")")
+  fi
+done
+
+# Peak resident memory does not depend on pairing: one run of each.
+echo
+echo "peak resident memory at $rss_mib MiB (/usr/bin/time -v, KiB):"
+rm -f ./*.QEB copy
+for ((i = 0; i < rss_mib / size_mib; i++)); do cat plain; done >big
+peak() {  # peak PROGRAM ARGS...: the run's maximum resident set size
+  /usr/bin/time -v "$@" 2>&1 >/dev/null | awk -F': *' '/Maximum resident set size/ { print $2 }'
+}
+for program in "$qeb" ${old:+"$old"}; do
+  name=qeb
+  [[ $program == "$old" && -n $old ]] && name='older qeb'
+  for options in "-a1 -c1" "-a7 -c2"; do
+    # shellcheck disable=SC2086
+    enc=$(peak "$program" -e -m -k=$key $options -obig.QEB big)
+    dec=$(peak "$program" -d -m -k=$key -oback big.QEB)
+    cmp -s big back || { echo "$name $options: the round trip at $rss_mib MiB failed" >&2; exit 1; }
+    rm -f big.QEB back
+    printf '  %-10s %-8s -e %8s   -d %8s\n' "$name" "$options" "$enc" "$dec"
+    summary+=("$(printf '%-52s %-17s %6s KiB' "$name $options peak RSS, $rss_mib MiB" "-e / -d" "$enc / $dec")")
   done
 done
-rm -f plain.QEB PLAIN
 
 echo
-printf '%-44s %10s %14s %8s %8s\n' command 'MB/s' 'peak RSS KiB' 'user s' 'sys s'
-row() { printf '%-44s %10s %14d %8s %8s\n' "$1" "$(mbps "$2")" "$3" "$4" "$5"; }
-
-read -r cp_s cp_kb cp_u cp_y < <(measure 'rm -f copy' cp plain copy)
-row 'cp plain copy' "$cp_s" "$cp_kb" "$cp_u" "$cp_y"
-# The pass's own pattern of reads and writes (20,480 bytes each), without
-# a cipher: the bound of a whole-file pass.
-read -r dd_s dd_kb dd_u dd_y < <(measure 'rm -f copy' dd if=plain of=copy bs=20480 status=none)
-row 'dd bs=20480 (the pass'"'"'s reads and writes)' "$dd_s" "$dd_kb" "$dd_u" "$dd_y"
-read -r feal_s feal_kb feal_u feal_y < <(measure 'rm -f plain.QEB' "$qeb" -e -m -k=$key plain)
-row 'qeb -e (FEAL-8, ECB: the defaults)' "$feal_s" "$feal_kb" "$feal_u" "$feal_y"
-read -r fealdec_s fealdec_kb fealdec_u fealdec_y < <(measure 'rm -f PLAIN' "$qeb" -d -m -k=$key plain.QEB)
-row 'qeb -d (FEAL-8, ECB)' "$fealdec_s" "$fealdec_kb" "$fealdec_u" "$fealdec_y"
-cmp -s plain PLAIN || { echo "FEAL-8 round trip failed" >&2; exit 1; }
-rm -f plain.QEB PLAIN copy
-
-have_openssl=0
-if command -v openssl >/dev/null &&
-   openssl enc -des-ecb -provider legacy -provider default -K 0123456789ABCDEF -nopad \
-     -in /dev/null -out /dev/null 2>/dev/null; then
-  have_openssl=1
-  read -r ossl_s ossl_kb ossl_u ossl_y < <(measure 'rm -f plain.des' openssl enc -des-ecb \
-    -provider legacy -provider default -K 0123456789ABCDEF -nopad -in plain -out plain.des)
-  row 'openssl enc -des-ecb (legacy provider)' "$ossl_s" "$ossl_kb" "$ossl_u" "$ossl_y"
-  rm -f plain.des
-else
-  echo "openssl enc -des-ecb with the legacy provider is not available: left out"
-fi
-read -r des_s des_kb des_u des_y < <(measure 'rm -f plain.QEB' "$qeb" -e -m -k=$key -a2 plain)
-row 'qeb -e -a2 (DES, ECB)' "$des_s" "$des_kb" "$des_u" "$des_y"
-read -r desdec_s desdec_kb desdec_u desdec_y < <(measure 'rm -f PLAIN' "$qeb" -d -m -k=$key plain.QEB)
-row 'qeb -d (DES, ECB)' "$desdec_s" "$desdec_kb" "$desdec_u" "$desdec_y"
-cmp -s plain PLAIN || { echo "DES round trip failed" >&2; exit 1; }
-rm -f plain.QEB PLAIN
-
-echo
-printf '%-44s %8s %8s\n' ratio value goal
-printf '%-44s %8s %8s\n' 'qeb -e FEAL-8 ECB / cp' "$(ratio "$cp_s" "$feal_s")" 0.70
-printf '%-44s %8s %8s\n' 'qeb -d FEAL-8 ECB / cp' "$(ratio "$cp_s" "$fealdec_s")" ''
-printf '%-44s %8s %8s\n' 'dd bs=20480 / cp (bound of any pass)' "$(ratio "$cp_s" "$dd_s")" ''
-printf '%-44s %8s %8s\n' 'qeb -e FEAL-8 ECB / dd bs=20480' "$(ratio "$dd_s" "$feal_s")" ''
-if ((have_openssl)); then
-  printf '%-44s %8s %8s\n' 'qeb -e DES ECB / openssl enc -des-ecb' "$(ratio "$ossl_s" "$des_s")" 8
-  printf '%-44s %8s %8s\n' 'qeb -d DES ECB / openssl enc -des-ecb' "$(ratio "$ossl_s" "$desdec_s")" ''
-fi
+echo "summary (median, lowest-highest pair):"
+printf '  %s\n' "${summary[@]}"

@@ -1,11 +1,14 @@
 #include "container/header.hpp"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
 #include "cipher/bytes.hpp"
 #include "platform/file.hpp"
+#include "platform/error_text.hpp"
 #include "platform/files.hpp"
+#include "platform/open_input.hpp"
 #include "platform/paths.hpp"
 
 namespace qeb {
@@ -38,8 +41,8 @@ std::int32_t ContainerHeader::fileSize() const {
   return static_cast<std::int32_t>(load32_le(bytes.data() + header_field::fileSize));
 }
 
-std::int32_t ContainerHeader::fileTime() const {
-  return static_cast<std::int32_t>(load32_le(bytes.data() + header_field::fileTime));
+std::uint32_t ContainerHeader::fileTime() const {
+  return load32_le(bytes.data() + header_field::fileTime);
 }
 
 std::string storedNameOf(const std::string& inputPath) {
@@ -51,6 +54,12 @@ std::string storedNameOf(const std::string& inputPath) {
 
 BuildResult buildHeader(const std::string& inputPath, const Settings& s, ContainerHeader& header,
                         std::string& storedName) {
+  BuildNotes notes;
+  return buildHeader(inputPath, s, header, storedName, notes);
+}
+
+BuildResult buildHeader(const std::string& inputPath, const Settings& s, ContainerHeader& header,
+                        std::string& storedName, BuildNotes& notes) {
   header = ContainerHeader{};
   auto& b = header.bytes;
   b[header_field::flags] = low8((s.storeKeyCheck & 1) | 2 * (s.restoreTime & 1) |
@@ -64,9 +73,18 @@ BuildResult buildHeader(const std::string& inputPath, const Settings& s, Contain
   b[header_field::byte7] = low8(s.headerByte7);
 
   FileStatus status;
-  if (!fileStatus(inputPath, status)) return BuildResult::cannotStat;
+  if (!fileStatus(inputPath, status)) {
+    notes.reason = lastErrorText();
+    return BuildResult::cannotStat;
+  }
+  if (status.directory) {
+    notes.reason = isDirectoryText();
+    return BuildResult::cannotStat;
+  }
   store32_le(b.data() + header_field::fileSize, static_cast<std::uint32_t>(status.size));
-  store32_le(b.data() + header_field::fileTime, static_cast<std::uint32_t>(status.modified));
+  const std::int64_t time = std::clamp<std::int64_t>(status.modified, 0, kLatestFileTime);
+  notes.timeClamped = time != status.modified;
+  store32_le(b.data() + header_field::fileTime, static_cast<std::uint32_t>(time));
 
   storedName = storedNameOf(inputPath);
   b[header_field::nameLength] = low8(static_cast<int>(storedName.size()));
@@ -92,8 +110,8 @@ int writeHeader(const std::string& outputPath, const std::string& nameAsStored,
 }
 
 ReadHeaderResult readHeader(const std::string& inputPath, ContainerHeader& header,
-                            std::string& storedName) {
-  File in(inputPath, OpenMode::read);
+                            std::string& storedName, std::string* reason) {
+  File in = openInput(inputPath, reason);
   if (!in.isOpen()) return ReadHeaderResult::cannotOpen;
   std::uint8_t start[kNameOffset];
   ReadResult got = in.read(start);
@@ -126,9 +144,16 @@ void applyHeader(Settings& s, const ContainerHeader& header) {
   s.fileTime = header.fileTime();
 }
 
-int statPlainFile(const std::string& inputPath, Settings& s) {
+int statPlainFile(const std::string& inputPath, Settings& s, std::string* reason) {
   FileStatus status;
-  if (!fileStatus(inputPath, status)) return 1;
+  if (!fileStatus(inputPath, status)) {
+    if (reason != nullptr) *reason = lastErrorText();
+    return 1;
+  }
+  if (status.directory) {
+    if (reason != nullptr) *reason = isDirectoryText();
+    return 1;
+  }
   s.fileSize = status.size;
   s.fileTime = status.modified;
   return 0;

@@ -27,7 +27,7 @@ inline constexpr std::size_t keyCheck = 4;  // 2 bytes
 inline constexpr std::size_t byte6 = 6;
 inline constexpr std::size_t byte7 = 7;
 inline constexpr std::size_t fileSize = 8;   // 4 bytes, signed
-inline constexpr std::size_t fileTime = 12;  // 4 bytes, signed seconds since 1970 UTC
+inline constexpr std::size_t fileTime = 12;  // 4 bytes, unsigned seconds since 1970 UTC
 inline constexpr std::size_t reserved = 16;  // 4 bytes
 inline constexpr std::size_t nameLength = 20;
 }  // namespace header_field
@@ -48,15 +48,29 @@ struct ContainerHeader {
   std::uint8_t chainMode() const { return bytes[header_field::chainMode]; }
   std::uint8_t cipherMask() const { return bytes[header_field::cipherMask]; }
   std::int32_t fileSize() const;
-  std::int32_t fileTime() const;
+  std::uint32_t fileTime() const;
   std::uint8_t nameLength() const { return bytes[header_field::nameLength]; }
 };
 
+// The times the time field can hold: 1970-01-01 to 2106-02-07 UTC. No
+// container holds a time before 1970, so the field is read unsigned and a
+// file dated after 2038 keeps its date.
+inline constexpr std::int64_t kLatestFileTime = 0xFFFFFFFFLL;
+
 enum class BuildResult { ok = 0, cannotStat = 1, tooLarge = 2 };
+
+// What building a header has to tell beyond its result.
+struct BuildNotes {
+  std::string reason;        // with cannotStat: the system's words
+  bool timeClamped = false;  // the file's time lies outside the field's range
+};
 
 // The header for a new container of `inputPath`, and the plain stored name
 // (the file's 8.3 name in upper case). tooLarge: the size does not fit the
-// signed 32-bit size field.
+// signed 32-bit size field. A directory cannot be read: cannotStat. A time
+// outside the field's range is recorded as its nearest end.
+BuildResult buildHeader(const std::string& inputPath, const Settings& settings,
+                        ContainerHeader& header, std::string& storedName, BuildNotes& notes);
 BuildResult buildHeader(const std::string& inputPath, const Settings& settings,
                         ContainerHeader& header, std::string& storedName);
 
@@ -71,16 +85,19 @@ int writeHeader(const std::string& outputPath, const std::string& nameAsStored,
 enum class ReadHeaderResult { ok = 0, cannotOpen = 1, notContainer = 2 };
 
 // Reads magic, header and stored name (its first 12 bytes are kept). A file
-// that ends before its name does is not a container.
+// that ends before its name does is not a container. A file that cannot be
+// opened, or a directory, cannot be opened; `reason` then gets the system's
+// words.
 ReadHeaderResult readHeader(const std::string& inputPath, ContainerHeader& header,
-                            std::string& storedName);
+                            std::string& storedName, std::string* reason = nullptr);
 
 // The container's own choices take over: flags, rounds, chaining, ciphers,
 // key check value, sizes.
 void applyHeader(Settings& settings, const ContainerHeader& header);
 
 // Headerless input: its own size and time stand in for the header's.
-// 0 done; 1 the status cannot be read.
-int statPlainFile(const std::string& inputPath, Settings& settings);
+// 0 done; 1 the status cannot be read, or it is a directory (`reason`
+// then gets the system's words).
+int statPlainFile(const std::string& inputPath, Settings& settings, std::string* reason = nullptr);
 
 }  // namespace qeb

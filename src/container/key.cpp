@@ -6,6 +6,7 @@
 #include "cipher/feal.hpp"
 #include "cipher/wipe.hpp"
 #include "platform/console.hpp"
+#include "platform/error_text.hpp"
 #include "platform/file.hpp"
 
 namespace qeb {
@@ -18,6 +19,8 @@ const std::array<std::uint8_t, 32> passphraseSchedule = {
     0x3C, 0x6E, 0xF3, 0x72, 0xFE, 0x94, 0xF8, 0x2B,
     0xA5, 0x4F, 0xF5, 0x3A, 0x5F, 0x1D, 0x36, 0xF1,
 };
+
+KeyFileProblem::~KeyFileProblem() { secureWipeString(path); }
 
 KeyList::~KeyList() {
   for (auto& entry : entries)
@@ -58,9 +61,12 @@ void hexKey(std::string_view digits, Key& key) {
   secureWipe(work, sizeof work);
 }
 
-KeyResult keyFileKey(const std::string& path, Key& key) {
+KeyResult keyFileKey(const std::string& path, Key& key, KeyFileProblem* problem) {
   File file(path, OpenMode::read);
-  if (!file.isOpen()) return KeyResult::keyFileMissing;
+  if (!file.isOpen()) {
+    if (problem != nullptr) problem->reason = errorText(file.openError());
+    return KeyResult::keyFileMissing;
+  }
   key.fill(0);
   std::array<std::uint8_t, 4096> buffer;
   std::uint64_t position = 0;
@@ -74,6 +80,7 @@ KeyResult keyFileKey(const std::string& path, Key& key) {
       key[8 + j] = static_cast<std::uint8_t>(i < 8 ? key[8 + j] + b : key[8 + j] - b);
     }
     if (got.error) {
+      if (problem != nullptr) problem->reason = lastErrorText();
       result = KeyResult::keyFileUnreadable;
       break;
     }
@@ -128,12 +135,13 @@ EntryResult typeEntry(KeyReader& keys, std::string& entry) {
 
 }  // namespace
 
-KeyResult deriveKey(std::string_view text, Key& key) {
+KeyResult deriveKey(std::string_view text, Key& key, KeyFileProblem* problem) {
   if (!text.empty() && text.front() == '=') {
     hexKey(text.substr(1), key);
   } else if (!text.empty() && text.front() == '#') {
     std::string path(text.substr(1));
-    KeyResult result = keyFileKey(path, key);
+    KeyResult result = keyFileKey(path, key, problem);
+    if (result != KeyResult::ok && problem != nullptr) problem->path = path;
     secureWipeString(path);
     return result;
   } else if (!text.empty() && text.front() == ';') {
@@ -144,8 +152,33 @@ KeyResult deriveKey(std::string_view text, Key& key) {
   return KeyResult::ok;
 }
 
-KeyResult getKey(int singleEntry, const std::string* text, Key& key, const KeyPrompts& prompts) {
-  if (text != nullptr) return deriveKey(*text, key);
+KeyTextCheck checkKeyText(std::string_view text) {
+  constexpr std::size_t kHexDigits = 2 * kKeySize;
+  if (text.empty()) return KeyTextCheck::empty;
+  switch (text.front()) {
+    case '=': {
+      const std::string_view digits = text.substr(1);
+      if (digits.size() != kHexDigits) return KeyTextCheck::badHex;
+      for (char c : digits)
+        if (hexDigit(c) < 0) return KeyTextCheck::badHex;
+      return KeyTextCheck::sound;
+    }
+    case '#': return KeyTextCheck::sound;
+    case ';':
+    case ':':
+      if (text.size() == 1) return KeyTextCheck::empty;
+      return text.size() - 1 > kKeySize ? KeyTextCheck::cut : KeyTextCheck::sound;
+    default: return text.size() > kKeySize ? KeyTextCheck::cut : KeyTextCheck::sound;
+  }
+}
+
+KeyResult getKey(int singleEntry, const std::string* text, Key& key, const KeyPrompts& prompts,
+                 KeyNotes* notes) {
+  KeyFileProblem* problem = notes != nullptr ? &notes->keyFile : nullptr;
+  if (text != nullptr) {
+    if (notes != nullptr) notes->check = checkKeyText(*text);
+    return deriveKey(*text, key, problem);
+  }
   std::string first, second;
   first.reserve(kTypedKeyMax + 1);
   second.reserve(kTypedKeyMax + 1);
@@ -178,7 +211,14 @@ KeyResult getKey(int singleEntry, const std::string* text, Key& key, const KeyPr
       break;
     }
   }
-  if (result == KeyResult::ok) result = deriveKey(first, key);
+  if (result == KeyResult::ok) {
+    if (notes != nullptr) {
+      notes->check = checkKeyText(first);
+      for (char c : first)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) notes->controlCodes = true;
+    }
+    result = deriveKey(first, key, problem);
+  }
   secureWipeString(first);
   secureWipeString(second);
   return result;

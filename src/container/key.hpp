@@ -30,7 +30,19 @@ enum class KeyResult {
   inputEnded,         // no key could be read: the input ended or failed
 };
 
-KeyResult deriveKey(std::string_view text, Key& key);
+// A key file that could not be had: its path and the system's reason.
+struct KeyFileProblem {
+  std::string path;
+  std::string reason;
+  ~KeyFileProblem();
+};
+
+KeyResult deriveKey(std::string_view text, Key& key, KeyFileProblem* problem = nullptr);
+
+// How a key text fares as a key for encrypting: empty, =HEX without exactly
+// 32 hexadecimal digits, or more characters than the 16 that count (a pass
+// phrase or a ;TEXT). Key files are judged by reading them.
+KeyTextCheck checkKeyText(std::string_view text);
 
 // The texts typed key entry shows.
 struct KeyPrompts {
@@ -42,11 +54,19 @@ struct KeyPrompts {
 
 inline constexpr std::size_t kTypedKeyMax = 48;
 
+// What the driver tells the user about the key text it got.
+struct KeyNotes {
+  KeyTextCheck check = KeyTextCheck::sound;
+  bool controlCodes = false;  // a typed key holds Backspace or other control codes
+  KeyFileProblem keyFile;     // set with keyFileMissing and keyFileUnreadable
+};
+
 // With a text, derives the key from it. Without one, prompts on standard
 // error and reads the key without echo: once when singleEntry is nonzero,
 // twice (entry and confirmation) when it is 0, until a non-empty key is
 // entered the same way twice.
-KeyResult getKey(int singleEntry, const std::string* text, Key& key, const KeyPrompts& prompts);
+KeyResult getKey(int singleEntry, const std::string* text, Key& key, const KeyPrompts& prompts,
+                 KeyNotes* notes = nullptr);
 
 inline constexpr int kKeyListSize = 30;
 

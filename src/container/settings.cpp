@@ -28,6 +28,7 @@ void setDefaults(Settings& s) {
   s.verbose = 1;
   s.sourceDisposal = kKeepSource;
   s.optionSet = 0;
+  s.keyTextCheck = KeyTextCheck::sound;
   s.outputSpec.reset();
   s.listFile.reset();
   wipeKeyMaterial(s);

@@ -24,6 +24,16 @@ inline constexpr std::int16_t kWipeSource = 2;
 
 inline constexpr std::size_t kKeySize = 16;
 
+// What the last key text given as an option is worth for encrypting; a
+// decryption converts every text, so that every container stays readable.
+enum class KeyTextCheck : std::uint8_t {
+  sound,
+  empty,            // no key at all: the format would make it 16 spaces
+  emptyBeforeWord,  // a bare -k followed by a word: the key was meant to be that word
+  badHex,           // =HEX with other than 32 hexadecimal digits
+  cut,              // more characters than the 16 that count
+};
+
 struct Settings {
   std::int16_t rounds = 0;           // FEAL-N round count (-r)
   std::int16_t chainMode = 0;        // 1 ECB, 2 CBC (-c)
@@ -46,6 +56,7 @@ struct Settings {
   std::int16_t verbose = 0;          // title, listing, progress, blank lines (-m)
   std::int16_t sourceDisposal = 0;   // 0 keep, 1 delete, 2 wipe and delete (-s)
   int optionSet = 0;                 // configuration option line to apply (-eN, -dN); -1 none
+  KeyTextCheck keyTextCheck = KeyTextCheck::sound;  // of the last -k text
   DesSchedule desSchedule{};
   IdeaSchedule ideaSchedule{};
   FealSchedule fealSchedule{};

@@ -124,7 +124,7 @@ void applyLine(std::string_view line, Section& section, OptionLines& optionLines
 }  // namespace
 
 ConfigResult readConfig(const std::string& path, OptionLines& optionLines, KeyList& keyList,
-                        MessageTable& messages) {
+                        MessageTable& messages, std::string* reason) {
   clearTables(optionLines, keyList);
   File file(path, OpenMode::read);
   if (!file.isOpen()) return ConfigResult::missing;
@@ -138,6 +138,7 @@ ConfigResult readConfig(const std::string& path, OptionLines& optionLines, KeyLi
     applyLine(line, section, optionLines, keyList, messages);
   secureWipeString(line);
   if (status == LineStatus::error) {
+    if (reason != nullptr) *reason = lastErrorText();
     // The run ends; nothing of a half-read file is kept meanwhile.
     clearTables(optionLines, keyList);
     return ConfigResult::readError;

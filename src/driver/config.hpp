@@ -35,22 +35,22 @@ enum class ConfigResult {
 };
 
 // Clears the option lines and the key list (also when there is no file),
-// then fills them and the prompt slots from the file.
+// then fills them and the prompt slots from the file. With a read error,
+// `reason` gets the system's words.
 ConfigResult readConfig(const std::string& path, OptionLines& optionLines, KeyList& keyList,
-                        MessageTable& messages);
+                        MessageTable& messages, std::string* reason = nullptr);
 
 enum class ListResult {
-  read = 0,        // read to its end, or 512 names taken
-  cannotOpen = 1,
-  overBudget = 2,  // the names would exceed 4096 bytes with 3 per name
+  read = 0,        // read to its end
+  cannotOpen = 1,  // cannot be opened, or a directory
+  readError = 2,   // reading failed before the end; the names before it are taken
   noMemory = 3,
 };
 
 // Appends the file's names to fileNames exactly as written: no patterns
-// expanded, no options recognised. At most 512 names per file, and at most
-// 4096 bytes counting each name's length plus 3; the name that would pass
-// that is not taken. A name is taken whole, whatever its length. A read
-// error ends the names as the end of the file does.
-ListResult readListFile(const std::string& name, std::vector<std::string>& fileNames);
+// expanded, no options recognised. Every name is taken, however many and
+// however long. With a failure, `reason` gets the system's words.
+ListResult readListFile(const std::string& name, std::vector<std::string>& fileNames,
+                        std::string* reason = nullptr);
 
 }  // namespace qeb

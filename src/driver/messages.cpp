@@ -6,6 +6,12 @@
 
 namespace qeb {
 
+namespace {
+
+constexpr char kNoMemoryText[] = "not enough memory; the run stops";
+
+}  // namespace
+
 MessageTable builtInMessages() {
   MessageTable t;
   auto& s = t.slots;
@@ -16,20 +22,24 @@ MessageTable builtInMessages() {
   s[kSlotConfirmQuestion] = "This container carries header flags that qeb does not know.";
   s[kSlotConfirmAnswer] = "Decrypt it anyway? (y/n) ";
   s[kSlotKeyNumberPrompt] = "Key number (Enter to type a key): ";
-  s[kMsgCannotRead + 7] = "cannot be read; passed over";
+  s[kMsgCannotRead + 7] = "cannot be read%r; passed over";
   s[kMsgCannotCreate + 7] =
       "cannot be created; check that the directory exists and is writable. The run stops";
   s[kMsgWriteFailed + 7] =
       "writing failed (disk full or file too large?); the partial output was removed. "
       "The run stops";
-  s[kMsgNoMemory + 7] = "not enough memory; the run stops";
+  s[kMsgNoMemory + 7] = kNoMemoryText;
   s[kMsgNotContainer + 7] = "is not a container (no QEB01 magic); passed over";
   s[kMsgWrongKey + 7] = "the key does not match this container; the run stops";
-  s[kMsgEmptyKey + 7] = "The key is empty; type it again.";
+  s[kMsgEmptyKey + 7] = "the key is empty (it would be 16 spaces, which anyone can guess)";
   s[kMsgKeysDiffer + 7] = "The two entries differ; type the key again.";
-  s[kMsgReadFailed + 7] = "could not be read; the run stops";
+  s[kMsgOptionNamesFile + 7] =
+      "would be taken as an option, but it is also the name of a file here; nothing was done. "
+      "To name the file, write ./%s, or put -- before the file names (a wildcard can bring in "
+      "names that start with - or @)";
+  s[kMsgReadFailed + 7] = "could not be read%r; the run stops";
   s[kMsgNoSuchKeyNumber + 7] = "no configured key has that number (1-30); the run stops";
-  s[kMsgNoKeyFile + 7] = "the key file cannot be opened; the run stops";
+  s[kMsgNoKeyFile + 7] = "the key file cannot be opened%r; the run stops";
 
   const char* help[] = {
       "usage: qeb [options] file...    list the headers of containers",
@@ -45,11 +55,11 @@ MessageTable builtInMessages() {
       " -t    decrypted files keep the time of decryption; -t+ restore the stored one",
       " -n-   no header: raw ciphertext with a count byte (decrypts to .OUT)",
       " -m    quiet: no title, listing or progress; -m+ verbose (default)",
-      " @LIST take more file names from the file LIST",
+      " @LIST take more file names from the file LIST; -- ends the options (put it before *)",
       " keys: =HEX 32 hex digits; #FILE a key file; ;TEXT 16 characters as they are;",
       "       any other text is a pass phrase (a leading : is dropped)",
       " -eN / -dN apply option line OptN of the configuration file (qeb.cfg beside qeb)",
-      " exit: 0 done, 1 declined, 2 cannot create, 3 write failed, 6 wrong key, 10-12 key",
+      " exit: 0 done, 1 a file passed over, 2-4 failed, 6 wrong key, 7 key, 9 option, 10-12",
   };
   static_assert(sizeof help / sizeof help[0] == kSlotHelpEnd - kSlotFirstHelpLine);
   for (std::size_t i = 0; i < sizeof help / sizeof help[0]; ++i)
@@ -77,29 +87,69 @@ MessageTable builtInMessages() {
   s[kSlotUnusableStoredName] =
       "has a stored name that cannot name a file here (empty, \".\" or \"..\"); passed over "
       "(-oNAME decrypts it under a name of your choice)";
+  s[kSlotKeyAfterBareK] =
+      "the key given with -k is empty: write the key right after -k, with no space "
+      "(-kPHRASE, or -k'a phrase with spaces'); nothing was done";
+  s[kSlotBadHexKey] =
+      "a key written =HEX needs exactly 32 hexadecimal digits (0-9, A-F); nothing was done";
+  s[kSlotKeyCut] = "only the first 16 characters of the key count; the rest is not part of it";
+  s[kSlotControlCodesInKey] =
+      "the key typed holds Backspace or other control codes: they are part of the key "
+      "(the prompt has no line editing)";
+  s[kSlotShortBody] =
+      "ends before the size its header records: %d restored, the source kept; passed over";
+  s[kSlotTimeClamped] =
+      "has a modification time outside what a container records (1970 to 2106); "
+      "the container records %d";
   return t;
 }
 
 namespace {
 
-void writeLine(std::string_view subject, const std::string& text) {
-  std::fputs("qeb: ", stderr);
+void put(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stderr); }
+
+void writeLine(std::string_view subject, std::string_view text, std::string_view detail) {
+  put("qeb: ");
   if (!subject.empty()) {
-    std::fwrite(subject.data(), 1, subject.size(), stderr);
-    std::fputs(": ", stderr);
+    put(subject);
+    put(": ");
   }
-  std::fputs(text.c_str(), stderr);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char next = i + 1 < text.size() ? text[i + 1] : '\0';
+    if (text[i] != '%' || (next != 'r' && next != 'd' && next != 's')) {
+      std::fputc(text[i], stderr);
+      continue;
+    }
+    ++i;
+    if (next == 's') {
+      put(subject);
+    } else if (next == 'd') {
+      put(detail);
+    } else if (!detail.empty()) {
+      put(" (");
+      put(detail);
+      put(")");
+    }
+  }
   std::fputc('\n', stderr);
 }
 
 }  // namespace
 
-void showMessage(const MessageTable& table, int code, std::string_view subject) {
-  writeLine(subject, messageText(table, code));
+void showMessage(const MessageTable& table, int code, std::string_view subject,
+                 std::string_view detail) {
+  writeLine(subject, messageText(table, code), detail);
 }
 
-void showNotice(const MessageTable& table, int slot, std::string_view subject) {
-  writeLine(subject, table.slots[static_cast<std::size_t>(slot)]);
+void showNotice(const MessageTable& table, int slot, std::string_view subject,
+                std::string_view detail) {
+  writeLine(subject, table.slots[static_cast<std::size_t>(slot)], detail);
+}
+
+void showNoMemory() {
+  std::fputs("qeb: ", stderr);
+  std::fputs(kNoMemoryText, stderr);
+  std::fputc('\n', stderr);
 }
 
 int showHelp(const MessageTable& table) {

@@ -28,7 +28,14 @@ enum MessageSlot : int {
   kSlotOutputOfThisRun = 47,
   kSlotLeftAsTemporary = 48,
   kSlotUnusableStoredName = 49,
-  kSlotCount = 52,
+  // Notices about keys, bodies and times.
+  kSlotKeyAfterBareK = 60,
+  kSlotBadHexKey = 61,
+  kSlotKeyCut = 62,
+  kSlotControlCodesInKey = 63,
+  kSlotShortBody = 64,
+  kSlotTimeClamped = 65,
+  kSlotCount = 72,
 };
 
 // Message codes; the fatal ones are also the exit codes.
@@ -41,6 +48,7 @@ enum MessageCode : int {
   kMsgWrongKey = 6,
   kMsgEmptyKey = 7,
   kMsgKeysDiffer = 8,
+  kMsgOptionNamesFile = 9,
   kMsgReadFailed = 10,
   kMsgNoSuchKeyNumber = 11,
   kMsgNoKeyFile = 12,
@@ -61,9 +69,18 @@ inline const std::string& messageText(const MessageTable& table, int code) {
 }
 
 // Writes "qeb: [subject: ]text" and a line end on standard error. The
-// subject names what the message is about, usually a file.
-void showMessage(const MessageTable& table, int code, std::string_view subject = {});
-void showNotice(const MessageTable& table, int slot, std::string_view subject = {});
+// subject names what the message is about, usually a file. In the text,
+// "%r" stands for " (detail)" when there is a detail, such as the system's
+// reason, and for nothing without one; "%d" for the detail as it is; "%s"
+// for the subject.
+void showMessage(const MessageTable& table, int code, std::string_view subject = {},
+                 std::string_view detail = {});
+void showNotice(const MessageTable& table, int slot, std::string_view subject = {},
+                std::string_view detail = {});
+
+// Message 4 without a single allocation: it is shown when there is no
+// memory to spare.
+void showNoMemory();
 
 // The title and the help lines on standard output. Returns the exit code
 // of a run that ends with the help: 0.

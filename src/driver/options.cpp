@@ -5,6 +5,7 @@
 #include "cipher/feal.hpp"
 #include "container/key.hpp"
 #include "platform/command_line.hpp"
+#include "platform/files.hpp"
 
 namespace qeb {
 
@@ -20,6 +21,13 @@ bool isOptionWord(const std::string& word) {
   if (word.empty()) return false;
   if (word[0] == '-') return true;
   return word[0] == '/' && slashWordIsOption(word);
+}
+
+bool isEndOfOptions(const std::string& word) { return word == "--"; }
+
+// A word that names no option and no list file.
+bool isPlainWord(const std::string& word) {
+  return !word.empty() && word[0] != '@' && !isOptionWord(word);
 }
 
 bool isCSpace(char c) {
@@ -65,15 +73,31 @@ std::vector<std::string> splitWords(const char* text) {
   return words;
 }
 
+const std::string* optionWordNamingFile(std::span<const std::string> words) {
+  for (const std::string& word : words) {
+    if (isEndOfOptions(word)) break;
+    if (word.empty() || (word[0] != '@' && !isOptionWord(word))) continue;
+    FileStatus status;
+    if (linkStatus(word, status)) return &word;
+  }
+  return nullptr;
+}
+
 RunEnd parseOptions(std::span<const std::string> words, Settings& s,
                     std::vector<std::string>* fileNames, const MessageTable& messages) {
-  for (const std::string& word : words) {
-    if (!word.empty() && word[0] == '@') {
-      s.listFile = word.substr(1);
+  bool optionsEnded = false;
+  for (std::size_t index = 0; index < words.size(); ++index) {
+    const std::string& word = words[index];
+    if (optionsEnded || (!word.empty() && word[0] != '@' && !isOptionWord(word))) {
+      if (fileNames != nullptr) fileNames->push_back(word);
       continue;
     }
-    if (!isOptionWord(word)) {
-      if (fileNames != nullptr) fileNames->push_back(word);
+    if (isEndOfOptions(word)) {
+      optionsEnded = true;
+      continue;
+    }
+    if (!word.empty() && word[0] == '@') {
+      s.listFile = word.substr(1);
       continue;
     }
     if (word.size() < 2) continue;  // a bare '-' or '/'
@@ -95,15 +119,20 @@ RunEnd parseOptions(std::span<const std::string> words, Settings& s,
         s.sourceDisposal = third == '-' ? kKeepSource : (third == '1' ? kWipeSource : kDeleteSource);
         break;
       case 'k': {
-        KeyResult result = deriveKey(value, s.key);
+        KeyFileProblem problem;
+        KeyResult result = deriveKey(value, s.key, &problem);
         if (result == KeyResult::keyFileMissing) {
-          showMessage(messages, kMsgNoKeyFile);
+          showMessage(messages, kMsgNoKeyFile, problem.path, problem.reason);
           return kMsgNoKeyFile;
         }
         if (result == KeyResult::keyFileUnreadable) {
-          showMessage(messages, kMsgReadFailed, "the key file");
+          showMessage(messages, kMsgReadFailed, problem.path, problem.reason);
           return kMsgReadFailed;
         }
+        s.keyTextCheck = checkKeyText(value);
+        // "-k 'a phrase'": the shell made the phrase a word of its own.
+        if (value.empty() && index + 1 < words.size() && isPlainWord(words[index + 1]))
+          s.keyTextCheck = KeyTextCheck::emptyBeforeWord;
         ++s.keyCount;
         break;
       }

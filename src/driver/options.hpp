@@ -22,10 +22,15 @@ std::vector<std::string> splitWords(const char* text);
 
 // Applies the words in order. With `fileNames`, every word that is neither
 // an option nor a list-file reference is appended to it; without, such
-// words are ignored. An out-of-range value shows the help and ends the run
+// words are ignored. "--" ends the options: every later word is a file name. An out-of-range value shows the help and ends the run
 // (exit code 0); a key file named by -k that cannot be read ends it too.
 RunEnd parseOptions(std::span<const std::string> words, Settings& settings,
                     std::vector<std::string>* fileNames, const MessageTable& messages);
+
+// The first word before any "--" that would be taken as an option or a
+// list file and also names an existing file (a wildcard brings such names
+// in as words), or nothing.
+const std::string* optionWordNamingFile(std::span<const std::string> words);
 
 // A decimal number read the way the C library reads one: leading white
 // space, an optional sign, digits up to the first non-digit; no digits

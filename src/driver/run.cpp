@@ -23,6 +23,7 @@
 #include "fileops/names.hpp"
 #include "fileops/pass.hpp"
 #include "platform/console.hpp"
+#include "platform/error_text.hpp"
 #include "platform/files.hpp"
 #include "platform/interrupt.hpp"
 #include "platform/paths.hpp"
@@ -43,6 +44,9 @@ struct Run {
   ChunkBuffer chunk;
   std::string configPath;
   RunOutputs written;  // outputs of the files treated so far
+  // A named file was passed over or not completed as asked: the run goes
+  // on with the rest and ends with exit code 1, so a script can tell.
+  bool filePassedOver = false;
 
   ~Run() {
     // The words may hold -k key texts, the option lines too.
@@ -64,8 +68,9 @@ struct FileState {
   bool inputIsTemporary = false;
 };
 
-// How a per-file step ends: on to the next step, on to the next file, or the
-// end of the run with an exit code.
+// How a per-file step ends: on to the next step, on to the next file (the
+// file passed over, which the exit code reports), or the end of the run
+// with an exit code.
 struct Step {
   enum Kind { proceed, nextFile, endRun } kind = proceed;
   int exitCode = 0;
@@ -117,15 +122,36 @@ KeyPrompts promptsOf(const MessageTable& messages) {
 }
 
 // Ends the run for a key that could not be had, or returns nothing.
-RunEnd keyOutcome(KeyResult result, const MessageTable& messages) {
+RunEnd keyOutcome(KeyResult result, const KeyNotes& notes, const MessageTable& messages) {
   switch (result) {
     case KeyResult::ok: return std::nullopt;
     case KeyResult::escaped: return 0;
-    case KeyResult::keyFileMissing: showMessage(messages, kMsgNoKeyFile); return kMsgNoKeyFile;
+    case KeyResult::keyFileMissing:
+      showMessage(messages, kMsgNoKeyFile, notes.keyFile.path, notes.keyFile.reason);
+      return kMsgNoKeyFile;
     case KeyResult::keyFileUnreadable:
-      showMessage(messages, kMsgReadFailed, "the key file");
+      showMessage(messages, kMsgReadFailed, notes.keyFile.path, notes.keyFile.reason);
       return kMsgReadFailed;
     case KeyResult::inputEnded: showNotice(messages, kSlotKeyInputEnded); return kMsgReadFailed;
+  }
+  return std::nullopt;
+}
+
+// A key text that encrypting must not take: an empty one (the format would
+// make it 16 spaces), a bare -k before the word meant as the key, =HEX with
+// other than 32 hexadecimal digits. One with more characters than count is
+// taken with a notice. Decrypting converts every text as it always has, so
+// that every container ever written stays readable.
+RunEnd judgeKeyText(KeyTextCheck check, int mode, const MessageTable& messages) {
+  if (mode != kModeEncrypt) return std::nullopt;
+  switch (check) {
+    case KeyTextCheck::sound: return std::nullopt;
+    case KeyTextCheck::empty: showMessage(messages, kMsgEmptyKey); return kMsgEmptyKey;
+    case KeyTextCheck::emptyBeforeWord:
+      showNotice(messages, kSlotKeyAfterBareK);
+      return kMsgEmptyKey;
+    case KeyTextCheck::badHex: showNotice(messages, kSlotBadHexKey); return kMsgEmptyKey;
+    case KeyTextCheck::cut: showNotice(messages, kSlotKeyCut); return std::nullopt;
   }
   return std::nullopt;
 }
@@ -133,20 +159,26 @@ RunEnd keyOutcome(KeyResult result, const MessageTable& messages) {
 RunEnd obtainKey(Run& run) {
   Settings& s = run.settings;
   const KeyPrompts prompts = promptsOf(run.messages);
+  KeyNotes notes;
+  KeyResult result;
+  std::string chosen;
+  KeyChoice choice = KeyChoice::typeKey;
   if (run.keyList.has(1)) {
-    std::string chosen;
-    KeyChoice choice = chooseKeyEntry(run.keyList, chosen, run.messages.slots[kSlotKeyNumberPrompt]);
+    choice = chooseKeyEntry(run.keyList, chosen, run.messages.slots[kSlotKeyNumberPrompt]);
     if (choice == KeyChoice::noSuchNumber) {
       showMessage(run.messages, kMsgNoSuchKeyNumber);
       return kMsgNoSuchKeyNumber;
     }
-    if (choice == KeyChoice::chosen) {
-      KeyResult result = getKey(1, &chosen, s.key, prompts);
-      secureWipeString(chosen);
-      return keyOutcome(result, run.messages);
-    }
   }
-  return keyOutcome(getKey(s.mode, nullptr, s.key, prompts), run.messages);
+  if (choice == KeyChoice::chosen) {
+    result = getKey(1, &chosen, s.key, prompts, &notes);
+    secureWipeString(chosen);
+  } else {
+    result = getKey(s.mode, nullptr, s.key, prompts, &notes);
+  }
+  if (RunEnd end = keyOutcome(result, notes, run.messages)) return end;
+  if (notes.controlCodes) showNotice(run.messages, kSlotControlCodesInKey);
+  return judgeKeyText(notes.check, s.mode, run.messages);
 }
 
 // The settings from their sources, in order: defaults, the environment
@@ -165,11 +197,12 @@ RunEnd gatherSettings(Run& run) {
   if (end) return end;
 
   run.configPath = configPathOf(executablePath());
-  ConfigResult config = run.configPath.empty()
-                            ? ConfigResult::missing
-                            : readConfig(run.configPath, run.optionLines, run.keyList, run.messages);
+  std::string reason;
+  ConfigResult config = run.configPath.empty() ? ConfigResult::missing
+                                               : readConfig(run.configPath, run.optionLines,
+                                                            run.keyList, run.messages, &reason);
   if (config == ConfigResult::readError) {
-    showMessage(run.messages, kMsgReadFailed, run.configPath);
+    showMessage(run.messages, kMsgReadFailed, run.configPath, reason);
     return kMsgReadFailed;
   }
   if (config == ConfigResult::read) {
@@ -185,8 +218,28 @@ RunEnd gatherSettings(Run& run) {
     }
   }
   if ((end = parseOptions(run.commandWords, s, &run.fileNames, run.messages))) return end;
-  if (s.listFile) readListFile(*s.listFile, run.fileNames);
+  if (s.listFile) {
+    std::string listReason;
+    switch (readListFile(*s.listFile, run.fileNames, &listReason)) {
+      case ListResult::read: break;
+      case ListResult::cannotOpen:
+      case ListResult::readError:
+        showMessage(run.messages, kMsgCannotRead, *s.listFile, listReason);
+        run.filePassedOver = true;
+        break;
+      case ListResult::noMemory: showMessage(run.messages, kMsgNoMemory); return kMsgNoMemory;
+    }
+  }
   return std::nullopt;
+}
+
+// The key is derived: the -k texts among the command-line words and the
+// option lines are no longer needed.
+void wipeKeyTexts(Run& run) {
+  for (auto& word : run.commandWords)
+    if (word.size() >= 2 && isKeyOption(word.c_str())) secureWipeString(word);
+  for (auto& line : run.optionLines.lines)
+    if (line) secureWipeString(*line);
 }
 
 bool fealSelected(unsigned cipherMask) { return cipherMask == 0 || (cipherMask & kCipherFeal) != 0; }
@@ -262,15 +315,22 @@ Step makeRoom(Run& run, FileState& f, bool backUp) {
 // opened or is no container is reported and passed over. Decryption alone
 // retries a name without extension with ".QEB" added.
 Step readContainerHeader(const Run& run, FileState& f, bool retryWithExtension) {
-  ReadHeaderResult read = readHeader(f.inputPath, f.header, f.storedName);
+  std::string reason;
+  ReadHeaderResult read = readHeader(f.inputPath, f.header, f.storedName, &reason);
   if (retryWithExtension && read == ReadHeaderResult::cannotOpen &&
       splitPath(f.inputPath).extension.empty()) {
-    f.inputPath += kContainerExtension;
-    read = readHeader(f.inputPath, f.header, f.storedName);
+    const std::string withExtension = f.inputPath + kContainerExtension;
+    std::string retryReason;
+    read = readHeader(withExtension, f.header, f.storedName, &retryReason);
+    // The name as given is reported unless the retry found a file.
+    if (read != ReadHeaderResult::cannotOpen || identityOf(withExtension).known) {
+      f.inputPath = withExtension;
+      reason = retryReason;
+    }
   }
   switch (read) {
     case ReadHeaderResult::cannotOpen:
-      showMessage(run.messages, kMsgCannotRead, f.inputPath);
+      showMessage(run.messages, kMsgCannotRead, f.inputPath, reason);
       return kNextFile;
     case ReadHeaderResult::notContainer:
       showMessage(run.messages, kMsgNotContainer, f.inputPath);
@@ -284,15 +344,19 @@ Step encryptSteps(Run& run, FileState& f) {
   Settings& s = run.settings;
   f.outputPath = deriveOutputPath(kModeEncrypt, s.container, f.inputPath, s.outputSpec,
                                   run.fileNames.size(), {});
-  BuildResult built = buildHeader(f.inputPath, s, f.header, f.storedName);
+  BuildNotes notes;
+  BuildResult built = buildHeader(f.inputPath, s, f.header, f.storedName, notes);
   if (built == BuildResult::cannotStat) {
-    showMessage(run.messages, kMsgCannotRead, f.inputPath);
+    showMessage(run.messages, kMsgCannotRead, f.inputPath, notes.reason);
     return kNextFile;
   }
   if (built == BuildResult::tooLarge && s.container) {
     showNotice(run.messages, kSlotTooLargeForHeader, f.inputPath);
     return kNextFile;
   }
+  if (notes.timeClamped && s.container)
+    showNotice(run.messages, kSlotTimeClamped, f.inputPath,
+               f.header.fileTime() == 0 ? "1970-01-01 00:00:00 UTC" : "2106-02-07 06:28:15 UTC");
   if (Step step = setAside(run, f); step.kind != Step::proceed) return step;
   if (Step step = makeRoom(run, f, true); step.kind != Step::proceed) return step;
   f.shownName = s.encryptName == 1 ? cryptName(s.key, f.storedName) : f.storedName;
@@ -311,8 +375,9 @@ Step encryptSteps(Run& run, FileState& f) {
 Step decryptSteps(Run& run, FileState& f) {
   Settings& s = run.settings;
   if (!s.container) {
-    if (statPlainFile(f.inputPath, s) != 0) {
-      showMessage(run.messages, kMsgCannotRead, f.inputPath);
+    std::string reason;
+    if (statPlainFile(f.inputPath, s, &reason) != 0) {
+      showMessage(run.messages, kMsgCannotRead, f.inputPath, reason);
       return kNextFile;
     }
     f.outputPath = deriveOutputPath(kModeDecrypt, 0, f.inputPath, s.outputSpec,
@@ -369,15 +434,29 @@ void buildSchedules(Settings& s) {
 Step passStep(Run& run, FileState& f) {
   Settings& s = run.settings;
   guardPartialOutput(f.outputPath);
-  PassResult result = cipherPass(s, f.inputPath, f.outputPath, run.chunk);
+  std::int64_t restored = 0;
+  PassResult result = cipherPass(s, f.inputPath, f.outputPath, run.chunk, &restored);
   releasePartialOutput();
   if (result == PassResult::done) return kProceed;
+  if (result == PassResult::shortBody) {
+    // What the body holds is restored; the source stays, as the file was
+    // not completed.
+    rememberOutput(run.written, f.outputPath);
+    undoSetAside(run, f);
+    showNotice(run.messages, kSlotShortBody, f.inputPath,
+               std::to_string(restored) + " bytes of " + std::to_string(s.fileSize));
+    return kNextFile;
+  }
   // A failed pass leaves no output to pass for a whole one (the header-only
   // container included) and gives a set-aside input its name back.
   if (s.mode == kModeEncrypt) removeFile(f.outputPath);
   undoSetAside(run, f);
   switch (result) {
-    case PassResult::done: return kProceed;
+    case PassResult::done:
+    case PassResult::shortBody: return kProceed;
+    case PassResult::wrongCount:
+      showMessage(run.messages, kMsgWrongKey, f.inputPath);
+      return endRun(kMsgWrongKey);
     case PassResult::cannotOpenInput:
       showMessage(run.messages, kMsgCannotRead, f.inputPath);
       return kNextFile;
@@ -436,20 +515,32 @@ Step treatFile(Run& run, const std::string& name) {
 }
 
 int runFiles(Run& run) {
-  if (RunEnd end = gatherSettings(run)) return *end;
+  // A wildcard can bring in a file whose name reads as an option: -s1.txt
+  // would wipe the sources. Such a word is refused before anything is done.
+  if (const std::string* word = optionWordNamingFile(run.commandWords)) {
+    showMessage(run.messages, kMsgOptionNamesFile, *word);
+    return kMsgOptionNamesFile;
+  }
+  RunEnd gathered = gatherSettings(run);
+  wipeKeyTexts(run);
+  if (gathered) return *gathered;
   Settings& s = run.settings;
-  if (run.fileNames.empty()) return showHelp(run.messages);
+  if (run.fileNames.empty()) return run.filePassedOver ? 1 : showHelp(run.messages);
   if (s.verbose || s.mode == kModeList) writeError(run.messages.slots[kSlotTitle] + "\n");
-  if (s.keyCount == 0 && (s.mode == kModeEncrypt || s.mode == kModeDecrypt))
+  if (s.keyCount == 0 && (s.mode == kModeEncrypt || s.mode == kModeDecrypt)) {
     if (RunEnd end = obtainKey(run)) return *end;
+  } else if (s.keyCount > 0) {
+    if (RunEnd end = judgeKeyText(s.keyTextCheck, s.mode, run.messages)) return *end;
+  }
   makeKeyCheck(s.key, s.keyCheck);
 
   for (const std::string& name : run.fileNames) {
     Step step = treatFile(run, name);
     std::fflush(stdout);
     if (step.kind == Step::endRun) return step.exitCode;
+    if (step.kind == Step::nextFile) run.filePassedOver = true;
   }
-  return 0;
+  return run.filePassedOver ? 1 : 0;
 }
 
 }  // namespace
@@ -465,7 +556,7 @@ int runQeb(int argc, char** argv) {
     code = runFiles(run);
   } catch (const std::bad_alloc&) {
     // The one failure the standard containers report by exception.
-    showMessage(builtInMessages(), kMsgNoMemory);
+    showNoMemory();
     code = kMsgNoMemory;
   }
   std::fflush(stdout);

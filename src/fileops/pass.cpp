@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <new>
+#include <optional>
 
 #include "cipher/cascade.hpp"
 #include "cipher/wipe.hpp"
@@ -22,11 +23,12 @@ void progress(bool verbose, const char* text) {
 }
 
 // The count of deciphered bytes of the final chunk of a headerless file:
-// its last byte says how many bytes of the final block are data. A count
-// byte that this system cannot have written still yields no more than the
-// chunk held.
-std::size_t headerlessFinalCount(const std::uint8_t* chunk, std::size_t n) {
+// its last byte says how many bytes of the final block are data, 0 to 7.
+// Any other value was never written by an encryption: the key is wrong or
+// the data damaged (nothing).
+std::optional<std::size_t> headerlessFinalCount(const std::uint8_t* chunk, std::size_t n) {
   if (n == 0) return 0;
+  if (chunk[n - 1] >= kBlock) return std::nullopt;
   std::int64_t count = static_cast<std::int64_t>(n) - static_cast<std::int64_t>(kBlock) + chunk[n - 1];
   if (count < 0) return 0;
   return std::min(static_cast<std::size_t>(count), n);
@@ -39,7 +41,7 @@ ChunkBuffer::~ChunkBuffer() {
 }
 
 PassResult cipherPass(const Settings& s, const std::string& inputPath, const std::string& outputPath,
-                      ChunkBuffer& buffer) {
+                      ChunkBuffer& buffer, std::int64_t* restored) {
   if (!buffer.bytes) {
     buffer.bytes.reset(new (std::nothrow) std::uint8_t[kChunkBufferSize]);
     if (!buffer.bytes) return PassResult::noBuffer;
@@ -69,7 +71,9 @@ PassResult cipherPass(const Settings& s, const std::string& inputPath, const std
   const CascadeDirection direction = encrypt ? CascadeDirection::encrypt : CascadeDirection::decrypt;
   std::uint8_t chainValue[kBlock] = {};
   std::int64_t chunksWritten = 0;
+  std::int64_t bytesWritten = 0;
   bool finished = false;
+  bool bodyCut = false;
 
   while (!finished) {
     ReadResult got = in.read(std::span<std::uint8_t>(buffer.bytes.get(), kTransferSize));
@@ -86,11 +90,15 @@ PassResult cipherPass(const Settings& s, const std::string& inputPath, const std
       std::uint8_t* chunk = buffer.bytes.get() + i * kChunkSize;
       const std::size_t n = std::min(kChunkSize, got.count - i * kChunkSize);
       std::size_t blocks = kChunkSize / kBlock;
+      const std::int64_t before = static_cast<std::int64_t>(kChunkSize) * (chunksWritten + marks);
       if (n < kChunkSize) {
         finished = true;
         fillPadBytes(chunk + n, kBlock);
         if (s.container) {
-          if (n == 0) break;
+          if (n == 0) {
+            bodyCut = !encrypt && before < s.fileSize;
+            break;
+          }
           blocks = (n + kBlock - 1) / kBlock;
         } else if (encrypt) {
           blocks = n / kBlock + 1;
@@ -104,14 +112,15 @@ PassResult cipherPass(const Settings& s, const std::string& inputPath, const std
 
       std::size_t count = kBlock * blocks;
       if (!encrypt) {
-        const std::int64_t before = static_cast<std::int64_t>(kChunkSize) * (chunksWritten + marks);
         const std::int64_t through = before + static_cast<std::int64_t>(n);
-        // A body cut short ends in a pad-completed block: never written
-        // beyond the size the header records.
-        if (s.container && through < s.fileSize && n < kChunkSize)
-          count = static_cast<std::size_t>(
-              std::min<std::int64_t>(static_cast<std::int64_t>(count), s.fileSize - before));
-        if (through >= s.fileSize) {
+        // A body that ends before the recorded size's last whole block is
+        // cut short: only its whole blocks decipher to data; a
+        // pad-completed rest would be noise.
+        const std::int64_t needed = (s.fileSize + 7) / 8 * 8;
+        if (s.container && n < kChunkSize && through < needed) {
+          count = n / kBlock * kBlock;
+          bodyCut = true;
+        } else if (through >= s.fileSize) {
           finished = true;
           if (s.container) {
             // Where the recorded data ends; a damaged size of 0 or less gives nothing.
@@ -119,7 +128,9 @@ PassResult cipherPass(const Settings& s, const std::string& inputPath, const std
                                     : static_cast<std::size_t>((s.fileSize - 1) %
                                                                static_cast<std::int64_t>(kChunkSize)) + 1;
           } else {
-            count = headerlessFinalCount(chunk, n);
+            const std::optional<std::size_t> final = headerlessFinalCount(chunk, n);
+            if (!final) return abandon(PassResult::wrongCount);
+            count = *final;
             finalBlockLine = count > 0;
           }
           if (count == 0) break;
@@ -133,6 +144,7 @@ PassResult cipherPass(const Settings& s, const std::string& inputPath, const std
 
     if (out.write(std::span<const std::uint8_t>(buffer.bytes.get(), ready)) != ready)
       return abandon(PassResult::writeFailed);
+    bytesWritten += static_cast<std::int64_t>(ready);
     for (std::int64_t m = 0; m < marks; ++m) {
       // The line that reports the final block comes just before its mark.
       if (finalBlockLine && m == marks - 1) std::fputs("final_block ok \n", stdout);
@@ -150,7 +162,8 @@ PassResult cipherPass(const Settings& s, const std::string& inputPath, const std
     removeFile(outputPath);
     return PassResult::writeFailed;
   }
-  return PassResult::done;
+  if (restored != nullptr) *restored = bytesWritten;
+  return bodyCut ? PassResult::shortBody : PassResult::done;
 }
 
 }  // namespace qeb

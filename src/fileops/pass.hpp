@@ -36,10 +36,15 @@ enum class PassResult {
   noBuffer = 3,
   writeFailed = 4,  // the output has been closed and removed
   readFailed = 5,   // the input failed before its end; the output has been removed
+  shortBody = 6,    // the body ends before the recorded size: its whole blocks are restored
+  wrongCount = 7,   // a headerless final count byte of 8 or more: a wrong key or damaged
+                    // data; the output has been removed
 };
 
+// `restored`, when given, gets the number of bytes written to the output.
 PassResult cipherPass(const Settings& settings, const std::string& inputPath,
-                      const std::string& outputPath, ChunkBuffer& buffer);
+                      const std::string& outputPath, ChunkBuffer& buffer,
+                      std::int64_t* restored = nullptr);
 
 // Pseudo-random pad bytes from FEAL-32 keyed by two readings of the clock.
 void fillPadBytes(std::uint8_t* destination, std::size_t count);

@@ -1,6 +1,5 @@
 #include "platform/clock.hpp"
 
-#include <stdlib.h>
 #include <time.h>
 
 #include "platform/local_time_parts.hpp"
@@ -9,9 +8,9 @@ namespace qeb {
 
 namespace {
 
+// TZ when it is set, else the system's own zone, as every program here.
 void settleTimeZone() {
   static const bool settled = [] {
-    if (::getenv("TZ") == nullptr) ::setenv("TZ", "JST-9", 0);
     ::tzset();
     return true;
   }();

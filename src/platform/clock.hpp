@@ -1,6 +1,6 @@
 #pragma once
 // Calendar time and its local form. The local zone comes from TZ; without
-// TZ it is nine hours east of UTC with no daylight saving time.
+// TZ it is the system's zone.
 #include <cstdint>
 
 namespace qeb {

@@ -9,10 +9,10 @@ namespace qeb {
 
 namespace {
 
-// The C runtime reads TZ in the same "JST-9" form as other systems.
+// TZ when it is set (the C runtime reads it in the same "JST-9" form as
+// other systems), else the system's own zone.
 void settleTimeZone() {
   static const bool settled = [] {
-    if (::_wgetenv(L"TZ") == nullptr) ::_wputenv_s(L"TZ", L"JST-9");
     ::_tzset();
     return true;
   }();

@@ -3,6 +3,7 @@
 #include <io.h>
 #include <windows.h>
 
+#include "platform/error_text.hpp"
 #include "platform/wide_win32.hpp"
 
 namespace qeb {
@@ -121,18 +122,6 @@ bool sameFileIdentity(const std::string& a, const std::string& b) {
   return sa.device == sb.device && sa.inode == sb.inode;
 }
 
-std::string lastErrorText() {
-  const DWORD error = ::GetLastError();
-  wchar_t* text = nullptr;
-  DWORD length = ::FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-      error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  std::wstring message = length > 0 && text != nullptr ? std::wstring(text, length) : std::wstring();
-  if (text != nullptr) ::LocalFree(text);
-  while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' || message.back() == L'.'))
-    message.pop_back();
-  if (message.empty()) return "error " + std::to_string(error);
-  return detail::utf8Of(message);
-}
+std::string lastErrorText() { return errorText(static_cast<int>(::GetLastError())); }
 
 }  // namespace qeb

@@ -13,7 +13,7 @@ bool contains(const std::string& text, const std::string& part) {
 
 TEST(Run, WithoutFileNamesShowsTheHelpAndAsksNothing) {
   TempDir dir;
-  for (auto args : std::vector<std::vector<std::string>>{{}, {"-e"}, {"-d", "-kkey"}, {"@"}}) {
+  for (auto args : std::vector<std::vector<std::string>>{{}, {"-e"}, {"-d", "-kkey"}, {"--"}}) {
     RunResult r = runQeb(dir.path().string(), args);
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_TRUE(contains(r.out, "usage:")) << r.out;
@@ -49,7 +49,7 @@ TEST(Run, OutOfRangeValueInTheEnvironmentEndsTheRunToo) {
 TEST(Run, ListModeShowsTheTitleEvenWhenQuiet) {
   TempDir dir;
   RunResult r = runQeb(dir.path().string(), {"-m", "missing.QEB"});
-  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.exitCode, 1) << "a file passed over";
   EXPECT_TRUE(contains(r.err, "qeb ")) << r.err;
   EXPECT_TRUE(contains(r.err, "missing.QEB")) << "the message names the file";
 }
@@ -57,7 +57,7 @@ TEST(Run, ListModeShowsTheTitleEvenWhenQuiet) {
 TEST(Run, QuietEncryptionShowsNoTitle) {
   TempDir dir;
   RunResult r = runQeb(dir.path().string(), {"-e", "-m", "-kkey", "missing.txt"});
-  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.exitCode, 1) << "a file passed over";
   EXPECT_FALSE(contains(r.err, " - encrypts")) << r.err;
   EXPECT_TRUE(contains(r.err, "missing.txt"));
   EXPECT_EQ(r.out, "");

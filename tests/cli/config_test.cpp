@@ -18,6 +18,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A message's own words, up to where a detail such as the system's reason goes.
+std::string messageLead(int code) {
+  const std::string text = messageText(builtInMessages(), code);
+  return text.substr(0, text.find('%'));
+}
+
 bool contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
@@ -201,7 +207,7 @@ TEST(Configuration, ReadErrorEndsTheRunBeforeAnyFile) {
   for (auto args : std::vector<std::vector<std::string>>{{"-e", "-kkey", "x.txt"}, {"x.txt"}}) {
     RunResult r = qeb.run(args);
     EXPECT_EQ(r.exitCode, kMsgReadFailed) << r.err;
-    EXPECT_TRUE(contains(r.err, messageText(builtInMessages(), kMsgReadFailed))) << r.err;
+    EXPECT_TRUE(contains(r.err, messageLead(kMsgReadFailed))) << r.err;
     EXPECT_EQ(filesIn(qeb.work), std::set<std::string>{"x.txt"});
     EXPECT_EQ(readText(qeb.work / "x.txt"), "plain text");
   }
@@ -241,7 +247,7 @@ TEST_P(KeyNumber, ChoosesAListKeyOrFallsBackToTyping) {
     EXPECT_EQ(readText(qeb.work / "X.TXT"), "contents of x.txt");
   } else {
     // A fatal end shows the message of its own code and leaves no output.
-    EXPECT_TRUE(contains(r.err, messageText(messages, c.exitCode))) << r.err;
+    EXPECT_TRUE(contains(r.err, messageLead(c.exitCode))) << r.err;
     EXPECT_EQ(filesIn(qeb.work), std::set<std::string>{"x.QEB"});
   }
 }
@@ -277,6 +283,25 @@ TEST(KeyList, ChosenKeyEncryptsWithoutConfirmation) {
   RunResult right = runQeb(qeb.work.path().string(), {"-d", "-m", "-klist key", "x.QEB"});
   EXPECT_EQ(right.exitCode, 0) << right.err;
   EXPECT_EQ(readText(qeb.work / "X.TXT"), "plain text");
+}
+
+TEST(KeyList, EncryptingRefusesAnEmptyOrMalformedEntry) {
+  ConfiguredQeb qeb("[KEY]\nKey1=\nKey2==ABC\nKey3=a pass phrase of many words\n");
+  writeText(qeb.work / "x.txt", "plain text");
+  for (const char* number : {"1\n", "2\n"}) {
+    RunResult r = qeb.run({"-e", "-m", "x.txt"}, number);
+    EXPECT_EQ(r.exitCode, kMsgEmptyKey) << number << r.err;
+    EXPECT_EQ(filesIn(qeb.work), std::set<std::string>{"x.txt"});
+  }
+  RunResult r = qeb.run({"-e", "-m", "x.txt"}, "3\n");
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_TRUE(contains(r.err, "only the first 16 characters of the key count")) << r.err;
+  // Decrypting takes the entries as the format converts them.
+  fs::remove(qeb.work / "x.txt");
+  ASSERT_EQ(runQeb(qeb.work.path().string(), {"-e", "-m", "-k=ABC" + std::string(29, '0'), "-oy.QEB",
+                                              "x.QEB"}).exitCode, 0);
+  r = qeb.run({"-d", "-m", "-oback", "y.QEB"}, "2\n");
+  EXPECT_EQ(r.exitCode, 0) << r.err;
 }
 
 TEST(KeyList, NoNumberAskedWithoutEntryOne) {
@@ -343,7 +368,7 @@ TEST(ListFile, NamesJoinTheOthersInOrderAsWritten) {
   makeContainers(qeb.work, {"a.txt", "b.txt", "c.txt", "d.txt", "e.txt"}, "key");
   writeText(qeb.work / "names", "d.QEB\n\t*.QEB  -a4\r\ne.QEB");
   RunResult r = qeb.run({"c.QEB", "@names"}, std::nullopt, "a.QEB");
-  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.exitCode, 1) << "two names are no files: " << r.err;
   // Environment, option line, command line, list file.
   std::size_t last = 0;
   for (const char* name : {"A.TXT", "B.TXT", "C.TXT", "D.TXT", "E.TXT"}) {
@@ -353,9 +378,9 @@ TEST(ListFile, NamesJoinTheOthersInOrderAsWritten) {
     last = at;
   }
   // Neither a pattern nor an option in a list file: both are names.
-  EXPECT_TRUE(contains(r.err, "*.QEB: " + messageText(builtInMessages(), kMsgCannotRead)))
+  EXPECT_TRUE(contains(r.err, "*.QEB: " + messageLead(kMsgCannotRead)))
       << r.err;
-  EXPECT_TRUE(contains(r.err, "-a4: " + messageText(builtInMessages(), kMsgCannotRead)))
+  EXPECT_TRUE(contains(r.err, "-a4: " + messageLead(kMsgCannotRead)))
       << r.err;
 }
 
@@ -368,11 +393,12 @@ TEST(ListFile, NamesAreEncryptedLikeOthersAndAnUnopenableListAddsNone) {
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(filesIn(work), (std::set<std::string>{"a.txt", "b.txt", "names", "a.QEB", "b.QEB"}));
 
-  // The last '@' word counts; its list cannot be opened, so no names: the help.
+  // The last '@' word counts; its list cannot be opened: it is named, with
+  // the reason, and passed over; no names are left, and no key is asked for.
   RunResult none = runQeb(work.path().string(), {"-e", "-kkey", "@names", "@missing"});
-  EXPECT_EQ(none.exitCode, 0);
-  EXPECT_TRUE(contains(none.out, "usage:")) << none.out;
-  EXPECT_EQ(none.err, "");
+  EXPECT_EQ(none.exitCode, 1);
+  EXPECT_EQ(none.out, "");
+  EXPECT_EQ(none.err, "qeb: missing: cannot be read (No such file or directory); passed over\n");
 }
 
 }  // namespace

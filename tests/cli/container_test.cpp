@@ -129,7 +129,7 @@ class SeveralContainers : public ::testing::Test {
 TEST_F(SeveralContainers, OneThatIsNoContainerIsPassedOver) {
   writeText(dir_ / "two.QEB", "QEB02 is not the magic");
   RunResult r = runQeb(dir_.path().string(), {"-d", "-m", "-kright", "one.QEB", "two.QEB", "three.QEB"});
-  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.exitCode, 1) << "the others are treated, and the exit code tells of the one passed over";
   EXPECT_NE(r.err.find("two.QEB: is not a container"), std::string::npos) << r.err;
   EXPECT_EQ(readText(dir_ / "ONE"), "content of one");
   EXPECT_EQ(readText(dir_ / "THREE"), "content of three");
@@ -179,7 +179,7 @@ TEST_F(SeveralContainers, UnknownFlagsAskBeforeDecrypting) {
 
 TEST_F(SeveralContainers, ListingNeedsNoKeyAndShowsEachTable) {
   RunResult r = runQeb(dir_.path().string(), {"one.QEB", "-f", "two.QEB", "missing.QEB"});
-  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.exitCode, 1);
   EXPECT_NE(r.out.find(" ONE  "), std::string::npos) << r.out;
   EXPECT_NE(r.out.find(" TWO  "), std::string::npos);
   EXPECT_NE(r.err.find("missing.QEB: cannot be read"), std::string::npos);

@@ -68,7 +68,12 @@ int& listingsTried() {
 struct Outcome {
   RunResult run;
   std::map<std::string, Bytes> outputs;  // by name, in the output directory
-  bool passedOver() const { return run.exitCode == 0 && outputs.empty(); }
+  // Passed over: exit code 1 and nothing written.
+  bool passedOver() const { return run.exitCode == 1 && outputs.empty(); }
+  // A body cut short: what it holds is restored, exit code 1 with a notice.
+  bool cutShort() const {
+    return run.exitCode == 1 && run.err.find(" bytes of ") != std::string::npos;
+  }
 };
 
 bool mentions(const RunResult& r, const std::string& text) {
@@ -128,7 +133,7 @@ Outcome decryptDamaged(const Bytes& container, std::optional<std::string> input 
     EXPECT_EQ(entry.kind, TreeEntry::file) << path;
     outcome.outputs[name] = entry.bytes;
   }
-  if (r.exitCode != 0) {
+  if (r.exitCode != 0 && !outcome.cutShort()) {
     EXPECT_TRUE(outcome.outputs.empty()) << "a partial output was left";
   }
   if (outcome.passedOver()) {
@@ -198,12 +203,14 @@ TEST_F(Damaged, CutAnywhereIsPassedOverOrGivesWhatIsThere) {
         EXPECT_TRUE(mentions(o.run, "is not a container")) << o.run.err;
         continue;
       }
-      ASSERT_EQ(o.run.exitCode, 0) << o.run.err;
+      const std::size_t body = length - bodyOffset;
+      const bool wholeBody = body >= (kPlainSize + 7) / 8 * 8;
+      EXPECT_EQ(o.run.exitCode, wholeBody ? 0 : 1) << o.run.err;
+      EXPECT_EQ(o.cutShort(), !wholeBody) << o.run.err;
       std::optional<Bytes> out = soleOutput(o);
       ASSERT_TRUE(out.has_value());
-      const std::size_t body = length - bodyOffset;
-      // What is there, rounded up to whole blocks, never beyond the size.
-      EXPECT_EQ(out->size(), std::min(kPlainSize, (body + 7) / 8 * 8));
+      // The whole blocks that are there, never beyond the size.
+      EXPECT_EQ(out->size(), wholeBody ? kPlainSize : body / 8 * 8);
       const std::size_t whole = std::min(kPlainSize, body / 8 * 8);
       EXPECT_TRUE(std::equal(base.plain.begin(), base.plain.begin() + static_cast<long>(whole), out->begin()))
           << "the whole blocks that are there decrypt";
@@ -220,10 +227,14 @@ TEST_F(Damaged, CutAcrossChunksKeepsTheWholeBlocksBeforeTheCut) {
     SCOPED_TRACE("body cut to " + std::to_string(body));
     Bytes cut(base.container.begin(), base.container.begin() + static_cast<long>(base.bodyOffset + body));
     Outcome o = decryptDamaged(cut);
-    ASSERT_EQ(o.run.exitCode, 0) << o.run.err;
+    ASSERT_TRUE(o.cutShort()) << o.run.err;
     std::optional<Bytes> out = soleOutput(o);
     ASSERT_TRUE(out.has_value());
-    EXPECT_EQ(out->size(), std::min(size, (body + 7) / 8 * 8));
+    EXPECT_EQ(out->size(), body / 8 * 8);
+    EXPECT_NE(o.run.err.find(": " + std::to_string(body / 8 * 8) + " bytes of " + std::to_string(size) +
+                             " restored"),
+              std::string::npos)
+        << o.run.err;
     const std::size_t whole = body / 8 * 8;
     EXPECT_TRUE(std::equal(base.plain.begin(), base.plain.begin() + static_cast<long>(whole), out->begin()));
   }
@@ -271,7 +282,7 @@ TEST_F(Damaged, EveryRoundCount) {
     const bool defined = rounds >= 2 && rounds <= 72 && rounds % 2 == 0;
     const Bytes file = withByte(feal.container, kRounds, static_cast<std::uint8_t>(rounds));
     Outcome o = decryptDamaged(file);
-    EXPECT_EQ(o.run.exitCode, 0) << o.run.err;
+    EXPECT_EQ(o.run.exitCode, defined ? 0 : 1) << o.run.err;
     if (!defined) {
       EXPECT_TRUE(o.passedOver());
       EXPECT_TRUE(mentions(o.run, "round count")) << o.run.err;
@@ -340,7 +351,7 @@ TEST_F(Damaged, EveryNameLength) {
       const std::size_t rest = file.size() - kNameOffset - static_cast<std::size_t>(length);
       EXPECT_LE(out->size(), (rest + 7) / 8 * 8);
     } else {
-      EXPECT_EQ(o.run.exitCode, 0) << o.run.err;
+      EXPECT_TRUE(o.passedOver()) << o.run.err;
     }
     listDamaged(file);
   }
@@ -355,7 +366,8 @@ TEST_F(Damaged, SizesThatLie) {
     SCOPED_TRACE("stored size " + std::to_string(size));
     const Bytes file = with32(base.container, kSize, static_cast<std::uint32_t>(size));
     Outcome o = decryptDamaged(file);
-    ASSERT_EQ(o.run.exitCode, 0) << o.run.err;
+    // A size beyond the body's last whole block: the body is cut short.
+    ASSERT_EQ(o.run.exitCode, size > static_cast<std::int64_t>(bodySize) ? 1 : 0) << o.run.err;
     std::optional<Bytes> out = soleOutput(o);
     ASSERT_TRUE(out.has_value()) << "an empty output is still an output";
     const std::size_t expected = size <= 0 ? 0 : std::min(static_cast<std::size_t>(size), bodySize);
@@ -444,7 +456,7 @@ TEST_F(Damaged, StoredNamesNeverLeaveTheOutputDirectory) {
     const Bytes file = withStoredName(base, c.stored);
     for (bool intoOutputDirectory : {true, false}) {
       Outcome o = decryptDamaged(file, "y", intoOutputDirectory);
-      EXPECT_EQ(o.run.exitCode, 0) << o.run.err;
+      EXPECT_EQ(o.run.exitCode, c.restored.empty() ? 1 : 0) << o.run.err;
       if (c.restored.empty()) {
         EXPECT_TRUE(o.passedOver()) << o.run.err;
         EXPECT_TRUE(mentions(o.run, "stored name")) << o.run.err;

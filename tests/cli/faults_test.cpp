@@ -138,8 +138,9 @@ TEST(DirectoryAsInput, HeaderlessDecryptionRemovesTheOutputAndKeepsTheSource) {
   fs::create_directory(dir.path() / "folder");
   for (const char* disposal : {"-s", "-s1"}) {
     RunResult r = runQeb(dir.path().string(), {"-d", "-n-", "-m", kKey, disposal, "folder"});
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_NE(r.err.find("folder: could not be read to its end"), std::string::npos) << r.err;
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_NE(r.err.find("folder: cannot be read (Is a directory); passed over"), std::string::npos)
+        << r.err;
     EXPECT_TRUE(fs::is_directory(dir.path() / "folder"));
     EXPECT_FALSE(fileExists(dir / "folder.OUT")) << "no partial output";
   }

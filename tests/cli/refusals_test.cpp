@@ -21,7 +21,7 @@ TEST(Refusals, FileTooLargeForTheHeaderIsPassedOverWithoutOutput) {
   }
   fs::resize_file(dir.path() / "huge", 2147483648ULL);  // one byte beyond the size field
   RunResult r = runQeb(dir.path().string(), {"-e", "-m", "-kkey", "huge", "small"});
-  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.exitCode, 1);
   EXPECT_NE(r.err.find("huge: is 2 GiB or larger"), std::string::npos) << r.err;
   EXPECT_FALSE(fileExists(dir / "huge.QEB"));
   EXPECT_TRUE(fileExists(dir / "small.QEB")) << "the run goes on";
@@ -40,20 +40,21 @@ TEST(Refusals, HeaderWithARoundCountFealDoesNotDefine) {
   }
   fs::create_directory(dir.path() / "dec");
   RunResult r = runQeb(dir.path().string(), {"-d", "-m", "-kkey", "-odec/", "a.QEB", "b.QEB"});
-  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.exitCode, 1);
   EXPECT_NE(r.err.find("a.QEB: names a FEAL-N round count"), std::string::npos) << r.err;
   EXPECT_FALSE(fileExists(dir / "dec/A"));
   // Without FEAL-N the count byte plays no part.
   EXPECT_EQ(readText(dir / "dec/B"), "bravo");
 }
 
-TEST(Refusals, InputThatCannotBeReadToItsEndIsKept) {
+TEST(Refusals, DirectoryAsInputIsPassedOverAndKept) {
   TempDir dir;
   fs::create_directory(dir.path() / "folder");
   for (const char* disposal : {"-s", "-s1"}) {
     RunResult r = runQeb(dir.path().string(), {"-e", "-m", "-kkey", disposal, "folder"});
-    EXPECT_EQ(r.exitCode, 0) << disposal;
-    EXPECT_NE(r.err.find("folder: could not be read to its end"), std::string::npos) << r.err;
+    EXPECT_EQ(r.exitCode, 1) << disposal;
+    EXPECT_NE(r.err.find("folder: cannot be read (Is a directory); passed over"), std::string::npos)
+        << r.err;
     EXPECT_FALSE(fileExists(dir / "folder.QEB")) << "no partial output";
     EXPECT_TRUE(fs::is_directory(dir.path() / "folder"));
   }

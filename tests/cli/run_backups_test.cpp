@@ -33,7 +33,7 @@ TEST(RunBackups, ALaterFileOfTheRunNeverReplacesABackupItMade) {
   writeText(dir / "out/A.OLD", "the oldest version");
 
   RunResult r = runQeb(dir.path().string(), {"-d", "-m", kKey, "-oout/", "first.QEB", "second.QEB"});
-  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.exitCode, 1) << "the second file is passed over: " << r.err;
   // The first file moved the old A.OLD aside to A.000 and took its name.
   EXPECT_EQ(readText(dir / "out/A.OLD"), "first");
   EXPECT_EQ(readText(dir / "out/A.000"), "the oldest version") << "the backup was replaced";

@@ -3,6 +3,7 @@
 #include "container/header.hpp"
 #include "platform/files.hpp"
 #include "support/files.hpp"
+#include "support/reasons.hpp"
 
 namespace qeb {
 namespace {
@@ -55,10 +56,39 @@ TEST_F(Header, RecordsTheChoicesThatShapeIt) {
   EXPECT_EQ(header.rounds(), 64);
 }
 
+TEST_F(Header, TimesOutsideTheFieldAreRecordedAtItsEnds) {
+  struct TimeCase {
+    std::int64_t modified;
+    std::uint32_t recorded;
+    bool clamped;
+  };
+  for (const TimeCase& c : {TimeCase{-1, 0, true}, TimeCase{0, 0, false},
+                            TimeCase{0x80000000LL, 0x80000000u, false},
+                            TimeCase{0xFFFFFFFFLL, 0xFFFFFFFFu, false},
+                            TimeCase{0x100000000LL, 0xFFFFFFFFu, true}}) {
+    SCOPED_TRACE(c.modified);
+    std::string path = write("t", Bytes(3));
+    ASSERT_TRUE(setModificationTime(path, c.modified));
+    ContainerHeader header;
+    std::string stored;
+    BuildNotes notes;
+    ASSERT_EQ(buildHeader(path, settings_, header, stored, notes), BuildResult::ok);
+    EXPECT_EQ(header.fileTime(), c.recorded);
+    EXPECT_EQ(notes.timeClamped, c.clamped);
+    Settings applied;
+    applyHeader(applied, header);
+    EXPECT_EQ(applied.fileTime, static_cast<std::int64_t>(c.recorded)) << "read unsigned";
+  }
+}
+
 TEST_F(Header, UnreadableStatusIsReported) {
   ContainerHeader header;
   std::string stored;
-  EXPECT_EQ(buildHeader(dir_ / "missing", settings_, header, stored), BuildResult::cannotStat);
+  BuildNotes notes;
+  EXPECT_EQ(buildHeader(dir_ / "missing", settings_, header, stored, notes), BuildResult::cannotStat);
+  EXPECT_EQ(notes.reason, test::missingFileReason());
+  EXPECT_EQ(buildHeader(dir_.path().string(), settings_, header, stored, notes), BuildResult::cannotStat);
+  EXPECT_EQ(notes.reason, test::directoryReason());
 }
 
 struct NameCase {

@@ -121,3 +121,34 @@ TEST_F(KeyFile, MissingOrUnreadableFileIsReported) {
 
 }  // namespace
 }  // namespace qeb
+
+namespace qeb {
+namespace {
+
+TEST(CheckKeyText, JudgesTextsAsKeysForEncrypting) {
+  const std::string hex32 = "00112233445566778899AABBCCDDEEFF";
+  // Texts joined by append: GCC 12 sees a false overlap in operator+ of a
+  // literal and a substring when optimising.
+  struct CheckCase {
+    std::string text;
+    KeyTextCheck check;
+  };
+  for (const CheckCase& c : {CheckCase{"", KeyTextCheck::empty}, CheckCase{":", KeyTextCheck::empty},
+                             CheckCase{";", KeyTextCheck::empty}, CheckCase{"=", KeyTextCheck::badHex},
+                             CheckCase{std::string("=").append(hex32), KeyTextCheck::sound},
+                             CheckCase{std::string("=").append(hex32, 0, 31), KeyTextCheck::badHex},
+                             CheckCase{std::string("=").append(hex32).append("0"), KeyTextCheck::badHex},
+                             CheckCase{std::string("=").append(hex32, 0, 31).append("G"), KeyTextCheck::badHex},
+                             CheckCase{std::string("= ").append(hex32, 0, 31), KeyTextCheck::badHex},
+                             CheckCase{"#any.key", KeyTextCheck::sound},
+                             CheckCase{"sixteen chars ok", KeyTextCheck::sound},
+                             CheckCase{"seventeen chars!!", KeyTextCheck::cut},
+                             CheckCase{":sixteen chars ok", KeyTextCheck::sound},
+                             CheckCase{";0123456789abcdef", KeyTextCheck::sound},
+                             CheckCase{";0123456789abcdefg", KeyTextCheck::cut}}) {
+    EXPECT_EQ(checkKeyText(c.text), c.check) << '"' << c.text << '"';
+  }
+}
+
+}  // namespace
+}  // namespace qeb

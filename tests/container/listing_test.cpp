@@ -35,8 +35,8 @@ std::string listed(const ContainerHeader& header, const char* name) {
 
 class Listing : public ::testing::Test {
  protected:
-  // The times below are local times nine hours east of UTC, the zone used
-  // when TZ is not set.
+  // The times below are local times nine hours east of UTC, the zone of
+  // the documented examples.
   static void SetUpTestSuite() { test::setEnvironment("TZ", "JST-9"); }
 };
 
@@ -47,6 +47,17 @@ TEST_F(Listing, ReproducesTheDocumentedExampleLines) {
   EXPECT_EQ(listed(headerOf(13, 0, 1, 6, 20480, 1041465900), kHiddenName),
             std::string(kHeading) +
                 " ????????????    20480  103-01-02  09:05:00  ECB    6   --| 16|  8  YES\n" + kSeparator);
+}
+
+TEST_F(Listing, TimesAfter2038AreTheirOwnDates) {
+  // The field is unsigned: 0x80000000 is 2038-01-19 03:14:08 UTC, not 1901.
+  const std::uint32_t times[] = {0x80000000u, 0xFFFFFFFFu};
+  const char* dates[] = {"138-01-19  12:14:08", "206-02-07  15:28:15"};
+  for (int i = 0; i < 2; ++i) {
+    ContainerHeader h = headerOf(7, 8, 1, 1, 5, 0);
+    store32_le(h.bytes.data() + header_field::fileTime, times[i]);
+    EXPECT_NE(listed(h, "X").find(dates[i]), std::string::npos) << listed(h, "X");
+  }
 }
 
 struct ColumnCase {

@@ -388,9 +388,13 @@ INSTANTIATE_TEST_SUITE_P(Cascades, ReadsWhatQebWrote,
                                            ReadCase{"-a5 -c2 -r1", 5, 2, 2}));
 
 TEST(FormatFromReadme, KeyFormsGiveTheKeysTheReadmeDescribes) {
+  // A text that encrypting refuses (=HEX with other than 32 digits) is
+  // still converted when decrypting, so that every container ever written
+  // opens: the container is made with the same key written in full.
   struct KeyCase {
     std::string text;
     Key16 key;
+    std::string encryptAs = {};
   };
   Key16 literal{};
   std::memcpy(literal.data(), "abc", 3);
@@ -400,7 +404,8 @@ TEST(FormatFromReadme, KeyFormsGiveTheKeysTheReadmeDescribes) {
       {"correct horse", passphraseKey("correct horse")},
       {":=not hex at all", passphraseKey("=not hex at all")},
       {"a phrase longer than sixteen", passphraseKey("a phrase longer ")},
-      {"=ABC", hexKey("ABC0")},  // an odd digit is the high half of its byte
+      {"=ABC", hexKey("ABC0"), "=ABC" + std::string(29, '0')},  // an odd digit is the high half of its byte
+      {"=00112233445566778899AABBCCDDEEFF", hexKey("00112233445566778899AABBCCDDEEFF")},
       {";abc", literal},
       {";0123456789ABCDEFGH", literalLong},
   };
@@ -410,11 +415,20 @@ TEST(FormatFromReadme, KeyFormsGiveTheKeysTheReadmeDescribes) {
     const Bytes plain = randomBytes(100, 77);
     writeFile(dir / "a.txt", plain);
     RunResult run = runQeb(dir.path().string(), {"-e", "-m", "-a6", "-c2", "-k" + k.text, "a.txt"});
+    if (!k.encryptAs.empty()) {
+      EXPECT_EQ(run.exitCode, 7) << run.err;
+      ASSERT_FALSE(fs::exists(dir / "a.QEB"));
+      run = runQeb(dir.path().string(), {"-e", "-m", "-a6", "-c2", "-k" + k.encryptAs, "a.txt"});
+    }
     ASSERT_EQ(run.exitCode, 0) << run.err;
     std::optional<Container> got = parse(readFile(dir / "a.QEB"));
     ASSERT_TRUE(got);
     EXPECT_EQ(got->check, keyCheckOf(k.key));
     EXPECT_EQ(readContainer(*got, k.key), plain);
+    fs::remove(dir / "a.txt");
+    RunResult back = runQeb(dir.path().string(), {"-d", "-m", "-k" + k.text, "-oback", "a.QEB"});
+    ASSERT_EQ(back.exitCode, 0) << back.err;
+    EXPECT_EQ(readFile(dir / "back"), plain);
   }
 }
 

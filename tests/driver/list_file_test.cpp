@@ -1,5 +1,5 @@
-// List files: names taken as written, at most 512 of them and 4096 bytes
-// counted as length plus 3 per name.
+// List files: names taken as written, every one of them however many and
+// however long.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,6 +7,7 @@
 
 #include "driver/config.hpp"
 #include "support/files.hpp"
+#include "support/reasons.hpp"
 
 namespace qeb {
 namespace {
@@ -40,11 +41,6 @@ std::string joined(const std::vector<std::string>& names, const std::string& sep
   return text;
 }
 
-std::vector<std::string> firstOf(std::vector<std::string> names, std::size_t count) {
-  names.resize(count);
-  return names;
-}
-
 class ReadListFile : public ::testing::TestWithParam<ListCase> {};
 
 TEST_P(ReadListFile, AppendsTheNamesItMay) {
@@ -58,34 +54,26 @@ TEST_P(ReadListFile, AppendsTheNamesItMay) {
   EXPECT_EQ(names, expected);
 }
 
-const std::vector<std::string> kShort = numberedNames(600, false);
-const std::vector<std::string> kTwelve = numberedNames(300, true);
+const std::vector<std::string> kShort = numberedNames(10000, false);
+const std::vector<std::string> kTwelve = numberedNames(3000, true);
 
 INSTANTIATE_TEST_SUITE_P(
     Files, ReadListFile,
     ::testing::Values(
         ListCase{"Empty", "", ListResult::read, {}},
         ListCase{"WhiteSpaceOnly", " \t\n\r\n", ListResult::read, {}},
-        // The count is per list file: earlier names do not use it up.
-        ListCase{"AtMost512Names", joined(kShort, "\n"), ListResult::read, firstOf(kShort, 512)},
-        ListCase{"Exactly512Names", joined(firstOf(kShort, 512), " "), ListResult::read,
-                 firstOf(kShort, 512)},
-        // 273 names of 15 bytes make 4095; the 274th would pass 4096.
-        ListCase{"ByteBudget", joined(kTwelve, " "), ListResult::overBudget,
-                 firstOf(kTwelve, 273)},
+        // Far beyond any count or byte budget: every name is taken.
+        ListCase{"ThousandsOfNames", joined(kShort, "\n"), ListResult::read, kShort},
+        ListCase{"ThousandsOfLongerNames", joined(kTwelve, " "), ListResult::read, kTwelve},
         ListCase{"MixedWhiteSpace", "  a\tb\n\nc \r\n d\v\fe", ListResult::read,
                  {"a", "b", "c", "d", "e"}},
         ListCase{"NamesAsWritten", "*.txt -a4 /s @more ? C:\\X.TXT", ListResult::read,
                  {"*.txt", "-a4", "/s", "@more", "?", "C:\\X.TXT"}},
         ListCase{"LongNameTakenWhole", "a " + std::string(300, 'l') + " b", ListResult::read,
                  {"a", std::string(300, 'l'), "b"}},
-        ListCase{"NameFillingTheBudgetExactly", std::string(4093, 'f') + "\n",
-                 ListResult::read, {std::string(4093, 'f')}},
-        ListCase{"NameBeyondTheBudget", std::string(4094, 'g') + "\nafter", ListResult::overBudget,
-                 {}},
-        ListCase{"BudgetCountsEveryNameTaken", std::string(4000, 'h') + " " +
-                     std::string(90, 'i') + " " + std::string(4, 'j'),
-                 ListResult::overBudget, {std::string(4000, 'h'), std::string(90, 'i')}}),
+        ListCase{"NameLongerThanAPage", std::string(4094, 'g') + "\nafter", ListResult::read,
+                 {std::string(4094, 'g'), "after"}},
+        ListCase{"NoLineEndAtTheEnd", "x y", ListResult::read, {"x", "y"}}),
     [](const ::testing::TestParamInfo<ListCase>& param) { return std::string(param.param.name); });
 
 TEST(ReadListFile, UnopenableOrUnreadableListAddsNothing) {
@@ -93,9 +81,11 @@ TEST(ReadListFile, UnopenableOrUnreadableListAddsNothing) {
   std::vector<std::string> names{"earlier"};
   EXPECT_EQ(readListFile(dir / "missing", names), ListResult::cannotOpen);
   EXPECT_EQ(readListFile("", names), ListResult::cannotOpen);
-  // A directory opens but cannot be read: its names simply end.
-  if (!test::directoryOpensAsFile(dir.path())) GTEST_SKIP() << test::kNoDirectoryOpens;
-  EXPECT_EQ(readListFile(dir.path().string(), names), ListResult::read);
+  std::string reason;
+  EXPECT_EQ(readListFile(dir.path().string(), names, &reason), ListResult::cannotOpen);
+  EXPECT_EQ(reason, test::directoryReason());
+  EXPECT_EQ(readListFile(dir / "missing", names, &reason), ListResult::cannotOpen);
+  EXPECT_EQ(reason, test::missingFileReason());
   EXPECT_EQ(names, std::vector<std::string>{"earlier"});
 }
 

@@ -6,6 +6,7 @@
 #include "driver/messages.hpp"
 #include "driver/options.hpp"
 #include "platform/command_line.hpp"
+#include "support/reasons.hpp"
 
 namespace qeb {
 namespace {
@@ -166,9 +167,10 @@ TEST(ParseOptions, MissingKeyFileEndsTheRunWithItsCode) {
   std::string err = testing::internal::GetCapturedStderr();
   ASSERT_TRUE(end.has_value());
   EXPECT_EQ(*end, kMsgNoKeyFile);
-  EXPECT_NE(err.find(messageText(messages, kMsgNoKeyFile)), std::string::npos);
-  // The key text (here the file's name) never appears in a message.
-  EXPECT_EQ(err.find("nonexistent"), std::string::npos);
+  // The message names the key file and gives the system's reason.
+  EXPECT_EQ(err,
+            "qeb: /nonexistent/key/file: the key file cannot be opened (" + test::missingPathReason() +
+                "); the run stops\n");
 }
 
 TEST(DecimalValue, ReadsLikeTheCLibrary) {

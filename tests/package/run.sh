@@ -61,8 +61,29 @@ config_beside_program() {
   return $status
 }
 
+# The package's dependency list is what the installed program loads: the
+# package of every shared library it needs is named, and nothing else is
+# (the C++ runtime is linked into the program, so it is not among them).
+owner_of() {  # the package that installed a library, under /usr or not
+  local path=$1 alternative
+  case $path in
+    /usr/*) alternative=${path#/usr} ;;
+    *) alternative=/usr$path ;;
+  esac
+  { dpkg -S "$path" 2>/dev/null || dpkg -S "$alternative" 2>/dev/null; } | head -n 1 | cut -d: -f1
+}
+dependencies_match_libraries() {
+  local loaded named
+  loaded=$(ldd "$qeb" | awk '/=>/ { print $3; next } $1 ~ /^\// { print $1 }' |
+    while read -r library; do owner_of "$library"; done | sort -u)
+  named=$(dpkg-deb -f "$package" Depends | tr ',|' '\n\n' | awk '{ print $1 }' | grep . | sort -u)
+  [ -n "$loaded" ] && [ "$loaded" = "$named" ] && ! grep -q '^libstdc++' <<<"$named" ||
+    { echo "loads libraries of: $(echo $loaded); the package depends on: $(echo $named)" >&2; return 1; }
+}
+
 check "the package holds the program, its manual page and the example configuration" files_installed
 check "help with status 0 and the package version" help_shows_version
+check "the dependency list names the packages of the libraries the program loads" dependencies_match_libraries
 check "encrypt and decrypt give back the file" round_trip
 check "the configuration beside the installed program is read" config_beside_program
 

@@ -1,6 +1,7 @@
 #include "support/run_qeb.hpp"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -42,6 +43,10 @@ std::vector<std::string> childEnvironment(const RunSpec& spec) {
     setrlimit(RLIMIT_CORE, &limit);
   }
   std::string program = spec.program.empty() ? std::string(QEB_BINARY) : spec.program;
+  if (spec.user) {
+    const gid_t group = static_cast<gid_t>(*spec.user);
+    if (setgroups(0, nullptr) != 0 || setgid(group) != 0 || setuid(*spec.user) != 0) _exit(126);
+  }
   std::vector<char*> argv;
   argv.push_back(program.data());
   for (const auto& a : spec.args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -49,6 +54,11 @@ std::vector<std::string> childEnvironment(const RunSpec& spec) {
   std::vector<char*> envp;
   for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
   envp.push_back(nullptr);
+  // Last: everything above may allocate.
+  if (spec.addressSpaceLimit) {
+    struct rlimit limit {*spec.addressSpaceLimit, *spec.addressSpaceLimit};
+    setrlimit(RLIMIT_AS, &limit);
+  }
   execve(program.c_str(), argv.data(), envp.data());
   _exit(127);
 }

@@ -23,6 +23,8 @@ struct RunSpec {
   std::optional<rlim_t> fileSizeLimit;  // RLIMIT_FSIZE of the child
   bool ignoreFileSizeSignal = true;     // with a limit: SIGXFSZ ignored in the child
   std::optional<rlim_t> coreSizeLimit;  // RLIMIT_CORE of the child
+  std::optional<rlim_t> addressSpaceLimit;  // RLIMIT_AS of the child, in bytes
+  std::optional<uid_t> user;  // the child runs as this user (and group of the same number)
   // A fault from outside: this signal is sent once, this long after the
   // start (0: none). Whether it lands before, during or after the work
   // is the point of sending it; no outcome may depend on the timing.

@@ -1,0 +1,456 @@
+// What a user and a script can rely on: options that a file name cannot
+// take over, keys that are what they look like, exit codes that tell a
+// passed-over file, messages that say why, dates past 2038, and an end with
+// message 4 instead of an abort when memory runs short.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <time.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "support/files.hpp"
+#include "support/run_qeb.hpp"
+
+namespace qeb::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+std::set<std::string> filesIn(const TempDir& dir) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir.path())) names.insert(entry.path().filename());
+  return names;
+}
+
+void setTime(const std::string& path, std::int64_t seconds) {
+  timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(seconds), 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+}
+
+std::int64_t modifiedSeconds(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+  return st.st_mtime;
+}
+
+// ---------------------------------------------------------------------------
+// Options and key texts
+
+struct OptionCase {
+  const char* name;
+  std::vector<std::string> files;  // empty files made first, beside a.txt
+  std::vector<std::string> args;
+  int exitCode;
+  std::string message;          // a part of standard error; empty: none at all
+  std::set<std::string> added;  // files the run leaves beside the ones made
+};
+
+void PrintTo(const OptionCase& c, std::ostream* os) { *os << c.name; }
+
+class OptionsAndKeys : public ::testing::TestWithParam<OptionCase> {};
+
+TEST_P(OptionsAndKeys, DoWhatTheyLookLike) {
+  const OptionCase& c = GetParam();
+  TempDir dir;
+  writeText(dir / "a.txt", "alpha");
+  for (const std::string& name : c.files) writeText(dir / name, "");
+  const std::set<std::string> before = filesIn(dir);
+
+  RunResult r = runQeb(dir.path().string(), c.args);
+  EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+  if (c.message.empty()) {
+    EXPECT_EQ(r.err, "");
+  } else {
+    EXPECT_TRUE(contains(r.err, c.message)) << r.err;
+  }
+  std::set<std::string> expected = before;
+  expected.insert(c.added.begin(), c.added.end());
+  EXPECT_EQ(filesIn(dir), expected) << "nothing else is made, nothing taken away";
+  EXPECT_EQ(readText(dir / "a.txt"), "alpha");
+}
+
+const std::string kAfterBareK = "write the key right after -k";
+const std::string kBadHex = "needs exactly 32 hexadecimal digits";
+const std::string kEmpty = "the key is empty";
+
+INSTANTIATE_TEST_SUITE_P(
+    Words, OptionsAndKeys,
+    ::testing::Values(
+        // A phrase after a space: the shell makes it a word of its own.
+        OptionCase{"PhraseAfterASpace", {}, {"-e", "-m", "-k", "my secret phrase", "a.txt"}, 7,
+                   kAfterBareK, {}},
+        OptionCase{"BareKeyBeforeAFileName", {}, {"-e", "-m", "-k", "a.txt"}, 7, kAfterBareK, {}},
+        OptionCase{"BareKeyBeforeAnOption", {}, {"-e", "-k", "-m", "a.txt"}, 7, kEmpty, {}},
+        OptionCase{"BareKeyLast", {}, {"-e", "-m", "a.txt", "-k"}, 7, kEmpty, {}},
+        OptionCase{"EmptyPhrase", {}, {"-e", "-m", "-k:", "a.txt"}, 7, kEmpty, {}},
+        OptionCase{"EmptyLiteral", {}, {"-e", "-m", "-k;", "a.txt"}, 7, kEmpty, {}},
+        OptionCase{"HexWithoutDigits", {}, {"-e", "-m", "-k=", "a.txt"}, 7, kBadHex, {}},
+        OptionCase{"HexTooShort", {}, {"-e", "-m", "-k=00112233", "a.txt"}, 7, kBadHex, {}},
+        OptionCase{"HexTooLong", {}, {"-e", "-m", "-k=00112233445566778899AABBCCDDEEFF0", "a.txt"},
+                   7, kBadHex, {}},
+        OptionCase{"HexWithANonDigit", {}, {"-e", "-m", "-k=00112233445566778899AABBCCDDEEFG", "a.txt"},
+                   7, kBadHex, {}},
+        OptionCase{"HexOfThirtyTwoDigits", {},
+                   {"-e", "-m", "-k=00112233445566778899aabbccddeeff", "a.txt"}, 0, "", {"a.QEB"}},
+        OptionCase{"LongPhraseIsTakenWithANotice", {},
+                   {"-e", "-m", "-kcorrect horse battery staple", "a.txt"}, 0,
+                   "only the first 16 characters of the key count", {"a.QEB"}},
+        OptionCase{"LongLiteralIsTakenWithANotice", {},
+                   {"-e", "-m", "-k;0123456789abcdefXYZ", "a.txt"}, 0,
+                   "only the first 16 characters of the key count", {"a.QEB"}},
+        OptionCase{"SixteenCharactersNeedNoNotice", {},
+                   {"-e", "-m", "-kcorrect horse ba", "a.txt"}, 0, "", {"a.QEB"}},
+        // The last -k counts: an earlier empty one is no matter.
+        OptionCase{"LaterKeyReplacesAnEmptyOne", {}, {"-e", "-m", "-k", "-kgood key", "a.txt"}, 0,
+                   "", {"a.QEB"}},
+        // Words that read as options and also name files.
+        OptionCase{"OptionWordNamingAFile", {"-s1.txt"}, {"-e", "-m", "-kkey", "-s1.txt", "a.txt"}, 9,
+                   "-s1.txt: would be taken as an option, but it is also the name of a file here; "
+                   "nothing was done. To name the file, write ./-s1.txt, or put -- before the file names",
+                   {}},
+        OptionCase{"SlashOptionNamingAFile", {}, {"-e", "-m", "-kkey", "/tmp", "a.txt"}, 9,
+                   "/tmp: would be taken as an option", {}},
+        OptionCase{"ListWordNamingAFile", {"@names"}, {"-e", "-m", "-kkey", "@names", "a.txt"}, 9,
+                   "write ./@names", {}},
+        OptionCase{"DotSlashNamesTheFile", {"-s1.txt"}, {"-e", "-m", "-kkey", "./-s1.txt", "a.txt"}, 0,
+                   "", {"-s1.QEB", "a.QEB"}},
+        OptionCase{"DoubleDashEndsTheOptions", {"-s1.txt", "@names"},
+                   {"-e", "-m", "-kkey", "--", "-s1.txt", "@names", "a.txt"}, 0, "",
+                   {"-s1.QEB", "@names.QEB", "a.QEB"}},
+        // After --, a word that reads as an option is a name, here of no file.
+        OptionCase{"OptionAfterDoubleDashIsAName", {}, {"-e", "-kkey", "--", "-m", "a.txt"}, 1,
+                   "-m: cannot be read (No such file or directory); passed over", {"a.QEB"}}),
+    [](const ::testing::TestParamInfo<OptionCase>& param) { return std::string(param.param.name); });
+
+TEST(Options, PlantedKeyFileNameCannotTakeOverTheKey) {
+  // What a shell hands over for  qeb -e -s -k'my secret' *.txt  in a
+  // directory where someone left an empty file named -kevil.txt.
+  TempDir dir;
+  writeText(dir / "-kevil.txt", "");
+  writeText(dir / "a.txt", "alpha");
+  writeText(dir / "b.txt", "bravo");
+  const std::set<std::string> before = filesIn(dir);
+  RunResult r = runQeb(dir.path().string(), {"-e", "-s", "-m", "-kmy secret", "-kevil.txt", "a.txt", "b.txt"});
+  EXPECT_EQ(r.exitCode, 9) << r.err;
+  EXPECT_TRUE(contains(r.err, "./-kevil.txt")) << r.err;
+  EXPECT_EQ(filesIn(dir), before) << "refused before anything is done";
+  EXPECT_EQ(readText(dir / "a.txt"), "alpha");
+
+  // With -- the planted name is a file like the others, and the key is ours.
+  r = runQeb(dir.path().string(), {"-e", "-s", "-m", "-kmy secret", "--", "-kevil.txt", "a.txt", "b.txt"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(filesIn(dir), (std::set<std::string>{"-kevil.QEB", "a.QEB", "b.QEB"}));
+  r = runQeb(dir.path().string(), {"-d", "-m", "-kevil.txt", "a.QEB"});
+  EXPECT_EQ(r.exitCode, 6) << "not the planted key: " << r.err;
+  r = runQeb(dir.path().string(), {"-d", "-m", "-kmy secret", "a.QEB", "b.QEB"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(readText(dir / "A.TXT"), "alpha");
+  EXPECT_EQ(readText(dir / "B.TXT"), "bravo");
+}
+
+TEST(Keys, DecryptingKeepsTheConversionOfEveryText) {
+  // The empty key is 16 spaces, as ever: containers made under it open.
+  TempDir dir;
+  writeText(dir / "a.txt", "alpha");
+  ASSERT_EQ(runQeb(dir.path().string(), {"-e", "-m", "-k" + std::string(16, ' '), "a.txt"}).exitCode, 0);
+  for (const std::vector<std::string>& key : {std::vector<std::string>{"-k"}, {"-k:"}}) {
+    fs::remove(dir.path() / "A.TXT");
+    std::vector<std::string> args = {"-d", "-m"};
+    args.insert(args.end(), key.begin(), key.end());
+    args.push_back("a.QEB");
+    RunResult r = runQeb(dir.path().string(), args);
+    ASSERT_EQ(r.exitCode, 0) << key[0] << r.err;
+    EXPECT_EQ(readText(dir / "A.TXT"), "alpha");
+  }
+}
+
+TEST(Keys, TypedControlCodesGetANoticeAndArePartOfTheKey) {
+  TempDir dir;
+  writeText(dir / "a.txt", "alpha");
+  RunSpec spec;
+  spec.directory = dir.path().string();
+  spec.args = {"-e", "-m", "a.txt"};
+  PtySession session(spec);
+  ASSERT_TRUE(session.waitFor("Key: "));
+  session.send("abc\x7f" "d\r");
+  ASSERT_TRUE(session.waitFor("Key again: "));
+  session.send("abc\x7f" "d\r");
+  RunResult r = session.finish();
+  ASSERT_EQ(r.exitCode, 0) << r.out;
+  EXPECT_TRUE(contains(r.out, "control codes: they are part of the key")) << r.out;
+  // The Backspace (code 8, as the terminal's DEL arrives) is in the key:
+  // "abd" does not open the container.
+  EXPECT_EQ(runQeb(dir.path().string(), {"-d", "-m", "-kabd", "a.QEB"}).exitCode, 6);
+  EXPECT_EQ(runQeb(dir.path().string(), {"-d", "-m", "-kabc\b" "d", "-oback", "a.QEB"}).exitCode, 0);
+  EXPECT_EQ(readText(dir / "back"), "alpha");
+}
+
+TEST(Keys, KeyFileMessagesNameTheKeyFile) {
+  TempDir dir;
+  writeText(dir / "a.txt", "alpha");
+  fs::create_directory(dir.path() / "keydir");
+  RunResult r = runQeb(dir.path().string(), {"-e", "-m", "-k#no.key", "a.txt"});
+  EXPECT_EQ(r.exitCode, 12);
+  EXPECT_EQ(r.err, "qeb: no.key: the key file cannot be opened (No such file or directory); the run stops\n");
+  r = runQeb(dir.path().string(), {"-e", "-m", "-k#keydir", "a.txt"});
+  EXPECT_EQ(r.exitCode, 10);
+  EXPECT_EQ(r.err, "qeb: keydir: could not be read (Is a directory); the run stops\n");
+  EXPECT_EQ(filesIn(dir), (std::set<std::string>{"a.txt", "keydir"}));
+}
+
+// ---------------------------------------------------------------------------
+// Exit codes and messages
+
+struct MixedCase {
+  const char* name;
+  std::vector<std::string> args;
+  int exitCode;
+  std::vector<std::string> messages;
+  std::vector<std::string> restored;  // decrypted files the run leaves
+};
+
+void PrintTo(const MixedCase& c, std::ostream* os) { *os << c.name; }
+
+class MixedRuns : public ::testing::TestWithParam<MixedCase> {};
+
+TEST_P(MixedRuns, EndWithAnExitCodeThatTellsWhatHappened) {
+  const MixedCase& c = GetParam();
+  TempDir dir;
+  for (const char* name : {"one", "two"}) writeText(dir / name, std::string("content of ") + name);
+  ASSERT_EQ(runQeb(dir.path().string(), {"-e", "-m", "-kright", "one", "two"}).exitCode, 0);
+  fs::remove(dir.path() / "one");
+  fs::remove(dir.path() / "two");
+  writeText(dir / "plain.QEB", "no container at all");
+  fs::create_directory(dir.path() / "folder");
+
+  RunResult r = runQeb(dir.path().string(), c.args);
+  EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+  for (const std::string& message : c.messages) EXPECT_TRUE(contains(r.err, message)) << r.err;
+  for (const std::string& name : c.restored)
+    EXPECT_EQ(readText(dir / name), "content of " + std::string(name == "ONE" ? "one" : "two"));
+  for (const char* name : {"ONE", "TWO"}) {
+    if (std::find(c.restored.begin(), c.restored.end(), name) == c.restored.end()) {
+      EXPECT_FALSE(fileExists(dir / name)) << name;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, MixedRuns,
+    ::testing::Values(
+        MixedCase{"AllTreated", {"-d", "-m", "-kright", "one.QEB", "two.QEB"}, 0, {}, {"ONE", "TWO"}},
+        MixedCase{"MissingFile", {"-d", "-m", "-kright", "one.QEB", "gone.QEB", "two.QEB"}, 1,
+                  {"gone.QEB: cannot be read (No such file or directory); passed over"}, {"ONE", "TWO"}},
+        MixedCase{"DirectoryAndNoContainer",
+                  {"-d", "-m", "-kright", "folder", "one.QEB", "plain.QEB", "two.QEB"}, 1,
+                  {"folder: cannot be read (Is a directory); passed over",
+                   "plain.QEB: is not a container"},
+                  {"ONE", "TWO"}},
+        MixedCase{"ListingWithAMissingFile", {"one.QEB", "gone.QEB"}, 1,
+                  {"gone.QEB: cannot be read (No such file or directory)"}, {}},
+        MixedCase{"EncryptingADirectory", {"-e", "-m", "-kright", "folder"}, 1,
+                  {"folder: cannot be read (Is a directory); passed over"}, {}},
+        // A fatal end keeps its own code, passed-over files before it or not.
+        MixedCase{"WrongKeyAfterAMissingFile", {"-d", "-m", "-kwrong", "gone.QEB", "one.QEB", "two.QEB"},
+                  6, {"one.QEB: the key does not match"}, {}},
+        MixedCase{"UnreadableListFile", {"-d", "-m", "-kright", "@folder", "one.QEB"}, 1,
+                  {"folder: cannot be read (Is a directory); passed over"}, {"ONE"}},
+        MixedCase{"HelpStaysZero", {"-e", "-a9", "gone"}, 0, {}, {}}),
+    [](const ::testing::TestParamInfo<MixedCase>& param) { return std::string(param.param.name); });
+
+TEST(Messages, PermissionDeniedIsTheReasonGiven) {
+  TempDir dir;
+  fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+  writeText(dir / "secret.QEB", "whatever");
+  fs::permissions(dir.path() / "secret.QEB", fs::perms::owner_read | fs::perms::owner_write);
+  RunSpec spec;
+  spec.directory = dir.path().string();
+  spec.args = {"secret.QEB"};
+  spec.user = 65534;  // nobody: cannot open a file only its owner may read
+  RunResult r = runQeb(spec);
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+  EXPECT_TRUE(contains(r.err, "qeb: secret.QEB: cannot be read (Permission denied); passed over\n")) << r.err;
+}
+
+// ---------------------------------------------------------------------------
+// Bodies that do not hold what their header says
+
+TEST(Headerless, WrongKeyKeepsTheSourceAndLeavesNoOutput) {
+  TempDir dir;
+  writeText(dir / "a.txt", "alpha bravo charlie");
+  ASSERT_EQ(runQeb(dir.path().string(), {"-e", "-m", "-n-", "-kright", "-oa.raw", "a.txt"}).exitCode, 0);
+  const Bytes raw = readFile(dir / "a.raw");
+  for (const char* disposal : {"-s", "-s1"}) {
+    RunResult r = runQeb(dir.path().string(), {"-d", "-m", "-n-", "-kwrong", disposal, "a.raw"});
+    EXPECT_EQ(r.exitCode, 6) << r.err;
+    EXPECT_TRUE(contains(r.err, "a.raw: the key does not match")) << r.err;
+    EXPECT_EQ(readFile(dir / "a.raw"), raw) << "the source is kept";
+    EXPECT_FALSE(fileExists(dir / "a.OUT")) << "no output";
+  }
+  RunResult r = runQeb(dir.path().string(), {"-d", "-m", "-n-", "-kright", "-s", "a.raw"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(readText(dir / "a.OUT"), "alpha bravo charlie");
+  EXPECT_FALSE(fileExists(dir / "a.raw"));
+}
+
+TEST(ShortBody, WhatIsThereIsRestoredAndTheSourceKept) {
+  TempDir dir;
+  writeFile(dir / "a.bin", randomBytes(100, 13));
+  ASSERT_EQ(runQeb(dir.path().string(), {"-e", "-m", "-kright", "a.bin"}).exitCode, 0);
+  fs::remove(dir.path() / "a.bin");
+  Bytes cut = readFile(dir / "a.QEB");
+  cut.resize(cut.size() - 104 + 45);  // 45 of the 104 body bytes: 5 whole blocks
+  writeFile(dir / "a.QEB", cut);
+  RunResult r = runQeb(dir.path().string(), {"-d", "-m", "-s", "-kright", "a.QEB"});
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+  EXPECT_TRUE(contains(r.err, "a.QEB: ends before the size its header records: 40 bytes of 100 "
+                              "restored, the source kept; passed over"))
+      << r.err;
+  EXPECT_EQ(readFile(dir / "a.QEB"), cut) << "no disposal";
+  const Bytes plain = randomBytes(100, 13);
+  EXPECT_EQ(readFile(dir / "A.BIN"), Bytes(plain.begin(), plain.begin() + 40));
+}
+
+// ---------------------------------------------------------------------------
+// List files
+
+TEST(ListFiles, ThousandsOfNamesAreAllTreated) {
+  TempDir dir;
+  std::string list;
+  for (int i = 0; i < 3000; ++i) {
+    const std::string name = "f" + std::to_string(i) + ".txt";
+    writeText(dir / name, name);
+    list += name + (i % 7 == 0 ? "\n" : " ");
+  }
+  writeText(dir / "names", list);
+  RunResult r = runQeb(dir.path().string(), {"-e", "-m", "-kkey", "@names"});
+  ASSERT_EQ(r.exitCode, 0) << r.err.substr(0, 500);
+  for (int i = 0; i < 3000; ++i)
+    ASSERT_TRUE(fileExists(dir / ("f" + std::to_string(i) + ".QEB"))) << i;
+}
+
+// ---------------------------------------------------------------------------
+// Times
+
+struct DateCase {
+  std::int64_t seconds;
+  const char* listed;  // date and time as listed in UTC
+};
+
+TEST(Times, DatesAfter2038KeepTheirDate) {
+  for (const DateCase& c : {DateCase{2208988800, "140-01-01  00:00:00"},    // 2040-01-01
+                            DateCase{4115059199, "200-05-26  23:59:59"},    // 2100-05-26
+                            DateCase{4294967295, "206-02-07  06:28:15"}}) {  // the last one
+    SCOPED_TRACE(c.listed);
+    TempDir dir;
+    writeText(dir / "a.txt", "alpha");
+    setTime(dir / "a.txt", c.seconds);
+    ASSERT_EQ(runQeb(dir.path().string(), {"-e", "-m", "-kkey", "a.txt"}).exitCode, 0);
+    RunSpec list;
+    list.directory = dir.path().string();
+    list.args = {"a.QEB"};
+    list.environment = {{"TZ", "UTC0"}};
+    RunResult listed = runQeb(list);
+    EXPECT_TRUE(contains(listed.out, " A.TXT               5  " + std::string(c.listed))) << listed.out;
+    ASSERT_EQ(runQeb(dir.path().string(), {"-d", "-m", "-kkey", "-oback", "a.QEB"}).exitCode, 0);
+    EXPECT_EQ(modifiedSeconds(dir / "back"), c.seconds);
+  }
+}
+
+TEST(Times, TimesOutsideTheFieldAreClampedWithANotice) {
+  for (const DateCase& c : {DateCase{-86400, "70-01-01  00:00:00"}, DateCase{5000000000, "206-02-07  06:28:15"}}) {
+    SCOPED_TRACE(c.seconds);
+    TempDir dir;
+    writeText(dir / "a.txt", "alpha");
+    setTime(dir / "a.txt", c.seconds);
+    RunResult r = runQeb(dir.path().string(), {"-e", "-m", "-kkey", "a.txt"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(contains(r.err, "a.txt: has a modification time outside what a container records")) << r.err;
+    RunSpec list;
+    list.directory = dir.path().string();
+    list.args = {"a.QEB"};
+    list.environment = {{"TZ", "UTC0"}};
+    EXPECT_TRUE(contains(runQeb(list).out, c.listed));
+  }
+}
+
+TEST(Times, WithoutTzTheListingFollowsTheSystemZone) {
+  TempDir dir;
+  writeText(dir / "a.txt", "alpha");
+  const std::int64_t stamp = 1750000000;  // 2025-06-15 15:06:40 UTC
+  setTime(dir / "a.txt", stamp);
+  ASSERT_EQ(runQeb(dir.path().string(), {"-e", "-m", "-kkey", "a.txt"}).exitCode, 0);
+  // The child runs without TZ; so does this computation.
+  const char* saved = getenv("TZ");
+  const std::string savedValue = saved != nullptr ? saved : "";
+  unsetenv("TZ");
+  tzset();
+  const time_t t = static_cast<time_t>(stamp);
+  struct tm local {};
+  localtime_r(&t, &local);
+  if (saved != nullptr) setenv("TZ", savedValue.c_str(), 1);
+  tzset();
+  char expected[32];
+  std::snprintf(expected, sizeof expected, "%02d-%02d-%02d  %02d:%02d:%02d", local.tm_year, local.tm_mon + 1,
+                local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+  RunResult r = runQeb(dir.path().string(), {"a.QEB"});
+  EXPECT_TRUE(contains(r.out, expected)) << "expected " << expected << "\n" << r.out;
+}
+
+// ---------------------------------------------------------------------------
+// Memory
+
+#if defined(__SANITIZE_ADDRESS__)
+#define QEB_UNDER_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QEB_UNDER_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+TEST(Memory, ShortAddressSpaceEndsWithMessage4NeverAnAbort) {
+#ifdef QEB_UNDER_ADDRESS_SANITIZER
+  GTEST_SKIP() << "the sanitizer's own reservations need far more address space";
+#else
+  TempDir dir;
+  writeFile(dir / "a.bin", randomBytes(50000, 21));
+  int ended4 = 0, done = 0;
+  for (rlim_t kib = 4096; kib <= 10240; kib += 64) {
+    SCOPED_TRACE(std::to_string(kib) + " KiB");
+    RunSpec spec;
+    spec.directory = dir.path().string();
+    spec.args = {"-e", "-m", "-kkey", "a.bin"};
+    spec.addressSpaceLimit = kib * 1024;
+    RunResult r = runQeb(spec);
+    ASSERT_EQ(r.signal, 0) << r.err;
+    if (r.exitCode == 127 && contains(r.err, "error while loading shared libraries")) continue;
+    if (r.exitCode == 4) {
+      ++ended4;
+      EXPECT_EQ(r.err, "qeb: not enough memory; the run stops\n");
+      EXPECT_FALSE(fileExists(dir / "a.QEB")) << "nothing partial";
+      continue;
+    }
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    ++done;
+    ASSERT_EQ(runQeb(dir.path().string(), {"-d", "-m", "-kkey", "-oback", "a.QEB"}).exitCode, 0);
+    EXPECT_EQ(readFile(dir / "back"), readFile(dir / "a.bin"));
+    fs::remove(dir.path() / "a.QEB");
+    fs::remove(dir.path() / "back");
+  }
+  EXPECT_GT(ended4, 0) << "the range reaches the limits where memory runs short";
+  EXPECT_GT(done, 0) << "and the ones where the run completes";
+#endif
+}
+
+}  // namespace
+}  // namespace qeb::test
