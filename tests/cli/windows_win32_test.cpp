@@ -48,10 +48,13 @@ TEST(WindowsRun, SlashWordsAreOptionsAndWildcardsAreExpanded) {
   writeText(dir.path() / "a.txt", "alpha");
   writeText(dir.path() / "b.txt", "beta");
   writeText(dir.path() / "c.doc", "gamma");
-  WindowsResult encrypted = qeb(dir, {"/e", "/K=00112233445566778899AABBCCDDEEFF", "/m", "*.txt"});
+  writeText(dir.path() / "-kevil.txt", "planted");
+  // After --, a matching name that looks like an option is a name.
+  WindowsResult encrypted = qeb(dir, {"/e", "/K=00112233445566778899AABBCCDDEEFF", "/m", "--", "*.txt"});
   ASSERT_EQ(encrypted.exitCode, 0) << encrypted.err;
   EXPECT_TRUE(fileExists(dir.path() / "a.QEB"));
   EXPECT_TRUE(fileExists(dir.path() / "b.QEB"));
+  EXPECT_TRUE(fileExists(dir.path() / "-kevil.QEB"));
   EXPECT_FALSE(fileExists(dir.path() / "c.QEB"));
 
   // A pattern that matches nothing stays a name, which cannot be read.
