@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "cipher/cascade.hpp"
+#include "cipher/cascade_keys.hpp"
 #include "cipher/cipher_path.hpp"
 #include "interleaved.hpp"
 #include "peers.hpp"
@@ -83,39 +84,20 @@ std::vector<std::uint8_t> chunkData() {
   return data;
 }
 
-// The keyed cascade of one cipher for one direction. The cascade points
-// into the schedules beside it, so it lives on the heap and never moves.
-struct KeyedCascade {
-  FealSchedule feal{};
-  DesSchedule des;
-  IdeaSchedule idea{};
-  Cascade cascade;
-};
-
 // All key building of this benchmark is here.
-std::unique_ptr<KeyedCascade> keyCascade(const Cipher& cipher, CascadeDirection direction) {
-  auto k = std::make_unique<KeyedCascade>();
-  const int order = direction == CascadeDirection::encrypt ? 0 : 1;
-  fealKeySchedule(cipher.fealRounds, order, key8(), k->feal);
-  desKeySchedule(order, key8(), k->des);
-  ideaKeySchedule(kIdeaRounds, order, kKey, k->idea);
-  k->cascade.mask = cipher.mask;
-  k->cascade.fealRounds = cipher.fealRounds;
-  k->cascade.feal = &k->feal;
-  k->cascade.des = &k->des;
-  k->cascade.idea = &k->idea;
-  return k;
+std::unique_ptr<CascadeKeys> keyCascade(const Cipher& cipher, CascadeDirection direction) {
+  return std::make_unique<CascadeKeys>(kKey, cipher.fealRounds, cipher.mask, direction);
 }
 
 // One chunk through our cascade per call, the CBC chain carried on.
 struct OurChunk {
-  std::unique_ptr<KeyedCascade> keyed;
+  std::unique_ptr<CascadeKeys> keyed;
   Mode mode;
   std::vector<std::uint8_t> data = chunkData();
   std::array<std::uint8_t, 8> chain{};
   OurChunk(const Cipher& cipher, const Mode& m) : keyed(keyCascade(cipher, m.direction)), mode(m) {}
   void run() {
-    runCascade(keyed->cascade, mode.direction, mode.chainMode, chain, data.data(), kChunk / 8);
+    runCascade(*keyed, mode.chainMode, chain, data.data(), kChunk / 8);
   }
 };
 

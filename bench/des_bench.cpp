@@ -41,14 +41,17 @@ void setBytes(benchmark::State& state) {
                           static_cast<std::int64_t>(kChunk));
 }
 
-using SlicedFunction = void (*)(const DesSchedule&, std::uint8_t*, std::size_t);
+using SlicedFunction = void (*)(const DesSlicedKeys&, std::uint8_t*, std::size_t);
 
-void sliced(benchmark::State& state, SlicedFunction run, int direction) {
+// A chunk is a whole number of groups on every path.
+void sliced(benchmark::State& state, SlicedFunction run, std::size_t group, int direction) {
   DesSchedule schedule;
   desKeySchedule(direction, kKey, schedule);
+  DesSlicedKeys keys;
+  prepareDesSlices(schedule, keys);
   std::vector<std::uint8_t> data = chunkData();
   for (auto _ : state) {
-    run(schedule, data.data(), kChunk / 8);
+    run(keys, data.data(), kChunk / 8 / group);
     benchmark::DoNotOptimize(data.data());
     benchmark::ClobberMemory();
   }
@@ -110,15 +113,16 @@ void tableCbcEncrypt(benchmark::State& state) {
 struct Path {
   const char* name;
   SlicedFunction run;
+  std::size_t group;
   bool available;
 };
 
 std::vector<Path> slicedPaths() {
   return {
-      {"portable", desSlicedBlocksPortable, true},
+      {"portable", desSlicedPortable, kDesGroupPortable, true},
 #if defined(QEB_X86_64)
-      {"sse2", desSlicedBlocksSse2, __builtin_cpu_supports("sse2") != 0},
-      {"avx2", desSlicedBlocksAvx2, __builtin_cpu_supports("avx2") != 0},
+      {"sse2", desSlicedSse2, kDesGroupSse2, __builtin_cpu_supports("sse2") != 0},
+      {"avx2", desSlicedAvx2, kDesGroupAvx2, __builtin_cpu_supports("avx2") != 0},
 #endif
   };
 }
@@ -129,7 +133,7 @@ void registerAll() {
     for (int direction : {0, 1}) {
       const std::string name = std::string("DES/sliced-") + p.name + "/ECB/" +
                                (direction == 0 ? "encrypt" : "decrypt");
-      benchmark::RegisterBenchmark(name.c_str(), sliced, p.run, direction);
+      benchmark::RegisterBenchmark(name.c_str(), sliced, p.run, p.group, direction);
     }
   }
   for (int direction : {0, 1}) {
@@ -143,6 +147,7 @@ void registerAll() {
 // One of our DES forms over a chunk of its own, keyed for one direction.
 struct OurDes {
   DesSchedule schedule;
+  DesSlicedKeys slices;
   std::vector<std::uint8_t> data = chunkData();
   std::array<std::uint8_t, 8> chain{};
 };
@@ -159,10 +164,11 @@ std::vector<Form> ourForms() {
   for (const Path& p : slicedPaths()) {
     if (!p.available) continue;
     const SlicedFunction run = p.run;
+    const std::size_t groups = kChunk / 8 / p.group;
     for (int direction : {0, 1})
       forms.push_back({std::string("sliced-") + p.name + (direction == 0 ? " ECB enc" : " ECB dec"),
                        direction == 0 ? bench::PeerMode::ecbEncrypt : bench::PeerMode::ecbDecrypt,
-                       direction, [run](OurDes& d) { run(d.schedule, d.data.data(), kChunk / 8); }});
+                       direction, [run, groups](OurDes& d) { run(d.slices, d.data.data(), groups); }});
   }
   forms.push_back({"table CBC enc", bench::PeerMode::cbcEncrypt, 0, [](OurDes& d) {
                      DesRoundKeys rounds;
@@ -182,6 +188,7 @@ void compareWithPeers(const bench::InterleaveSettings& settings) {
     for (const Form& form : ourForms()) {
       OurDes ours;
       desKeySchedule(form.direction, kKey, ours.schedule);
+      prepareDesSlices(ours.schedule, ours.slices);
       auto theirs = peer.make(form.peerMode, kKey.data());
       std::vector<std::uint8_t> theirData = chunkData();
       const bench::Workload ourWork{[&] { form.run(ours); }, kChunk};

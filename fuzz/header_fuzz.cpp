@@ -21,12 +21,8 @@ namespace {
 
 using namespace qeb;
 
-void schedulesFor(Settings& s) {
-  std::span<const std::uint8_t, 8> key8(s.key.data(), 8);
-  const auto mask = static_cast<unsigned>(s.cipherMask);
-  if (mask & kCipherFeal) fealKeySchedule(s.rounds, s.mode, key8, s.fealSchedule);
-  if (mask & kCipherDes) desKeySchedule(s.mode, key8, s.desSchedule);
-  if (mask & kCipherIdea) ideaKeySchedule(kIdeaRounds, s.mode, s.key, s.ideaSchedule);
+CascadeKeys decryptionKeys(const Settings& s) {
+  return CascadeKeys(s.key, s.rounds, static_cast<unsigned>(s.cipherMask), CascadeDirection::decrypt);
 }
 
 void decryptWithHeader(const std::string& input, const std::string& output, ChunkBuffer& chunk) {
@@ -48,8 +44,7 @@ void decryptWithHeader(const std::string& input, const std::string& output, Chun
   if (s.cipherMask == 0) s.cipherMask = kCipherFeal;
   std::string plainName = s.encryptName == 1 ? cryptName(s.key, storedName) : storedName;
   if (plainName.size() != storedName.size()) __builtin_trap();
-  schedulesFor(s);
-  if (cipherPass(s, input, output, chunk) != PassResult::done) return;
+  if (cipherPass(s, decryptionKeys(s), input, output, chunk) != PassResult::done) return;
   // Never more than the body held, rounded up to whole blocks.
   const auto body = std::filesystem::file_size(input) - static_cast<std::uintmax_t>(s.dataOffset);
   const auto written = std::filesystem::file_size(output);
@@ -69,8 +64,7 @@ void decryptHeaderless(const std::string& input, const std::string& output, Chun
   s.chainMode = static_cast<std::int16_t>(1 + ((choice >> 3) & 1));
   deriveKey("=00112233445566778899aabbccddeeff", s.key);
   if (statPlainFile(input, s) != 0) return;
-  schedulesFor(s);
-  if (cipherPass(s, input, output, chunk) != PassResult::done) return;
+  if (cipherPass(s, decryptionKeys(s), input, output, chunk) != PassResult::done) return;
   // Never more than was deciphered.
   if (std::filesystem::file_size(output) > std::filesystem::file_size(input)) __builtin_trap();
 }

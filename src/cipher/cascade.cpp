@@ -1,7 +1,6 @@
 #include "cipher/cascade.hpp"
 
 #include <algorithm>
-#include <cassert>
 #include <cstring>
 
 #include "cipher/bytes.hpp"
@@ -11,41 +10,25 @@
 namespace qeb {
 namespace {
 
-// What a pass over the buffer needs, worked out once per call.
+// The keys and the path of one call.
 struct Stages {
-  const Cascade& cascade;
+  const CascadeKeys& keys;
   CipherPath path;
-  bool feal, des, idea;
-
-  Stages(const Cascade& c, CipherPath p)
-      : cascade(c),
-        path(p),
-        feal((c.mask & kCipherFeal) != 0),
-        des((c.mask & kCipherDes) != 0),
-        idea((c.mask & kCipherIdea) != 0) {
-    assert(!feal || c.feal != nullptr);
-    assert(!des || c.des != nullptr);
-    assert(!idea || c.idea != nullptr);
-  }
 
   void runFeal(const std::uint8_t* in, std::uint8_t* out, std::size_t count) const {
-    fealBlocksOn(path, cascade.fealRounds, *cascade.feal, in, out, count);
+    fealBlocksOn(path, keys, in, out, count);
+  }
+  void runDes(const std::uint8_t* in, std::uint8_t* out, std::size_t count) const {
+    desBlocksOn(path, keys, in, out, count);
   }
   void runIdea(const std::uint8_t* in, std::uint8_t* out, std::size_t count) const {
-    ideaBlocksOn(path, *cascade.idea, in, out, count);
-  }
-  // DES works in place only: the blocks are moved first when asked for
-  // elsewhere.
-  void runDes(const std::uint8_t* in, std::uint8_t* out, std::size_t count) const {
-    if (in != out) std::memcpy(out, in, 8 * count);
-    desBlocksOn(path, *cascade.des, out, count);
+    ideaBlocksOn(path, keys, in, out, count);
   }
 
   // The whole cascade as one block cipher over `count` blocks in ECB, from
   // `in` to `out` (the same buffer, or apart): the first stage reads `in`,
   // the others work in place in `out`.
-  void run(CascadeDirection direction, const std::uint8_t* in, std::uint8_t* out,
-           std::size_t count) const {
+  void run(const std::uint8_t* in, std::uint8_t* out, std::size_t count) const {
     const std::uint8_t* from = in;
     auto stage = [&](bool selected, void (Stages::*cipher)(const std::uint8_t*, std::uint8_t*,
                                                            std::size_t) const) {
@@ -53,14 +36,14 @@ struct Stages {
       (this->*cipher)(from, out, count);
       from = out;
     };
-    if (direction == CascadeDirection::encrypt) {
-      stage(feal, &Stages::runFeal);
-      stage(des, &Stages::runDes);
-      stage(idea, &Stages::runIdea);
+    if (keys.direction == CascadeDirection::encrypt) {
+      stage(keys.feal(), &Stages::runFeal);
+      stage(keys.des(), &Stages::runDes);
+      stage(keys.idea(), &Stages::runIdea);
     } else {
-      stage(idea, &Stages::runIdea);
-      stage(des, &Stages::runDes);
-      stage(feal, &Stages::runFeal);
+      stage(keys.idea(), &Stages::runIdea);
+      stage(keys.des(), &Stages::runDes);
+      stage(keys.feal(), &Stages::runFeal);
     }
     if (from != out) std::memcpy(out, in, 8 * count);  // no cipher selected
   }
@@ -80,24 +63,21 @@ constexpr std::size_t kCbcRun = 512;
 // CBC encryption: each block's input depends on the previous ciphertext, so
 // the blocks go one at a time through the single-block forms, their keys
 // checked once for the buffer.
-void encryptChain(const Stages& stages, std::span<std::uint8_t, 8> chainValue, std::uint8_t* data,
-                  std::size_t count) {
-  const Cascade& c = stages.cascade;
-  // The table-driven DES rounds, their keys rearranged once for the buffer.
-  struct DesKeys {
-    DesRoundKeys rounds;
-    ~DesKeys() { secureWipeObject(rounds); }
-  } des;
-  if (stages.des) desPrepareRounds(*c.des, des.rounds);
-  if (stages.des && !stages.feal && !stages.idea) {
+void encryptChain(const CascadeKeys& keys, std::span<std::uint8_t, 8> chainValue,
+                  std::uint8_t* data, std::size_t count) {
+  if (keys.des() && !keys.feal() && !keys.idea()) {
     // DES alone: its own chain keeps the permutations off the serial path.
-    desRunCbcEncrypt(des.rounds, chainValue, data, count);
+    desRunCbcEncrypt(keys.desRounds, chainValue, data, count);
     return;
   }
   FealChainKeys feal;
   IdeaChainKeys idea;
-  const bool useFeal = stages.feal && fealChainKeys(c.fealRounds, *c.feal, feal);
-  const bool useIdea = stages.idea && ideaChainKeys(*c.idea, idea);
+  const bool useFeal = keys.feal() && fealChainKeys(keys.fealRounds, keys.fealSchedule, feal);
+  const bool useIdea = keys.idea() && ideaChainKeys(keys.ideaSchedule, idea);
+  // Read once: the blocks written below could, for all the compiler knows,
+  // be the keys' own memory.
+  const bool useDes = keys.des();
+  const DesRoundKeys& desRounds = keys.desRounds;
   // The block stays in a register from the XOR to the last cipher; only
   // DES reads and writes it in the buffer.
   std::uint64_t chain = load64_be(chainValue.data());
@@ -105,9 +85,9 @@ void encryptChain(const Stages& stages, std::span<std::uint8_t, 8> chainValue, s
     std::uint8_t* block = data + 8 * i;
     std::uint64_t value = load64_be(block) ^ chain;
     if (useFeal) value = fealChainBlock(feal, value);
-    if (stages.des) {
+    if (useDes) {
       store64_be(block, value);
-      desRunBlocks(des.rounds, block, 1);
+      desRunBlocks(desRounds, block, 1);
       value = load64_be(block);
     }
     if (useIdea) value = ideaChainBlock(idea, value);
@@ -142,18 +122,18 @@ std::uint64_t unchainRun(std::uint8_t* run, const std::uint8_t* deciphered, std:
 
 }  // namespace
 
-void runCascade(const Cascade& cascade, CascadeDirection direction, int chainMode,
-                std::span<std::uint8_t, 8> chainValue, std::uint8_t* data, std::size_t count) {
+void runCascade(const CascadeKeys& keys, int chainMode, std::span<std::uint8_t, 8> chainValue,
+                std::uint8_t* data, std::size_t count) {
   if ((chainMode != kChainEcb && chainMode != kChainCbc) || count == 0) return;
-  const Stages stages(cascade, activeCipherPath());
+  const Stages stages{keys, activeCipherPath()};
 
   if (chainMode == kChainEcb) {
-    stages.run(direction, data, data, count);
+    stages.run(data, data, count);
     return;
   }
 
-  if (direction == CascadeDirection::encrypt) {
-    encryptChain(stages, chainValue, data, count);
+  if (keys.direction == CascadeDirection::encrypt) {
+    encryptChain(keys, chainValue, data, count);
   } else {
     // The chaining value as one word: exclusive-or does not care about the
     // byte order.
@@ -161,7 +141,7 @@ void runCascade(const Cascade& cascade, CascadeDirection direction, int chainMod
     std::uint8_t deciphered[8 * kCbcRun];
     for (std::size_t start = 0; start < count; start += kCbcRun) {
       const std::size_t n = std::min(kCbcRun, count - start);
-      stages.run(direction, data + 8 * start, deciphered, n);
+      stages.run(data + 8 * start, deciphered, n);
       chain = unchainRun(data + 8 * start, deciphered, n, chain);
     }
     secureWipe(deciphered, sizeof deciphered);

@@ -1,31 +1,52 @@
 #pragma once
-// Bitsliced DES, written once for any word of 64 x kLanes bits. A group of
-// 64 x kLanes blocks is turned on its side: slice c holds bit c of every
-// block of the group, one block per bit position, so each S-box becomes a
-// Boolean circuit evaluated on all blocks at once. The initial and final
-// permutations cost nothing: they only decide which slice serves as which
-// bit of the halves.
-//
-// A word type W provides ^ & | ~, andNot(a, b) = a & ~b, per-64-bit-lane
-// shifts W::shr<S> / W::shl<S>, W::broadcast(64-bit pattern), W::load and
-// W::store of kLanes consecutive blocks (block b in lane b, its bytes in
-// little-endian order), and a key word type W::Key made by W::keyFromBit
-// (all ones or all zeros) and turned into a word by W::fromKey. It may add
-// W::exchange<D>(a, b), one transpose step for distance D (see swapPair).
+// Bitsliced DES, written once over the register vocabulary of the
+// many-block forms (simd_portable.hpp): a group of 8 x kBytes blocks, as
+// many as the register has bits, is turned on its side. Slice c holds bit c
+// of every block of the group, one block per bit position, so each S-box
+// becomes a Boolean circuit evaluated on all blocks at once. The initial
+// and final permutations cost nothing: they only decide which slice serves
+// as which bit of the halves.
 //
 // Every file that includes this compiles it for its own instruction set;
-// everything here is a template over W (whose types are private to each of
-// those files), a function evaluated only while compiling, or constant
-// data, so no compiled function is shared between paths built for
-// different processors. For the same reason the tables are plain arrays.
+// everything here is a template over the vocabulary S, a function
+// evaluated only while compiling, or constant data, so no compiled
+// function is shared between paths built for different processors. For
+// the same reason the tables are plain arrays.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
-#include "cipher/des.hpp"
-#include "cipher/wipe.hpp"
+#include "cipher/lanes.hpp"
 
 namespace qeb::des_bitslice {
+
+// A register of the vocabulary S with the Boolean operators, so that the
+// S-box circuits below read as the published gate lists.
+template <class S>
+struct Bits {
+  using Set = S;
+  typename S::V v;
+};
+template <class S>
+inline Bits<S> operator^(Bits<S> a, Bits<S> b) {
+  return {S::bitXor(a.v, b.v)};
+}
+template <class S>
+inline Bits<S> operator&(Bits<S> a, Bits<S> b) {
+  return {S::bitAnd(a.v, b.v)};
+}
+template <class S>
+inline Bits<S> operator|(Bits<S> a, Bits<S> b) {
+  return {S::bitOr(a.v, b.v)};
+}
+template <class S>
+inline Bits<S> operator~(Bits<S> a) {
+  return {S::bitNot(a.v)};
+}
+template <class S>
+inline Bits<S> andNot(Bits<S> a, Bits<S> b) {
+  return {S::andNot(a.v, b.v)};
+}
 
 // The published initial permutation: bit k (from 1) of the permuted block is
 // input bit kInitialPermutation[k-1].
@@ -465,44 +486,22 @@ inline void box8(W a1, W a2, W a3, W a4, W a5, W a6, W& out1, W& out2, W& out3, 
 
 // ---------------------------------------------------------------------------
 
-// The round keys as one word per sub-key bit and round, every bit of a word
-// equal to that sub-key bit: XORing it into a slice applies the key to all
-// blocks of the group. Key material, to be wiped after use.
-template <typename W>
-struct SlicedKeys {
-  typename W::Key bits[16][48];
-};
-
-template <typename W>
-void expandKeys(const DesSchedule& schedule, SlicedKeys<W>& keys) {
-  // The round keys are read through a plain copy rather than the standard
-  // containers' accessors, whose out-of-line copies could otherwise be
-  // shared with code built for another instruction set.
-  static_assert(sizeof(DesSchedule) == 16 * 2 * sizeof(std::uint32_t));
-  std::uint32_t words[16][2];
-  std::memcpy(words, &schedule, sizeof words);
-  for (std::size_t r = 0; r < 16; ++r) {
-    for (std::size_t b = 0; b < 48; ++b) {
-      // Sub-key bit b + 1: bits 1-24 in word 0 and 25-48 in word 1, each
-      // from bit position 23 down.
-      const std::uint32_t bit = b < 24 ? (words[r][0] >> (23 - b)) & 1u : (words[r][1] >> (47 - b)) & 1u;
-      keys.bits[r][b] = W::keyFromBit(bit);
-    }
-  }
-  secureWipe(words, sizeof words);
-}
-
 // One S-box of a round: its six expanded, keyed inputs from `source`, its
 // four outputs XORed through P into `target`.
+template <class W>
+inline W keyBit(const Repeated<16>& entry) {
+  return {W::Set::loadRepeated(entry)};
+}
+
 template <int Box, auto Circuit, typename W>
-inline void applyBox(W* target, const W* source, const typename W::Key* key) {
+inline void applyBox(W* target, const W* source, const Repeated<16>* key) {
   constexpr int b = Box;
-  Circuit(source[kExpansion.bit[b][0]] ^ W::fromKey(key[6 * b + 0]),
-          source[kExpansion.bit[b][1]] ^ W::fromKey(key[6 * b + 1]),
-          source[kExpansion.bit[b][2]] ^ W::fromKey(key[6 * b + 2]),
-          source[kExpansion.bit[b][3]] ^ W::fromKey(key[6 * b + 3]),
-          source[kExpansion.bit[b][4]] ^ W::fromKey(key[6 * b + 4]),
-          source[kExpansion.bit[b][5]] ^ W::fromKey(key[6 * b + 5]),
+  Circuit(source[kExpansion.bit[b][0]] ^ keyBit<W>(key[6 * b + 0]),
+          source[kExpansion.bit[b][1]] ^ keyBit<W>(key[6 * b + 1]),
+          source[kExpansion.bit[b][2]] ^ keyBit<W>(key[6 * b + 2]),
+          source[kExpansion.bit[b][3]] ^ keyBit<W>(key[6 * b + 3]),
+          source[kExpansion.bit[b][4]] ^ keyBit<W>(key[6 * b + 4]),
+          source[kExpansion.bit[b][5]] ^ keyBit<W>(key[6 * b + 5]),
           target[kBoxTargets.bit[4 * b + 0]], target[kBoxTargets.bit[4 * b + 1]],
           target[kBoxTargets.bit[4 * b + 2]], target[kBoxTargets.bit[4 * b + 3]]);
 }
@@ -510,7 +509,7 @@ inline void applyBox(W* target, const W* source, const typename W::Key* key) {
 // target ^= f(source, round key): one DES round without the exchange of
 // halves, which the caller gets by alternating the roles of the halves.
 template <typename W>
-inline void feistel(W* target, const W* source, const typename W::Key* key) {
+inline void feistel(W* target, const W* source, const Repeated<16>* key) {
   applyBox<0, box1<W>>(target, source, key);
   applyBox<1, box2<W>>(target, source, key);
   applyBox<2, box3<W>>(target, source, key);
@@ -529,17 +528,17 @@ inline void feistel(W* target, const W* source, const typename W::Key* key) {
 // in registers: stages 32, 16, 8 on rows i, i + 8, ..., i + 56, and stages
 // 4, 2, 1 on rows 8j .. 8j + 7, which keeps the passes over memory to two.
 
-// A word type may offer its own exchange for a distance (blends of shifted
-// rows take four operations where the masked swap takes six).
+// A vocabulary may offer its own exchange for a distance.
 template <int D, typename W>
 inline void swapPair(W& a, W& b) {
-  if constexpr (requires { W::template exchange<D>(a, b); }) {
-    W::template exchange<D>(a, b);
+  using S = typename W::Set;
+  if constexpr (requires { S::template exchange64<D>(a.v, b.v); }) {
+    S::template exchange64<D>(a.v, b.v);
   } else {
-    const W mask = W::broadcast(kTransposeMasks.forDistance[D]);
-    const W t = (W::template shr<D>(a) ^ b) & mask;
+    const W mask{S::set64(kTransposeMasks.forDistance[D])};
+    const W t = (W{S::template shiftRight64<D>(a.v)} ^ b) & mask;
     b = b ^ t;
-    a = a ^ W::template shl<D>(t);
+    a = a ^ W{S::template shiftLeft64<D>(t.v)};
   }
 }
 
@@ -583,11 +582,13 @@ consteval StateOfSlice makeStateOfSlice() {
 }
 inline constexpr StateOfSlice kStateOfSlice = makeStateOfSlice();
 
-// Enciphers `groups` groups of 64 x W::kLanes consecutive blocks in place.
-// Row r of a group holds blocks kLanes * r .. kLanes * r + kLanes - 1.
-template <typename W>
-void runGroups(const SlicedKeys<W>& keys, std::uint8_t* blocks, std::size_t groups) {
-  constexpr std::size_t kRowBytes = 8 * W::kLanes;
+// Enciphers (or, with keys in decryption order, deciphers) `groups` groups
+// of 8 x S::kBytes consecutive blocks in place. Row r of a group holds the
+// S::kBytes / 8 blocks from S::kBytes / 8 * r on.
+template <class S>
+void runGroups(const DesSlicedKeys& keys, std::uint8_t* blocks, std::size_t groups) {
+  using W = Bits<S>;
+  constexpr std::size_t kRowBytes = S::kBytes;
   for (std::size_t g = 0; g < groups; ++g) {
     std::uint8_t* group = blocks + g * 64 * kRowBytes;
     W rows[64];
@@ -595,7 +596,7 @@ void runGroups(const SlicedKeys<W>& keys, std::uint8_t* blocks, std::size_t grou
 
     for (std::size_t i = 0; i < 8; ++i) {
       W r[8];
-      for (std::size_t e = 0; e < 8; ++e) r[e] = W::load(group + (i + 8 * e) * kRowBytes);
+      for (std::size_t e = 0; e < 8; ++e) r[e] = W{S::load(group + (i + 8 * e) * kRowBytes)};
       farStages(r);
       for (std::size_t e = 0; e < 8; ++e) rows[i + 8 * e] = r[e];
     }
@@ -623,26 +624,9 @@ void runGroups(const SlicedKeys<W>& keys, std::uint8_t* blocks, std::size_t grou
       W r[8];
       for (std::size_t e = 0; e < 8; ++e) r[e] = rows[i + 8 * e];
       farStages(r);
-      for (std::size_t e = 0; e < 8; ++e) W::store(group + (i + 8 * e) * kRowBytes, r[e]);
+      for (std::size_t e = 0; e < 8; ++e) S::store(group + (i + 8 * e) * kRowBytes, r[e].v);
     }
   }
-}
-
-// ECB over `count` blocks: whole groups bitsliced, the blocks after the
-// last whole group through the table-driven form. The key slices are key
-// material and wiped before returning.
-template <typename W>
-void runBlocks(const DesSchedule& schedule, std::uint8_t* blocks, std::size_t count) {
-  constexpr std::size_t kGroupBlocks = 64 * W::kLanes;
-  const std::size_t groups = count / kGroupBlocks;
-  if (groups > 0) {
-    SlicedKeys<W> keys;
-    expandKeys(schedule, keys);
-    runGroups(keys, blocks, groups);
-    secureWipeObject(keys);
-  }
-  const std::size_t done = groups * kGroupBlocks;
-  if (done < count) desBlocks(blocks + 8 * done, count - done, schedule);
 }
 
 }  // namespace qeb::des_bitslice

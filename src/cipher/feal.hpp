@@ -20,7 +20,7 @@ using FealSchedule = std::array<std::uint8_t, 2 * kFealMaxRounds + 16>;
 
 // FEAL-N is defined for even round counts from 2 to 72; callers refuse any
 // other count before a schedule is built.
-constexpr bool fealRoundsDefined(long long rounds) {
+constexpr bool fealRoundsDefined(std::int64_t rounds) {
   return rounds >= kFealMinRounds && rounds <= kFealMaxRounds && rounds % 2 == 0;
 }
 constexpr std::size_t fealScheduleSize(int rounds) {

@@ -1,5 +1,7 @@
 #include "cipher/feal_swar.hpp"
 
+#include "cipher/simd_portable.hpp"
+
 namespace qeb {
 namespace {
 
@@ -37,15 +39,7 @@ inline void transpose(std::uint64_t (&x)[8]) {
   for (std::size_t r = 0; r < 4; ++r) exchange(x[r], x[r + 4], 0x00000000FFFFFFFFull, 32);
 }
 
-// Byte k of the word is byte k of memory, on any machine.
-inline std::uint64_t loadWord(const std::uint8_t* p) {
-  std::uint64_t v = 0;
-  for (std::size_t k = 0; k < 8; ++k) v |= std::uint64_t{p[k]} << (8 * k);
-  return v;
-}
-inline void storeWord(std::uint8_t* p, std::uint64_t v) {
-  for (std::size_t k = 0; k < 8; ++k) p[k] = static_cast<std::uint8_t>(v >> (8 * k));
-}
+using S = simd::Portable;
 
 // target ^= f(source, sub-key k0 k1), each byte position in a word.
 inline void round(const std::uint64_t* source, std::uint64_t* target, std::uint64_t k0,
@@ -61,34 +55,33 @@ inline void round(const std::uint64_t* source, std::uint64_t* target, std::uint6
 
 }  // namespace
 
-void fealSwar(int rounds, const std::uint8_t* schedule, const std::uint8_t* in, std::uint8_t* out,
+void fealSwar(int rounds, const FealLanes& lanes, const std::uint8_t* in, std::uint8_t* out,
               std::size_t groups) {
   const std::size_t n = static_cast<std::size_t>(rounds);
-  // Every schedule byte spread over a word, once per call.
-  std::uint64_t keys[2 * 72 + 16];
-  for (std::size_t i = 0; i < 2 * n + 16; ++i) keys[i] = schedule[i] * kOnes;
-  const std::uint64_t* whitenIn = keys + 2 * n;
-  const std::uint64_t* whitenOut = keys + 2 * n + 8;
+  // Each schedule byte straight from its prepared entry, never copied.
+  auto key = [&lanes](std::size_t i) { return S::loadRepeated(lanes.bytes[i]); };
+  const std::size_t whitenIn = 2 * n;
+  const std::size_t whitenOut = 2 * n + 8;
 
   for (std::size_t g = 0; g < groups; ++g) {
     std::uint64_t x[8];
-    for (std::size_t b = 0; b < 8; ++b) x[b] = loadWord(in + 64 * g + 8 * b);
+    for (std::size_t b = 0; b < 8; ++b) x[b] = S::load(in + 64 * g + 8 * b);
     transpose(x);  // now word j holds byte j of the eight blocks
     std::uint64_t left[4], right[4];
     for (std::size_t j = 0; j < 4; ++j) {
-      left[j] = x[j] ^ whitenIn[j];
-      right[j] = x[j + 4] ^ whitenIn[j + 4] ^ left[j];
+      left[j] = x[j] ^ key(whitenIn + j);
+      right[j] = x[j + 4] ^ key(whitenIn + j + 4) ^ left[j];
     }
     for (std::size_t r = 0; r < n; r += 2) {
-      round(right, left, keys[2 * r], keys[2 * r + 1]);
-      round(left, right, keys[2 * r + 2], keys[2 * r + 3]);
+      round(right, left, key(2 * r), key(2 * r + 1));
+      round(left, right, key(2 * r + 2), key(2 * r + 3));
     }
     for (std::size_t j = 0; j < 4; ++j) {
-      x[j] = right[j] ^ whitenOut[j];
-      x[j + 4] = left[j] ^ right[j] ^ whitenOut[j + 4];
+      x[j] = right[j] ^ key(whitenOut + j);
+      x[j + 4] = left[j] ^ right[j] ^ key(whitenOut + j + 4);
     }
     transpose(x);
-    for (std::size_t b = 0; b < 8; ++b) storeWord(out + 64 * g + 8 * b, x[b]);
+    for (std::size_t b = 0; b < 8; ++b) S::store(out + 64 * g + 8 * b, x[b]);
   }
 }
 

@@ -6,9 +6,9 @@ namespace qeb {
 
 static_assert(simd::FealWide<simd::Avx2>::kGroup == kFealGroupAvx2);
 
-void fealWideAvx2(int rounds, const std::uint8_t* schedule, const std::uint8_t* in,
-                  std::uint8_t* out, std::size_t groups) {
-  simd::FealWide<simd::Avx2>::run(rounds, schedule, in, out, groups);
+void fealWideAvx2(int rounds, const FealLanes& lanes, const std::uint8_t* in, std::uint8_t* out,
+                  std::size_t groups) {
+  simd::FealWide<simd::Avx2>::run(rounds, lanes, in, out, groups);
 }
 
 }  // namespace qeb

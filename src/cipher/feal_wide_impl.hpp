@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "cipher/lanes.hpp"
 #include "cipher/transpose_wide.hpp"
 
 namespace qeb::simd {
@@ -37,14 +38,14 @@ struct FealWide {
     target[3] = S::bitXor(target[3], f3);
   }
 
-  static void run(int rounds, const std::uint8_t* schedule, const std::uint8_t* in,
-                  std::uint8_t* out, std::size_t groups) {
+  static void run(int rounds, const FealLanes& lanes, const std::uint8_t* in, std::uint8_t* out,
+                  std::size_t groups) {
     const std::size_t n = static_cast<std::size_t>(rounds);
-    // Every schedule byte spread over a register, once per call.
-    V keys[2 * 72 + 16];
-    for (std::size_t i = 0; i < 2 * n + 16; ++i) keys[i] = S::set8(schedule[i]);
-    const V* whitenIn = keys + 2 * n;
-    const V* whitenOut = keys + 2 * n + 8;
+    // Each schedule byte straight from its prepared entry, never copied.
+    const WideRepeat* keys = lanes.bytes;
+    auto key = [keys](std::size_t i) { return S::loadRepeated(keys[i]); };
+    const WideRepeat* whitenIn = keys + 2 * n;
+    const WideRepeat* whitenOut = keys + 2 * n + 8;
     const V one = S::set8(1);
     const V lowTwo = S::set8(3);
 
@@ -57,17 +58,18 @@ struct FealWide {
       // Bytes 0-3 are the left half, 4-7 the right one.
       V left[4], right[4];
       for (std::size_t j = 0; j < 4; ++j) {
-        left[j] = S::bitXor(x[exchangeBits12(j)], whitenIn[j]);
-        right[j] = S::bitXor(S::bitXor(x[exchangeBits12(j + 4)], whitenIn[j + 4]), left[j]);
+        left[j] = S::bitXor(x[exchangeBits12(j)], S::loadRepeated(whitenIn[j]));
+        right[j] = S::bitXor(S::bitXor(x[exchangeBits12(j + 4)], S::loadRepeated(whitenIn[j + 4])),
+                             left[j]);
       }
       for (std::size_t r = 0; r < n; r += 2) {
-        round(right, left, keys[2 * r], keys[2 * r + 1], one, lowTwo);
-        round(left, right, keys[2 * r + 2], keys[2 * r + 3], one, lowTwo);
+        round(right, left, key(2 * r), key(2 * r + 1), one, lowTwo);
+        round(left, right, key(2 * r + 2), key(2 * r + 3), one, lowTwo);
       }
       // The halves leave exchanged: (R, L ^ R), then the output whitening.
       for (std::size_t j = 0; j < 4; ++j) {
-        x[j] = S::bitXor(right[j], whitenOut[j]);
-        x[j + 4] = S::bitXor(S::bitXor(left[j], right[j]), whitenOut[j + 4]);
+        x[j] = S::bitXor(right[j], S::loadRepeated(whitenOut[j]));
+        x[j + 4] = S::bitXor(S::bitXor(left[j], right[j]), S::loadRepeated(whitenOut[j + 4]));
       }
       regroupBytes<S>(x);
       for (std::size_t r = 0; r < 8; ++r) S::store(target + exchangeBits12(r) * S::kBytes, x[r]);

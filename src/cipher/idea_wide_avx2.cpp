@@ -6,9 +6,9 @@ namespace qeb {
 
 static_assert(simd::IdeaWide<simd::Avx2>::kGroup == kIdeaGroupAvx2);
 
-void ideaWideAvx2(const std::uint16_t* schedule, const std::uint8_t* in, std::uint8_t* out,
+void ideaWideAvx2(const IdeaLanes& lanes, const std::uint8_t* in, std::uint8_t* out,
                   std::size_t groups) {
-  simd::IdeaWide<simd::Avx2>::run(schedule, in, out, groups);
+  simd::IdeaWide<simd::Avx2>::run(lanes, in, out, groups);
 }
 
 }  // namespace qeb

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "cipher/lanes.hpp"
 #include "cipher/transpose_wide.hpp"
 
 namespace qeb::simd {
@@ -13,38 +14,28 @@ template <class S>
 struct IdeaWide {
   using V = typename S::V;
   static constexpr std::size_t kGroup = S::kBytes / 2;  // blocks per group
-  static constexpr std::size_t kSubKeys = 52;
 
-  // A sub-key spread over a register, with what the multiplication needs
-  // for it: 1 - k, the product when the other factor is 0 (65536), and
-  // whether k itself is 0.
-  struct Key {
-    V k;
-    V oneMinusK;
-    bool isZero;
-  };
+  // The sub-keys are read from their prepared entries where used, never
+  // copied.
+  using Key = IdeaLanes::SubKey;
 
   // a (.) k modulo 65537 in every lane, 0 standing for 65536 on both sides.
   static V mul(V a, const Key& key, V zero, V one) {
     // 65536 * a = -a = 1 - a (mod 65537), also for a = 65536.
     if (key.isZero) return S::sub16(one, a);
-    const V lo = S::mulLow16(a, key.k);
-    const V hi = S::mulHigh16(a, key.k);
+    const V k = S::loadRepeated(key.k);
+    const V lo = S::mulLow16(a, k);
+    const V hi = S::mulHigh16(a, k);
     // lo - hi, plus 1 where lo < hi: the mask is all ones where lo >= hi.
     const V noBorrow = S::equal16(S::subSat16(hi, lo), zero);
     const V product = S::add16(S::add16(S::sub16(lo, hi), one), noBorrow);
     // a = 65536: the product above is 0, the true one 1 - k.
-    return S::bitOr(product, S::bitAnd(S::equal16(a, zero), key.oneMinusK));
+    return S::bitOr(product,
+                    S::bitAnd(S::equal16(a, zero), S::loadRepeated(key.oneMinusK)));
   }
 
-  static void run(const std::uint16_t* schedule, const std::uint8_t* in, std::uint8_t* out,
+  static void run(const IdeaLanes& keys, const std::uint8_t* in, std::uint8_t* out,
                   std::size_t groups) {
-    Key keys[kSubKeys];
-    for (std::size_t i = 0; i < kSubKeys; ++i) {
-      keys[i].k = S::set16(schedule[i]);
-      keys[i].oneMinusK = S::set16(static_cast<std::uint16_t>(1u - schedule[i]));
-      keys[i].isZero = schedule[i] == 0;
-    }
     const V zero = S::zero();
     const V one = S::set16(1);
 
@@ -55,9 +46,11 @@ struct IdeaWide {
     if (g < groups) runGroups<1>(keys, in + g * 8 * kGroup, out + g * 8 * kGroup, zero, one);
   }
 
+  // Kept inside the loop of run: as a call of its own, the registers it
+  // shares with run would go through memory.
   template <std::size_t kSide>
-  static void runGroups(const Key* keys, const std::uint8_t* source, std::uint8_t* target, V zero,
-                        V one) {
+  [[gnu::always_inline]] static inline void runGroups(const IdeaLanes& keys, const std::uint8_t* source, std::uint8_t* target,
+                        V zero, V one) {
     V x1[kSide], x2[kSide], x3[kSide], x4[kSide];
     for (std::size_t s = 0; s < kSide; ++s) {
       V x[4];
@@ -70,12 +63,12 @@ struct IdeaWide {
       x3[s] = x[2];
       x4[s] = x[3];
     }
-    const Key* k = keys;
+    const Key* k = keys.subKeys;
     for (std::size_t round = 0; round < 8; ++round, k += 6) {
       for (std::size_t s = 0; s < kSide; ++s) {
         x1[s] = mul(x1[s], k[0], zero, one);
-        x2[s] = S::add16(x2[s], k[1].k);
-        x3[s] = S::add16(x3[s], k[2].k);
+        x2[s] = S::add16(x2[s], S::loadRepeated(k[1].k));
+        x3[s] = S::add16(x3[s], S::loadRepeated(k[2].k));
         x4[s] = mul(x4[s], k[3], zero, one);
         V t = mul(S::bitXor(x1[s], x3[s]), k[4], zero, one);
         const V u = mul(S::add16(S::bitXor(x2[s], x4[s]), t), k[5], zero, one);
@@ -92,8 +85,8 @@ struct IdeaWide {
       // The output transformation undoes the last exchange.
       V x[4];
       x[0] = mul(x1[s], k[0], zero, one);
-      x[1] = S::add16(x3[s], k[1].k);
-      x[2] = S::add16(x2[s], k[2].k);
+      x[1] = S::add16(x3[s], S::loadRepeated(k[1].k));
+      x[2] = S::add16(x2[s], S::loadRepeated(k[2].k));
       x[3] = mul(x4[s], k[3], zero, one);
       regroupWords<S>(x);
       for (std::size_t r = 0; r < 4; ++r)

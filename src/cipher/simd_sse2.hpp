@@ -1,10 +1,13 @@
 #pragma once
-// The 128-bit register operations that the wide cipher forms are written
-// in, for the SSE2 instruction set. Included only by *_sse2.cpp files.
+// The register vocabulary of the many-block cipher forms (see
+// simd_portable.hpp for the list) in 128-bit SSE2 registers. Included only
+// by *_sse2.cpp files.
 #include <emmintrin.h>
 
 #include <cstddef>
 #include <cstdint>
+
+#include "cipher/lanes.hpp"
 
 namespace qeb::simd {
 
@@ -21,10 +24,19 @@ struct Sse2 {
   static V zero() { return _mm_setzero_si128(); }
   static V set8(std::uint8_t x) { return _mm_set1_epi8(static_cast<char>(x)); }
   static V set16(std::uint16_t x) { return _mm_set1_epi16(static_cast<short>(x)); }
+  static V set64(std::uint64_t x) { return _mm_set1_epi64x(static_cast<long long>(x)); }
+  // A prepared key entry, its first 16 bytes.
+  template <std::size_t N>
+    requires(N >= 16)
+  static V loadRepeated(const Repeated<N>& entry) {
+    return _mm_load_si128(static_cast<const __m128i*>(static_cast<const void*>(entry.bytes)));
+  }
 
   static V bitXor(V a, V b) { return _mm_xor_si128(a, b); }
   static V bitAnd(V a, V b) { return _mm_and_si128(a, b); }
   static V bitOr(V a, V b) { return _mm_or_si128(a, b); }
+  static V bitNot(V a) { return _mm_xor_si128(a, _mm_set1_epi32(-1)); }
+  static V andNot(V a, V b) { return _mm_andnot_si128(b, a); }  // a & ~b
 
   static V add8(V a, V b) { return _mm_add_epi8(a, b); }
   static V add16(V a, V b) { return _mm_add_epi16(a, b); }
@@ -36,6 +48,14 @@ struct Sse2 {
   template <int n>
   static V shiftRight16(V a) {
     return _mm_srli_epi16(a, n);
+  }
+  template <int n>
+  static V shiftLeft64(V a) {
+    return _mm_slli_epi64(a, n);
+  }
+  template <int n>
+  static V shiftRight64(V a) {
+    return _mm_srli_epi64(a, n);
   }
   // Exchanges the two bytes of every 16-bit lane.
   static V swapBytes16(V a) { return _mm_or_si128(_mm_slli_epi16(a, 8), _mm_srli_epi16(a, 8)); }

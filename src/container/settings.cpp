@@ -35,9 +35,6 @@ void setDefaults(Settings& s) {
 }
 
 void wipeKeyMaterial(Settings& s) {
-  secureWipeObject(s.desSchedule);
-  secureWipeObject(s.ideaSchedule);
-  secureWipeObject(s.fealSchedule);
   secureWipeObject(s.keyCheck);
   secureWipeObject(s.key);
 }

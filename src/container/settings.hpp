@@ -1,16 +1,12 @@
 #pragma once
 // The one record that steers a run: the user's choices, the values a
-// container header brings in per file, the key and its schedules. The
+// container header brings in per file, the key. The
 // driver owns it for the whole run and never resets it, so values taken
 // from one header stay in force until the next header replaces them.
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
-
-#include "cipher/des.hpp"
-#include "cipher/feal.hpp"
-#include "cipher/idea.hpp"
 
 namespace qeb {
 
@@ -57,9 +53,6 @@ struct Settings {
   std::int16_t sourceDisposal = 0;   // 0 keep, 1 delete, 2 wipe and delete (-s)
   int optionSet = 0;                 // configuration option line to apply (-eN, -dN); -1 none
   KeyTextCheck keyTextCheck = KeyTextCheck::sound;  // of the last -k text
-  DesSchedule desSchedule{};
-  IdeaSchedule ideaSchedule{};
-  FealSchedule fealSchedule{};
   std::array<std::uint8_t, 2> keyCheck{};
   std::array<std::uint8_t, kKeySize> key{};
   std::optional<std::string> outputSpec;  // -o: output drive, directory and name
@@ -76,7 +69,7 @@ struct Settings {
 // on, verbose, sources kept.
 void setDefaults(Settings& settings);
 
-// Zeros the key, its check value and the schedules.
+// Zeros the key and its check value.
 void wipeKeyMaterial(Settings& settings);
 
 }  // namespace qeb

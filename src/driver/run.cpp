@@ -422,20 +422,15 @@ Step listSteps(Run& run, FileState& f) {
   return kProceed;
 }
 
-void buildSchedules(Settings& s) {
-  const int direction = s.mode;
-  std::span<const std::uint8_t, 8> key8(s.key.data(), 8);
-  const auto mask = static_cast<unsigned>(s.cipherMask);
-  if (mask & kCipherFeal) fealKeySchedule(s.rounds, direction, key8, s.fealSchedule);
-  if (mask & kCipherDes) desKeySchedule(direction, key8, s.desSchedule);
-  if (mask & kCipherIdea) ideaKeySchedule(kIdeaRounds, direction, s.key, s.ideaSchedule);
-}
-
 Step passStep(Run& run, FileState& f) {
   Settings& s = run.settings;
+  // The file's own keys, wiped when the pass is over.
+  const CascadeKeys keys(s.key, s.rounds, static_cast<unsigned>(s.cipherMask),
+                         s.mode == kModeEncrypt ? CascadeDirection::encrypt
+                                                : CascadeDirection::decrypt);
   guardPartialOutput(f.outputPath);
   std::int64_t restored = 0;
-  PassResult result = cipherPass(s, f.inputPath, f.outputPath, run.chunk, &restored);
+  PassResult result = cipherPass(s, keys, f.inputPath, f.outputPath, run.chunk, &restored);
   releasePartialOutput();
   if (result == PassResult::done) return kProceed;
   if (result == PassResult::shortBody) {
@@ -502,7 +497,6 @@ Step treatFile(Run& run, const std::string& name) {
     return kProceed;
   }
 
-  buildSchedules(s);
   step = passStep(run, f);
   if (step.kind != Step::proceed) return step;
   rememberOutput(run.written, f.outputPath);

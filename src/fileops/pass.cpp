@@ -40,8 +40,8 @@ ChunkBuffer::~ChunkBuffer() {
   if (bytes) secureWipe(bytes.get(), kChunkBufferSize);
 }
 
-PassResult cipherPass(const Settings& s, const std::string& inputPath, const std::string& outputPath,
-                      ChunkBuffer& buffer, std::int64_t* restored) {
+PassResult cipherPass(const Settings& s, const CascadeKeys& keys, const std::string& inputPath,
+                      const std::string& outputPath, ChunkBuffer& buffer, std::int64_t* restored) {
   if (!buffer.bytes) {
     buffer.bytes.reset(new (std::nothrow) std::uint8_t[kChunkBufferSize]);
     if (!buffer.bytes) return PassResult::noBuffer;
@@ -66,9 +66,6 @@ PassResult cipherPass(const Settings& s, const std::string& inputPath, const std
   if (!encrypt && s.container && !in.seekTo(s.dataOffset)) return abandon(PassResult::readFailed);
   progress(verbose, encrypt ? " encrypting -->  " : " decrypting -->  ");
 
-  const Cascade cascade{static_cast<unsigned>(s.cipherMask & 7), s.rounds, &s.fealSchedule,
-                        &s.desSchedule, &s.ideaSchedule};
-  const CascadeDirection direction = encrypt ? CascadeDirection::encrypt : CascadeDirection::decrypt;
   std::uint8_t chainValue[kBlock] = {};
   std::int64_t chunksWritten = 0;
   std::int64_t bytesWritten = 0;
@@ -108,7 +105,7 @@ PassResult cipherPass(const Settings& s, const std::string& inputPath, const std
         }
       }
 
-      runCascade(cascade, direction, s.chainMode, chainValue, chunk, blocks);
+      runCascade(keys, s.chainMode, chainValue, chunk, blocks);
 
       std::size_t count = kBlock * blocks;
       if (!encrypt) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "cipher/cascade_keys.hpp"
 #include "container/settings.hpp"
 
 namespace qeb {
@@ -41,10 +42,11 @@ enum class PassResult {
                     // data; the output has been removed
 };
 
-// `restored`, when given, gets the number of bytes written to the output.
-PassResult cipherPass(const Settings& settings, const std::string& inputPath,
-                      const std::string& outputPath, ChunkBuffer& buffer,
-                      std::int64_t* restored = nullptr);
+// `keys` are the cascade's keys for the pass's direction; `restored`, when
+// given, gets the number of bytes written to the output.
+PassResult cipherPass(const Settings& settings, const CascadeKeys& keys,
+                      const std::string& inputPath, const std::string& outputPath,
+                      ChunkBuffer& buffer, std::int64_t* restored = nullptr);
 
 // Pseudo-random pad bytes from FEAL-32 keyed by two readings of the clock.
 void fillPadBytes(std::uint8_t* destination, std::size_t count);

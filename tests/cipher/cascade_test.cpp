@@ -1,9 +1,13 @@
 // The cascade over buffers: every cipher mask in ECB and CBC against a
 // block-by-block composition of the single-block operations, the chaining
-// value carried between calls, and chaining modes that leave data alone.
+// value carried between calls, chaining modes that leave data alone, and
+// the cascade's keys leaving nothing behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
+#include <new>
 #include <string>
 
 #include "cipher/cascade.hpp"
@@ -18,12 +22,12 @@ using Block = std::span<std::uint8_t, 8>;
 // Schedules of all three ciphers for one key, in both orders.
 struct Keys {
   int fealRounds;
+  Bytes key;
   FealSchedule fealEnc{}, fealDec{};
   DesSchedule desEnc, desDec;
   IdeaSchedule ideaEnc{}, ideaDec{};
 
-  Keys(int rounds, std::uint64_t seed) : fealRounds(rounds) {
-    const Bytes key = randomBytes(16, seed);
+  Keys(int rounds, std::uint64_t seed) : fealRounds(rounds), key(randomBytes(16, seed)) {
     const std::span<const std::uint8_t, 8> low(key.data(), 8);
     fealKeySchedule(rounds, 0, low, fealEnc);
     fealKeySchedule(rounds, 1, low, fealDec);
@@ -33,15 +37,8 @@ struct Keys {
     ideaKeySchedule(kIdeaRounds, 1, std::span<const std::uint8_t, 16>(key.data(), 16), ideaDec);
   }
 
-  Cascade cascade(unsigned mask, CascadeDirection direction) const {
-    const bool enc = direction == CascadeDirection::encrypt;
-    Cascade c;
-    c.mask = mask;
-    c.fealRounds = fealRounds;
-    c.feal = enc ? &fealEnc : &fealDec;
-    c.des = enc ? &desEnc : &desDec;
-    c.idea = enc ? &ideaEnc : &ideaDec;
-    return c;
+  CascadeKeys cascade(unsigned mask, CascadeDirection direction) const {
+    return CascadeKeys(std::span<const std::uint8_t, 16>(key.data(), 16), fealRounds, mask, direction);
   }
 
   // The cascade as one block cipher, built from the single-block operations.
@@ -102,30 +99,12 @@ TEST(Cascade, EveryMaskMatchesBlockByBlockComposition) {
           const Bytes expected =
               keys.blockByBlock(mask, direction, chainMode, input, expectedChain);
           Bytes data = input;
-          runCascade(keys.cascade(mask, direction), direction, chainMode, chain, data.data(),
+          runCascade(keys.cascade(mask, direction), chainMode, chain, data.data(),
                      blocks);
           ASSERT_EQ(toHex(data), toHex(expected));
           ASSERT_EQ(chain, expectedChain);
         }
       }
-    }
-  }
-}
-
-TEST(Cascade, DecryptionUndoesEncryption) {
-  for (unsigned mask = 1; mask <= 7; ++mask) {
-    const Keys keys(mask == 1 ? 64 : 8, 800 + mask);
-    for (int chainMode : {kChainEcb, kChainCbc}) {
-      const Bytes plain = randomBytes(8 * 300, 810 + mask);
-      Bytes data = plain;
-      Chain chain{};
-      runCascade(keys.cascade(mask, CascadeDirection::encrypt), CascadeDirection::encrypt,
-                 chainMode, chain, data.data(), 300);
-      EXPECT_NE(data, plain);
-      chain = {};
-      runCascade(keys.cascade(mask, CascadeDirection::decrypt), CascadeDirection::decrypt,
-                 chainMode, chain, data.data(), 300);
-      EXPECT_EQ(data, plain) << "mask " << mask << ", chain " << chainMode;
     }
   }
 }
@@ -139,16 +118,16 @@ TEST(Cascade, CbcChainCarriesAcrossCalls) {
   for (unsigned mask : {1u, 2u, 4u, 7u}) {
     for (CascadeDirection direction : kDirections) {
       const Bytes input = randomBytes(8 * kBlocks, 910 + mask);
-      const Cascade cascade = keys.cascade(mask, direction);
+      const CascadeKeys cascade = keys.cascade(mask, direction);
       Bytes whole = input;
       Chain wholeChain{};
-      runCascade(cascade, direction, kChainCbc, wholeChain, whole.data(), kBlocks);
+      runCascade(cascade, kChainCbc, wholeChain, whole.data(), kBlocks);
       for (const auto& split : splits) {
         Bytes parts = input;
         Chain chain{};
         std::size_t at = 0;
         for (std::size_t count : split) {
-          runCascade(cascade, direction, kChainCbc, chain, parts.data() + 8 * at, count);
+          runCascade(cascade, kChainCbc, chain, parts.data() + 8 * at, count);
           at += count;
         }
         EXPECT_EQ(parts, whole) << "mask " << mask << ", " << name(direction) << ", split at "
@@ -168,10 +147,32 @@ TEST(Cascade, OtherChainModesLeaveDataUnchanged) {
         Bytes data = input;
         Chain chain{9, 8, 7, 6, 5, 4, 3, 2};
         const Chain before = chain;
-        runCascade(keys.cascade(mask, direction), direction, chainMode, chain, data.data(), 65);
+        runCascade(keys.cascade(mask, direction), chainMode, chain, data.data(), 65);
         EXPECT_EQ(data, input) << "chain " << chainMode << ", mask " << mask;
         EXPECT_EQ(chain, before) << "chain " << chainMode << ", mask " << mask;
       }
+    }
+  }
+}
+
+// Every schedule and prepared form is zero once the record is gone, for
+// every mask. Built in zeroed storage of the test's own, so that the bytes
+// can be read after the record's end.
+TEST(CascadeKeys, NothingOfTheKeysOutlivesTheRecord) {
+  const Bytes key = randomBytes(16, 990);
+  for (unsigned mask = 1; mask <= 7; ++mask) {
+    for (CascadeDirection direction : kDirections) {
+      alignas(CascadeKeys) std::byte storage[sizeof(CascadeKeys)]{};
+      auto* keys = new (storage) CascadeKeys(std::span<const std::uint8_t, 16>(key.data(), 16), 8,
+                                             mask, direction);
+      constexpr std::size_t kSecrets = offsetof(CascadeKeys, fealSchedule);
+      auto nonZero = [&] {
+        return static_cast<std::size_t>(std::count_if(storage + kSecrets, storage + sizeof storage,
+                                                      [](std::byte b) { return b != std::byte{0}; }));
+      };
+      EXPECT_GT(nonZero(), 100u) << "the keys were not built, mask " << mask;
+      keys->~CascadeKeys();
+      EXPECT_EQ(nonZero(), 0u) << "mask " << mask << ", " << name(direction);
     }
   }
 }

@@ -122,23 +122,6 @@ TEST(DesKeySchedule, LeavesTheCallersKeyUnchanged) {
   }
 }
 
-TEST(DesBlock, DecryptionScheduleUndoesEncryption) {
-  constexpr std::size_t kKeys = 300;
-  const Bytes keys = randomBytes(8 * kKeys, 71);
-  const Bytes plain = randomBytes(8 * kKeys, 72);
-  constexpr int kDecryptionDirections[] = {1, 2, -1};  // any non-zero value
-  for (std::size_t i = 0; i < kKeys; ++i) {
-    DesSchedule enc, dec;
-    desKeySchedule(0, keyAt(keys, i), enc);
-    desKeySchedule(kDecryptionDirections[i % 3], keyAt(keys, i), dec);
-    Bytes block(plain.begin() + static_cast<long>(8 * i), plain.begin() + static_cast<long>(8 * i + 8));
-    desBlock(std::span<std::uint8_t, 8>(block.data(), 8), enc);
-    EXPECT_NE(toHex(block), toHex(plain.data() + 8 * i, 8));
-    desBlock(std::span<std::uint8_t, 8>(block.data(), 8), dec);
-    ASSERT_EQ(toHex(block), toHex(plain.data() + 8 * i, 8)) << "key " << toHex(keys.data() + 8 * i, 8);
-  }
-}
-
 TEST(DesReference, KeyScheduleMatches) {
   constexpr std::size_t kKeys = 300;
   const Bytes keys = randomBytes(8 * kKeys, 81);

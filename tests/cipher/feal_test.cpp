@@ -44,22 +44,6 @@ TEST_P(FealRoundCount, ScheduleWritesExactlyTwoNPlusSixteenBytes) {
   }
 }
 
-TEST_P(FealRoundCount, DecryptionScheduleUndoesEncryption) {
-  constexpr std::size_t kKeys = 16;
-  const Bytes keys = randomBytes(8 * kKeys, 100 + static_cast<std::uint64_t>(n()));
-  const Bytes plain = randomBytes(8 * kKeys, 200 + static_cast<std::uint64_t>(n()));
-  for (std::size_t i = 0; i < kKeys; ++i) {
-    FealSchedule enc{}, dec{};
-    fealKeySchedule(n(), 0, keyAt(keys, i), enc);
-    fealKeySchedule(n(), 1, keyAt(keys, i), dec);
-    Bytes block(plain.begin() + static_cast<long>(8 * i), plain.begin() + static_cast<long>(8 * i + 8));
-    fealBlock(n(), blockAt(block, 0), enc);
-    EXPECT_NE(toHex(block), toHex(plain.data() + 8 * i, 8));
-    fealBlock(n(), blockAt(block, 0), dec);
-    ASSERT_EQ(toHex(block), toHex(plain.data() + 8 * i, 8)) << "key " << toHex(keys.data() + 8 * i, 8);
-  }
-}
-
 TEST_P(FealRoundCount, MatchesReferenceForm) {
   constexpr std::size_t kKeys = 16;
   const Bytes keys = randomBytes(8 * kKeys, 300 + static_cast<std::uint64_t>(n()));

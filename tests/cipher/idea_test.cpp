@@ -102,26 +102,6 @@ TEST(IdeaKeySchedule, WritesSixRPlusFourSubKeys) {
   }
 }
 
-TEST(IdeaBlock, DecryptionScheduleUndoesEncryption) {
-  constexpr std::size_t kKeys = 300;
-  const Bytes keys = randomBytes(16 * kKeys, 141);
-  const Bytes plain = randomBytes(8 * kKeys, 142);
-  constexpr int kDecryptionDirections[] = {1, 2, -1};  // any non-zero value
-  for (std::size_t i = 0; i < kKeys; ++i) {
-    const int rounds = i < 200 ? kIdeaRounds : static_cast<int>(i % 8) + 1;
-    IdeaSchedule enc{}, dec{};
-    ideaKeySchedule(rounds, 0, keyAt(keys, i), enc);
-    ideaKeySchedule(rounds, kDecryptionDirections[i % 3], keyAt(keys, i), dec);
-    std::array<std::uint8_t, 8> block;
-    std::copy_n(plain.begin() + static_cast<long>(8 * i), 8, block.begin());
-    ideaBlock(rounds, block, enc);
-    EXPECT_NE(toHex(block.data(), 8), toHex(plain.data() + 8 * i, 8));
-    ideaBlock(rounds, block, dec);
-    ASSERT_EQ(toHex(block.data(), 8), toHex(plain.data() + 8 * i, 8))
-        << "R " << rounds << ", key " << toHex(keys.data() + 16 * i, 16);
-  }
-}
-
 TEST(IdeaReference, ScheduleAndBlockMatchForEveryRoundCount) {
   constexpr std::size_t kKeys = 40;
   for (int rounds = 1; rounds <= kIdeaRounds; ++rounds) {

@@ -1,12 +1,16 @@
 // Every dispatch path of the many-block cipher forms against the
-// step-by-step reference forms: FEAL-N for every round count, DES, IDEA with
-// sub-keys and words of 0 (standing for 65536), the published vectors,
-// buffers of many lengths in and out of place, and the cascade in ECB and
-// CBC with the chaining value carried from call to call. A path that the
-// processor lacks is skipped.
+// step-by-step reference forms: FEAL-N for every round count, DES (also on
+// round keys no key schedule makes), IDEA with sub-keys and words of 0
+// (standing for 65536), buffers of many lengths in and out of place and
+// misaligned, and the cascade in ECB and CBC with the chaining value
+// carried from call to call; then decryption undoing encryption for every
+// form, one table for all. A path that the processor lacks is skipped.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,6 +45,23 @@ class CipherPathTest : public ::testing::TestWithParam<CipherPath> {
   CipherPath path() const { return GetParam(); }
 };
 
+// A key of 8 or 16 bytes as the cascade takes it, a shorter one completed
+// with zeros.
+std::array<std::uint8_t, 16> fullKey(const Bytes& key) {
+  std::array<std::uint8_t, 16> full{};
+  std::copy_n(key.begin(), std::min<std::size_t>(key.size(), full.size()), full.begin());
+  return full;
+}
+
+CascadeDirection directionOf(int direction) {
+  return direction == 0 ? CascadeDirection::encrypt : CascadeDirection::decrypt;
+}
+
+// The cascade's keys for one direction (0 encryption, 1 decryption).
+CascadeKeys keysFor(const Bytes& key, int rounds, unsigned mask, int direction) {
+  return CascadeKeys(fullKey(key), rounds, mask, directionOf(direction));
+}
+
 Bytes referenceFeal(int rounds, const std::uint8_t* schedule, Bytes data) {
   for (std::size_t i = 0; i < data.size(); i += 8) referenceFealBlock(rounds, data.data() + i, schedule);
   return data;
@@ -73,8 +94,7 @@ TEST_P(CipherPathTest, FealEveryRoundCountBothDirectionsEveryLength) {
     for (int direction : {0, 1}) {
       std::uint8_t reference[2 * kFealMaxRounds + 16];
       referenceFealKeySchedule(rounds, direction, key.data(), reference);
-      FealSchedule schedule{};
-      fealKeySchedule(rounds, direction, std::span<const std::uint8_t, 8>(key.data(), 8), schedule);
+      const CascadeKeys keys = keysFor(key, rounds, kCipherFeal, direction);
       for (std::size_t blocks : kLengths) {
         // Every length for FEAL-8 and FEAL-32, a few for the others.
         if (rounds != 8 && rounds != 32 && blocks != 33 && blocks != 65) continue;
@@ -83,27 +103,10 @@ TEST_P(CipherPathTest, FealEveryRoundCountBothDirectionsEveryLength) {
         const Bytes input = randomBytes(8 * blocks, 2000 + blocks + static_cast<std::uint64_t>(rounds));
         expectBothPlacements(input, referenceFeal(rounds, reference, input),
                              [&](const std::uint8_t* in, std::uint8_t* out) {
-                               fealBlocksOn(path(), rounds, schedule, in, out, blocks);
+                               fealBlocksOn(path(), keys, in, out, blocks);
                              });
       }
     }
-  }
-}
-
-TEST_P(CipherPathTest, FealDecryptionUndoesEncryptionForEveryRoundCount) {
-  for (int rounds = kFealMinRounds; rounds <= kFealMaxRounds; rounds += 2) {
-    SCOPED_TRACE("rounds " + std::to_string(rounds));
-    const Bytes key = randomBytes(8, 3000 + static_cast<std::uint64_t>(rounds));
-    const std::span<const std::uint8_t, 8> k(key.data(), 8);
-    FealSchedule enc{}, dec{};
-    fealKeySchedule(rounds, 0, k, enc);
-    fealKeySchedule(rounds, 1, k, dec);
-    const Bytes plain = randomBytes(8 * 97, 3100 + static_cast<std::uint64_t>(rounds));
-    Bytes data = plain;
-    fealBlocksOn(path(), rounds, enc, data.data(), data.data(), 97);
-    EXPECT_NE(data, plain);
-    fealBlocksOn(path(), rounds, dec, data.data(), data.data(), 97);
-    EXPECT_EQ(toHex(data), toHex(plain));
   }
 }
 
@@ -113,9 +116,9 @@ TEST_P(CipherPathTest, DesBothDirectionsEveryLength) {
   for (std::size_t n : {127u, 128u, 129u, 255u, 256u, 257u, 511u, 513u}) lengths.push_back(n);
   for (const Bytes& key : {randomBytes(8, 9001), Bytes(8, 0), Bytes(8, 0xFF)}) {
     for (int direction : {0, 1}) {
-      DesSchedule reference, schedule;
+      DesSchedule reference;
       referenceDesKeySchedule(direction, key.data(), reference);
-      desKeySchedule(direction, std::span<const std::uint8_t, 8>(key.data(), 8), schedule);
+      const CascadeKeys keys = keysFor(key, 8, kCipherDes, direction);
       for (std::size_t blocks : lengths) {
         SCOPED_TRACE("key " + toHex(key) + ", direction " + std::to_string(direction) +
                      ", blocks " + std::to_string(blocks));
@@ -123,10 +126,101 @@ TEST_P(CipherPathTest, DesBothDirectionsEveryLength) {
         Bytes expected = input;
         for (std::size_t i = 0; i < expected.size(); i += 8)
           referenceDesBlock(expected.data() + i, reference);
-        Bytes data = input;
-        desBlocksOn(path(), schedule, data.data(), blocks);
-        ASSERT_EQ(toHex(data), toHex(expected));
+        expectBothPlacements(input, expected, [&](const std::uint8_t* in, std::uint8_t* out) {
+          desBlocksOn(path(), keys, in, out, blocks);
+        });
+        if (::testing::Test::HasFailure()) return;
       }
+    }
+  }
+}
+
+TEST_P(CipherPathTest, DesMatchesTheReferenceOnAnyRoundKeys) {
+  // Random round-key words reach every sub-key bit position on its own,
+  // independently of the key schedule: the sliced and table-driven forms
+  // are prepared from them as from a schedule.
+  constexpr std::size_t kSchedules = 6;
+  const Bytes words = randomBytes(kSchedules * 16 * 2 * 3, 501);
+  constexpr std::size_t kBlocks = 256 + 5;
+  for (std::size_t k = 0; k < kSchedules; ++k) {
+    CascadeKeys keys = keysFor(Bytes(8, 0), 8, kCipherDes, 0);
+    for (std::size_t r = 0; r < 16; ++r)
+      for (std::size_t w = 0; w < 2; ++w) {
+        const std::uint8_t* p = words.data() + ((k * 16 + r) * 2 + w) * 3;
+        keys.desSchedule.roundKeys[r][w] =
+            (std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2];
+      }
+    desPrepareRounds(keys.desSchedule, keys.desRounds);
+    prepareDesSlices(keys.desSchedule, keys.desSlices);
+    const Bytes input = randomBytes(8 * kBlocks, 600 + k);
+    Bytes expected = input;
+    for (std::size_t i = 0; i < kBlocks; ++i)
+      referenceDesBlock(expected.data() + 8 * i, keys.desSchedule);
+    SCOPED_TRACE("round keys " + std::to_string(k));
+    expectBothPlacements(input, expected, [&](const std::uint8_t* in, std::uint8_t* out) {
+      desBlocksOn(path(), keys, in, out, kBlocks);
+    });
+  }
+}
+
+// A buffer with guard bytes on both sides, the blocks starting
+// `misalignment` bytes past an aligned start, so that overruns and
+// misaligned loads show.
+struct Guarded {
+  static constexpr std::size_t kGuard = 64;
+  static constexpr std::uint8_t kFill = 0xA5;
+  Bytes storage;
+  std::size_t offset;
+  std::size_t size;
+
+  Guarded(const Bytes& content, std::size_t misalignment)
+      : storage(2 * kGuard + misalignment + content.size(), kFill),
+        offset(kGuard + misalignment),
+        size(content.size()) {
+    std::copy(content.begin(), content.end(), storage.begin() + static_cast<long>(offset));
+  }
+  std::uint8_t* data() { return storage.data() + offset; }
+  Bytes content() const {
+    return Bytes(storage.begin() + static_cast<long>(offset),
+                 storage.begin() + static_cast<long>(offset + size));
+  }
+  bool guardsIntact() const {
+    for (std::size_t i = 0; i < offset; ++i)
+      if (storage[i] != kFill) return false;
+    for (std::size_t i = offset + size; i < storage.size(); ++i)
+      if (storage[i] != kFill) return false;
+    return true;
+  }
+};
+
+TEST_P(CipherPathTest, UnalignedBuffersGiveTheSameBytes) {
+  constexpr std::size_t kBlocks = 2 * 256 + 1;
+  const Bytes key = randomBytes(16, 701);
+  const Bytes input = randomBytes(8 * kBlocks, 702);
+  using Form = void (*)(CipherPath, const CascadeKeys&, const std::uint8_t*, std::uint8_t*,
+                        std::size_t);
+  const struct {
+    const char* name;
+    unsigned mask;
+    Form form;
+  } forms[] = {{"FEAL-N", kCipherFeal, fealBlocksOn},
+               {"DES", kCipherDes, desBlocksOn},
+               {"IDEA", kCipherIdea, ideaBlocksOn}};
+  for (const auto& f : forms) {
+    const CascadeKeys keys = keysFor(key, 8, f.mask, 0);
+    Bytes expected = input;
+    for (std::size_t i = 0; i < kBlocks; ++i) {
+      const std::span<std::uint8_t, 8> block(expected.data() + 8 * i, 8);
+      if (f.mask == kCipherFeal) fealBlock(8, block, keys.fealSchedule);
+      if (f.mask == kCipherDes) desBlock(block, keys.desSchedule);
+      if (f.mask == kCipherIdea) ideaBlock(kIdeaRounds, block, keys.ideaSchedule);
+    }
+    for (std::size_t misalignment = 1; misalignment < 32; misalignment += 3) {
+      Guarded buffer(input, misalignment);
+      f.form(path(), keys, buffer.data(), buffer.data(), kBlocks);
+      EXPECT_EQ(toHex(buffer.content()), toHex(expected))
+          << f.name << ", misalignment " << misalignment;
+      EXPECT_TRUE(buffer.guardsIntact()) << f.name << ": bytes outside the blocks changed";
     }
   }
 }
@@ -168,121 +262,38 @@ TEST_P(CipherPathTest, IdeaBothDirectionsEveryLengthWithZeroFactors) {
     for (int direction : {0, 1}) {
       std::uint16_t reference[52];
       referenceIdeaKeySchedule(kIdeaRounds, direction, c.key.data(), reference);
-      IdeaSchedule schedule{};
-      ideaKeySchedule(kIdeaRounds, direction, std::span<const std::uint8_t, 16>(c.key.data(), 16),
-                      schedule);
+      const CascadeKeys keys = keysFor(c.key, 8, kCipherIdea, direction);
       for (std::size_t blocks : kLengths) {
         SCOPED_TRACE(std::string(c.name) + ", direction " + std::to_string(direction) +
                      ", blocks " + std::to_string(blocks));
         const Bytes input = ideaInput(c, blocks, 5000 + blocks);
         expectBothPlacements(input, referenceIdea(reference, input),
                              [&](const std::uint8_t* in, std::uint8_t* out) {
-                               ideaBlocksOn(path(), schedule, in, out, blocks);
+                               ideaBlocksOn(path(), keys, in, out, blocks);
                              });
       }
     }
   }
 }
 
-TEST_P(CipherPathTest, IdeaDecryptionUndoesEncryption) {
-  for (const IdeaCase& c : ideaCases()) {
-    SCOPED_TRACE(c.name);
-    const std::span<const std::uint8_t, 16> k(c.key.data(), 16);
-    IdeaSchedule enc{}, dec{};
-    ideaKeySchedule(kIdeaRounds, 0, k, enc);
-    ideaKeySchedule(kIdeaRounds, 1, k, dec);
-    const Bytes plain = ideaInput(c, 161, 6000);
-    Bytes data = plain;
-    ideaBlocksOn(path(), enc, data.data(), data.data(), 161);
-    EXPECT_NE(data, plain);
-    ideaBlocksOn(path(), dec, data.data(), data.data(), 161);
-    EXPECT_EQ(toHex(data), toHex(plain));
-  }
-}
-
-// The published vectors, as many copies of the vector block as make whole
-// groups and a tail, through the cascade with only that cipher selected.
-TEST_P(CipherPathTest, PublishedVectorsInEveryBlockOfABuffer) {
-  for (const char* file : {"feal.vec", "des.vec", "idea.vec"}) {
-    for (const VectorGroup& group : readVectorFile(std::string(QEB_TEST_DATA_DIR) + "/" + file)) {
-      if (!group.has("In") || !group.has("Out") || !group.has("Key")) continue;
-      SCOPED_TRACE(std::string(file) + " group at line " + std::to_string(group.line));
-      const Bytes key = fromHex(group.at("Key"));
-      const Bytes in = fromHex(group.at("In"));
-      const Bytes out = fromHex(group.at("Out"));
-      ASSERT_EQ(in.size(), 8u);
-      ASSERT_EQ(out.size(), 8u);
-      FealSchedule feal[2]{};
-      DesSchedule des[2];
-      IdeaSchedule idea[2]{};
-      Cascade cascade[2];
-      for (int d : {0, 1}) {
-        cascade[d].fealRounds = group.has("Rounds") ? std::stoi(group.at("Rounds")) : 8;
-        if (std::string(file) == "feal.vec") {
-          fealKeySchedule(cascade[d].fealRounds, d, std::span<const std::uint8_t, 8>(key.data(), 8),
-                          feal[d]);
-          cascade[d].mask = kCipherFeal;
-        } else if (std::string(file) == "des.vec") {
-          desKeySchedule(d, std::span<const std::uint8_t, 8>(key.data(), 8), des[d]);
-          cascade[d].mask = kCipherDes;
-        } else {
-          ASSERT_EQ(key.size(), 16u);
-          ideaKeySchedule(kIdeaRounds, d, std::span<const std::uint8_t, 16>(key.data(), 16), idea[d]);
-          cascade[d].mask = kCipherIdea;
-        }
-        cascade[d].feal = &feal[d];
-        cascade[d].des = &des[d];
-        cascade[d].idea = &idea[d];
-      }
-      constexpr std::size_t kCopies = 2 * 32 + 5;
-      Bytes data, expected;
-      for (std::size_t i = 0; i < kCopies; ++i) {
-        data.insert(data.end(), in.begin(), in.end());
-        expected.insert(expected.end(), out.begin(), out.end());
-      }
-      Chain chain{};
-      runCascade(cascade[0], CascadeDirection::encrypt, kChainEcb, chain, data.data(), kCopies);
-      EXPECT_EQ(toHex(data), toHex(expected));
-      runCascade(cascade[1], CascadeDirection::decrypt, kChainEcb, chain, data.data(), kCopies);
-      Bytes plain;
-      for (std::size_t i = 0; i < kCopies; ++i) plain.insert(plain.end(), in.begin(), in.end());
-      EXPECT_EQ(toHex(data), toHex(plain));
-    }
-  }
-}
-
 // All three ciphers keyed alike, the reference forms beside them.
-struct CascadeKeys {
+struct AllKeys {
   int rounds;
   Bytes key;
-  FealSchedule feal[2]{};
-  DesSchedule des[2];
-  IdeaSchedule idea[2]{};
   std::uint8_t refFeal[2][2 * kFealMaxRounds + 16];
   std::uint16_t refIdea[2][52];
   DesSchedule refDes[2];
 
-  CascadeKeys(int r, std::uint64_t seed) : rounds(r), key(randomBytes(16, seed)) {
-    const std::span<const std::uint8_t, 8> low(key.data(), 8);
+  AllKeys(int r, std::uint64_t seed) : rounds(r), key(randomBytes(16, seed)) {
     for (int d : {0, 1}) {
-      fealKeySchedule(rounds, d, low, feal[d]);
-      desKeySchedule(d, low, des[d]);
-      ideaKeySchedule(kIdeaRounds, d, std::span<const std::uint8_t, 16>(key.data(), 16), idea[d]);
       referenceFealKeySchedule(rounds, d, key.data(), refFeal[d]);
       referenceIdeaKeySchedule(kIdeaRounds, d, key.data(), refIdea[d]);
       referenceDesKeySchedule(d, key.data(), refDes[d]);
     }
   }
 
-  Cascade cascade(unsigned mask, CascadeDirection direction) const {
-    const int d = direction == CascadeDirection::encrypt ? 0 : 1;
-    Cascade c;
-    c.mask = mask;
-    c.fealRounds = rounds;
-    c.feal = &feal[d];
-    c.des = &des[d];
-    c.idea = &idea[d];
-    return c;
+  CascadeKeys cascade(unsigned mask, CascadeDirection direction) const {
+    return keysFor(key, rounds, mask, direction == CascadeDirection::encrypt ? 0 : 1);
   }
 
   void referenceBlock(unsigned mask, CascadeDirection direction, std::uint8_t* block) const {
@@ -332,7 +343,7 @@ const std::vector<std::vector<std::size_t>> kCallSplits = {
 
 TEST_P(CipherPathTest, CascadeEveryMaskAndChainingAgainstReference) {
   for (unsigned mask = 1; mask <= 7; ++mask) {
-    const CascadeKeys keys(mask == 5 ? 32 : 8, 7000 + mask);
+    const AllKeys keys(mask == 5 ? 32 : 8, 7000 + mask);
     for (int chainMode : {kChainEcb, kChainCbc}) {
       for (CascadeDirection direction : {CascadeDirection::encrypt, CascadeDirection::decrypt}) {
         for (const auto& split : kCallSplits) {
@@ -351,9 +362,9 @@ TEST_P(CipherPathTest, CascadeEveryMaskAndChainingAgainstReference) {
           const Bytes expected = keys.reference(mask, direction, chainMode, input, expectedChain);
           Bytes data = input;
           std::size_t at = 0;
+          const CascadeKeys cascade = keys.cascade(mask, direction);
           for (std::size_t n : split) {
-            runCascade(keys.cascade(mask, direction), direction, chainMode, chain,
-                       data.data() + 8 * at, n);
+            runCascade(cascade, chainMode, chain, data.data() + 8 * at, n);
             at += n;
           }
           ASSERT_EQ(toHex(data), toHex(expected));
@@ -363,6 +374,131 @@ TEST_P(CipherPathTest, CascadeEveryMaskAndChainingAgainstReference) {
     }
   }
 }
+
+// Decryption undoes encryption, for every form in one table: each case
+// enciphers a buffer in place, which must change every block, and
+// deciphers it, which must give the plaintext back.
+struct RoundTrip {
+  std::string name;
+  Bytes plain;
+  std::function<void(Bytes&)> encrypt, decrypt;
+};
+
+void expectRoundTrips(const std::vector<RoundTrip>& cases) {
+  for (const RoundTrip& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes data = c.plain;
+    c.encrypt(data);
+    std::size_t unchanged = 0;
+    for (std::size_t b = 0; b < data.size(); b += 8)
+      if (std::equal(data.begin() + static_cast<long>(b), data.begin() + static_cast<long>(b + 8),
+                     c.plain.begin() + static_cast<long>(b)))
+        ++unchanged;
+    EXPECT_EQ(unchanged, 0u) << "blocks left as they were";
+    c.decrypt(data);
+    EXPECT_EQ(toHex(data), toHex(c.plain));
+  }
+}
+
+// Any non-zero direction asks for decryption order.
+constexpr int kDecryptionDirections[] = {1, 2, -1};
+
+// The single-block operations under schedules of their own: FEAL-N for
+// every round count, DES, IDEA for every round count 1 to 8.
+std::vector<RoundTrip> singleBlockTrips() {
+  std::vector<RoundTrip> cases;
+  for (int n = kFealMinRounds; n <= kFealMaxRounds; n += 2) {
+    for (std::size_t i = 0; i < 16; ++i) {
+      const Bytes key = randomBytes(8, 100 + 16 * static_cast<std::uint64_t>(n) + i);
+      FealSchedule enc{}, dec{};
+      fealKeySchedule(n, 0, std::span<const std::uint8_t, 8>(key.data(), 8), enc);
+      fealKeySchedule(n, 1, std::span<const std::uint8_t, 8>(key.data(), 8), dec);
+      auto run = [n](const FealSchedule& s) {
+        return [n, s](Bytes& d) { fealBlock(n, std::span<std::uint8_t, 8>(d.data(), 8), s); };
+      };
+      cases.push_back({"FEAL-" + std::to_string(n) + " block, key " + toHex(key),
+                       randomBytes(8, 200 + 16 * static_cast<std::uint64_t>(n) + i), run(enc), run(dec)});
+    }
+  }
+  for (std::size_t i = 0; i < 300; ++i) {
+    const Bytes key = randomBytes(8, 71000 + i);
+    DesSchedule enc, dec;
+    desKeySchedule(0, std::span<const std::uint8_t, 8>(key.data(), 8), enc);
+    desKeySchedule(kDecryptionDirections[i % 3], std::span<const std::uint8_t, 8>(key.data(), 8), dec);
+    auto run = [](const DesSchedule& s) {
+      return [s](Bytes& d) { desBlock(std::span<std::uint8_t, 8>(d.data(), 8), s); };
+    };
+    cases.push_back({"DES block, key " + toHex(key), randomBytes(8, 72000 + i), run(enc), run(dec)});
+  }
+  for (std::size_t i = 0; i < 300; ++i) {
+    const Bytes key = randomBytes(16, 141000 + i);
+    const int rounds = i < 200 ? kIdeaRounds : static_cast<int>(i % 8) + 1;
+    IdeaSchedule enc{}, dec{};
+    ideaKeySchedule(rounds, 0, std::span<const std::uint8_t, 16>(key.data(), 16), enc);
+    ideaKeySchedule(rounds, kDecryptionDirections[i % 3],
+                    std::span<const std::uint8_t, 16>(key.data(), 16), dec);
+    auto run = [rounds](const IdeaSchedule& s) {
+      return [rounds, s](Bytes& d) { ideaBlock(rounds, std::span<std::uint8_t, 8>(d.data(), 8), s); };
+    };
+    cases.push_back({"IDEA-" + std::to_string(rounds) + " block, key " + toHex(key),
+                     randomBytes(8, 142000 + i), run(enc), run(dec)});
+  }
+  return cases;
+}
+
+TEST(RoundTrip, SingleBlockForms) { expectRoundTrips(singleBlockTrips()); }
+
+using Form = void (*)(CipherPath, const CascadeKeys&, const std::uint8_t*, std::uint8_t*,
+                      std::size_t);
+
+// A many-block form on `path` under the keys of both directions.
+RoundTrip formTrip(std::string name, CipherPath path, Form form, const Bytes& key, int rounds,
+                   unsigned mask, Bytes plain) {
+  auto enc = std::make_shared<const CascadeKeys>(fullKey(key), rounds, mask, CascadeDirection::encrypt);
+  auto dec = std::make_shared<const CascadeKeys>(fullKey(key), rounds, mask, CascadeDirection::decrypt);
+  auto run = [path, form](std::shared_ptr<const CascadeKeys> keys) {
+    return [path, form, keys](Bytes& d) { form(path, *keys, d.data(), d.data(), d.size() / 8); };
+  };
+  return {std::move(name), std::move(plain), run(enc), run(dec)};
+}
+
+// The many-block forms of the path and the cascade over every mask, ECB
+// and CBC.
+std::vector<RoundTrip> pathTrips(CipherPath path) {
+  std::vector<RoundTrip> cases;
+  for (int n = kFealMinRounds; n <= kFealMaxRounds; n += 2)
+    cases.push_back(formTrip("FEAL-" + std::to_string(n), path, fealBlocksOn,
+                             randomBytes(8, 3000 + static_cast<std::uint64_t>(n)), n, kCipherFeal,
+                             randomBytes(8 * 97, 3100 + static_cast<std::uint64_t>(n))));
+  // Three whole groups of the widest path and a tail.
+  for (std::size_t i = 0; i < 8; ++i)
+    cases.push_back(formTrip("DES, key " + std::to_string(i), path, desBlocksOn,
+                             randomBytes(8, 801 + i), 8, kCipherDes,
+                             randomBytes(8 * (3 * 256 + 7), 900 + i)));
+  for (const IdeaCase& c : ideaCases())
+    cases.push_back(formTrip(std::string("IDEA, ") + c.name, path, ideaBlocksOn, c.key, 8,
+                             kCipherIdea, ideaInput(c, 161, 6000)));
+  for (unsigned mask = 1; mask <= 7; ++mask) {
+    for (int chainMode : {kChainEcb, kChainCbc}) {
+      const Bytes key = randomBytes(16, 800 + mask);
+      auto enc = std::make_shared<const CascadeKeys>(fullKey(key), mask == 1 ? 64 : 8, mask,
+                                                     CascadeDirection::encrypt);
+      auto dec = std::make_shared<const CascadeKeys>(fullKey(key), mask == 1 ? 64 : 8, mask,
+                                                     CascadeDirection::decrypt);
+      auto run = [chainMode](std::shared_ptr<const CascadeKeys> keys) {
+        return [chainMode, keys](Bytes& d) {
+          Chain chain{};
+          runCascade(*keys, chainMode, chain, d.data(), d.size() / 8);
+        };
+      };
+      cases.push_back({"cascade, mask " + std::to_string(mask) + ", chain " + std::to_string(chainMode),
+                       randomBytes(8 * 300, 810 + mask), run(enc), run(dec)});
+    }
+  }
+  return cases;
+}
+
+TEST_P(CipherPathTest, DecryptionUndoesEncryption) { expectRoundTrips(pathTrips(path())); }
 
 std::string pathTestName(const ::testing::TestParamInfo<CipherPath>& info) {
   return cipherPathName(info.param);

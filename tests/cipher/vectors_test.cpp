@@ -1,14 +1,18 @@
 // The published vectors of the three ciphers, read from tests/data/*.vec
-// by one harness: for every group, encryption, decryption, use in place,
-// the sub-keys where given, and the buffer operations (the cipher's own
-// and the cascade with only that cipher selected) against block by block.
+// by one harness and run on every cipher path: for every group,
+// encryption, decryption, use in place, the sub-keys where given, and the
+// buffer operations (the cipher's own, the path's many-block form in place
+// and into another buffer, and the cascade with only that cipher selected)
+// against block by block. A path the processor lacks is skipped.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <memory>
 #include <string>
+#include <tuple>
 
 #include "cipher/cascade.hpp"
+#include "cipher/path_blocks.hpp"
 #include "cipher/vector_file.hpp"
 #include "support/files.hpp"
 
@@ -27,18 +31,34 @@ Bytes fieldBytes(const VectorGroup& group, const std::string& name, std::size_t 
 // One cipher keyed from a group, in both directions.
 class CipherUnderTest {
  public:
+  CipherUnderTest(const Bytes& key, int rounds, unsigned mask) : rounds_(rounds), mask_(mask) {
+    std::copy(key.begin(), key.end(), key_.begin());
+  }
   virtual ~CipherUnderTest() = default;
   virtual Bytes encryptionSubKeys() const = 0;  // each sub-key first byte first
   virtual void encrypt(std::uint8_t* block) const = 0;
   virtual void decrypt(std::uint8_t* block) const = 0;
   virtual void encryptBlocks(std::uint8_t* data, std::size_t count) const = 0;
   virtual void decryptBlocks(std::uint8_t* data, std::size_t count) const = 0;
-  virtual Cascade cascade(CascadeDirection direction) const = 0;
+  // The path's many-block form.
+  virtual void blocksOn(CipherPath path, const CascadeKeys& keys, const std::uint8_t* in,
+                        std::uint8_t* out, std::size_t count) const = 0;
+  // The cascade's keys with only this cipher selected, by their one builder.
+  CascadeKeys cascade(CascadeDirection direction) const {
+    return CascadeKeys(key_, rounds_, mask_, direction);
+  }
+
+ private:
+  std::array<std::uint8_t, 16> key_{};
+  int rounds_;
+  unsigned mask_;
 };
 
 class FealUnderTest : public CipherUnderTest {
  public:
-  explicit FealUnderTest(const VectorGroup& group) : rounds_(std::stoi(group.at("Rounds"))) {
+  explicit FealUnderTest(const VectorGroup& group)
+      : CipherUnderTest(fieldBytes(group, "Key", 8), std::stoi(group.at("Rounds")), kCipherFeal),
+        rounds_(std::stoi(group.at("Rounds"))) {
     const Bytes key = fieldBytes(group, "Key", 8);
     fealKeySchedule(rounds_, 0, std::span<const std::uint8_t, 8>(key.data(), 8), enc_);
     fealKeySchedule(rounds_, 1, std::span<const std::uint8_t, 8>(key.data(), 8), dec_);
@@ -54,12 +74,9 @@ class FealUnderTest : public CipherUnderTest {
   void decryptBlocks(std::uint8_t* data, std::size_t count) const override {
     fealBlocks(rounds_, data, count, dec_);
   }
-  Cascade cascade(CascadeDirection direction) const override {
-    Cascade c;
-    c.mask = kCipherFeal;
-    c.fealRounds = rounds_;
-    c.feal = direction == CascadeDirection::encrypt ? &enc_ : &dec_;
-    return c;
+  void blocksOn(CipherPath path, const CascadeKeys& keys, const std::uint8_t* in, std::uint8_t* out,
+                std::size_t count) const override {
+    fealBlocksOn(path, keys, in, out, count);
   }
 
  private:
@@ -69,7 +86,8 @@ class FealUnderTest : public CipherUnderTest {
 
 class DesUnderTest : public CipherUnderTest {
  public:
-  explicit DesUnderTest(const VectorGroup& group) {
+  explicit DesUnderTest(const VectorGroup& group)
+      : CipherUnderTest(fieldBytes(group, "Key", 8), 0, kCipherDes) {
     const Bytes key = fieldBytes(group, "Key", 8);
     desKeySchedule(0, std::span<const std::uint8_t, 8>(key.data(), 8), enc_);
     desKeySchedule(1, std::span<const std::uint8_t, 8>(key.data(), 8), dec_);
@@ -90,11 +108,9 @@ class DesUnderTest : public CipherUnderTest {
   void decryptBlocks(std::uint8_t* data, std::size_t count) const override {
     desBlocks(data, count, dec_);
   }
-  Cascade cascade(CascadeDirection direction) const override {
-    Cascade c;
-    c.mask = kCipherDes;
-    c.des = direction == CascadeDirection::encrypt ? &enc_ : &dec_;
-    return c;
+  void blocksOn(CipherPath path, const CascadeKeys& keys, const std::uint8_t* in, std::uint8_t* out,
+                std::size_t count) const override {
+    desBlocksOn(path, keys, in, out, count);
   }
 
  private:
@@ -103,7 +119,8 @@ class DesUnderTest : public CipherUnderTest {
 
 class IdeaUnderTest : public CipherUnderTest {
  public:
-  explicit IdeaUnderTest(const VectorGroup& group) {
+  explicit IdeaUnderTest(const VectorGroup& group)
+      : CipherUnderTest(fieldBytes(group, "Key", 16), 0, kCipherIdea) {
     const Bytes key = fieldBytes(group, "Key", 16);
     ideaKeySchedule(kIdeaRounds, 0, std::span<const std::uint8_t, 16>(key.data(), 16), enc_);
     ideaKeySchedule(kIdeaRounds, 1, std::span<const std::uint8_t, 16>(key.data(), 16), dec_);
@@ -124,11 +141,9 @@ class IdeaUnderTest : public CipherUnderTest {
   void decryptBlocks(std::uint8_t* data, std::size_t count) const override {
     ideaBlocks(kIdeaRounds, data, count, dec_);
   }
-  Cascade cascade(CascadeDirection direction) const override {
-    Cascade c;
-    c.mask = kCipherIdea;
-    c.idea = direction == CascadeDirection::encrypt ? &enc_ : &dec_;
-    return c;
+  void blocksOn(CipherPath path, const CascadeKeys& keys, const std::uint8_t* in, std::uint8_t* out,
+                std::size_t count) const override {
+    ideaBlocksOn(path, keys, in, out, count);
   }
 
  private:
@@ -146,12 +161,28 @@ std::unique_ptr<CipherUnderTest> makeCipher(const VectorGroup& group) {
 void runCascadeEcb(const CipherUnderTest& cipher, CascadeDirection direction, Bytes& data) {
   std::array<std::uint8_t, 8> chain{1, 2, 3, 4, 5, 6, 7, 8};
   const auto before = chain;
-  runCascade(cipher.cascade(direction), direction, kChainEcb, chain, data.data(),
-             data.size() / 8);
+  runCascade(cipher.cascade(direction), kChainEcb, chain, data.data(), data.size() / 8);
   EXPECT_EQ(chain, before) << "ECB touched the chaining value";
 }
 
-void checkGroup(const VectorGroup& group) {
+// The path's many-block form in place and from one buffer into another,
+// which must leave the source and the bytes behind the target alone.
+void checkOnPath(const CipherUnderTest& cipher, CipherPath path, CascadeDirection direction,
+                 const Bytes& input, const Bytes& expected) {
+  const CascadeKeys keys = cipher.cascade(direction);
+  const std::size_t count = input.size() / 8;
+  Bytes inPlace = input;
+  cipher.blocksOn(path, keys, inPlace.data(), inPlace.data(), count);
+  EXPECT_EQ(toHex(inPlace), toHex(expected)) << "in place";
+  Bytes source = input;
+  Bytes target(input.size() + 8, 0xA5);
+  cipher.blocksOn(path, keys, source.data(), target.data(), count);
+  EXPECT_EQ(source, input) << "source changed";
+  EXPECT_EQ(toHex(target.data(), input.size()), toHex(expected)) << "into another buffer";
+  EXPECT_EQ(toHex(target.data() + input.size(), 8), "A5A5A5A5A5A5A5A5") << "wrote past the end";
+}
+
+void checkGroup(const VectorGroup& group, CipherPath path) {
   SCOPED_TRACE("[" + group.section + "] group at line " + std::to_string(group.line));
   const auto cipher = makeCipher(group);
   if (!cipher) return;
@@ -185,8 +216,26 @@ void checkGroup(const VectorGroup& group) {
   cipher->encrypt(again.data());
   EXPECT_EQ(twice, again);
 
-  // Buffers of several sizes with the vector's block at both ends.
-  for (std::size_t count : {1u, 2u, 7u, 64u, 65u, 300u}) {
+  // The vector in every block of two whole groups of the widest path and a
+  // tail, so that it sits in every lane and row of every path's groups.
+  constexpr std::size_t kEveryBlock = 2 * 256 + 5;
+  Bytes everyIn, everyOut;
+  for (std::size_t i = 0; i < kEveryBlock; ++i) {
+    everyIn.insert(everyIn.end(), in.begin(), in.end());
+    everyOut.insert(everyOut.end(), out.begin(), out.end());
+  }
+  checkOnPath(*cipher, path, CascadeDirection::encrypt, everyIn, everyOut);
+  checkOnPath(*cipher, path, CascadeDirection::decrypt, everyOut, everyIn);
+  Bytes everyCascaded = everyIn;
+  runCascadeEcb(*cipher, CascadeDirection::encrypt, everyCascaded);
+  EXPECT_EQ(toHex(everyCascaded), toHex(everyOut)) << "the cascade, the vector in every block";
+  runCascadeEcb(*cipher, CascadeDirection::decrypt, everyCascaded);
+  EXPECT_EQ(toHex(everyCascaded), toHex(everyIn)) << "the cascade, the vector in every block";
+
+  // Buffers of several sizes, around the wide groups of every path (8 to
+  // 256 blocks), with the vector's block at both ends.
+  for (std::size_t count : {1u, 2u, 7u, 8u, 9u, 16u, 17u, 31u, 32u, 33u, 64u, 65u, 127u, 128u, 129u,
+                            255u, 256u, 257u, 300u, 517u}) {
     SCOPED_TRACE("blocks: " + std::to_string(count));
     Bytes plain = randomBytes(8 * count, count);
     std::copy(in.begin(), in.end(), plain.begin());
@@ -201,6 +250,9 @@ void checkGroup(const VectorGroup& group) {
     cipher->decryptBlocks(bulk.data(), count);
     EXPECT_EQ(bulk, plain);
 
+    checkOnPath(*cipher, path, CascadeDirection::encrypt, plain, expected);
+    checkOnPath(*cipher, path, CascadeDirection::decrypt, expected, plain);
+
     Bytes cascaded = plain;
     runCascadeEcb(*cipher, CascadeDirection::encrypt, cascaded);
     EXPECT_EQ(cascaded, expected);
@@ -209,21 +261,35 @@ void checkGroup(const VectorGroup& group) {
   }
 }
 
-class VectorFileTest : public ::testing::TestWithParam<const char*> {};
+using FileOnPath = std::tuple<const char*, CipherPath>;
 
-std::string fileTestName(const ::testing::TestParamInfo<const char*>& param) {
-  const std::string name = param.param;
-  return name.substr(0, name.find('.'));
+class VectorFileTest : public ::testing::TestWithParam<FileOnPath> {
+ protected:
+  void SetUp() override {
+    if (!cipherPathAvailable(path()))
+      GTEST_SKIP() << "this processor (or this build) has no " << cipherPathName(path()) << " path";
+    ASSERT_EQ(selectCipherPath(path()), path());
+  }
+  void TearDown() override { selectCipherPath(bestCipherPath()); }
+  const char* file() const { return std::get<0>(GetParam()); }
+  CipherPath path() const { return std::get<1>(GetParam()); }
+};
+
+std::string fileTestName(const ::testing::TestParamInfo<FileOnPath>& param) {
+  const std::string name = std::get<0>(param.param);
+  return name.substr(0, name.find('.')) + "_" + cipherPathName(std::get<1>(param.param));
 }
 
 TEST_P(VectorFileTest, EveryGroupHolds) {
-  const auto groups = readVectorFile(std::string(QEB_TEST_DATA_DIR) + "/" + GetParam());
+  const auto groups = readVectorFile(std::string(QEB_TEST_DATA_DIR) + "/" + file());
   ASSERT_FALSE(groups.empty());
-  for (const auto& group : groups) checkGroup(group);
+  for (const auto& group : groups) checkGroup(group, path());
 }
 
 INSTANTIATE_TEST_SUITE_P(PublishedVectors, VectorFileTest,
-                         ::testing::Values("feal.vec", "des.vec", "idea.vec"), fileTestName);
+                         ::testing::Combine(::testing::Values("feal.vec", "des.vec", "idea.vec"),
+                                            ::testing::ValuesIn(kCipherPaths)),
+                         fileTestName);
 
 }  // namespace
 }  // namespace qeb::test

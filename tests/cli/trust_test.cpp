@@ -425,7 +425,9 @@ TEST(Memory, ShortAddressSpaceEndsWithMessage4NeverAnAbort) {
   TempDir dir;
   writeFile(dir / "a.bin", randomBytes(50000, 21));
   int ended4 = 0, done = 0;
-  for (rlim_t kib = 4096; kib <= 10240; kib += 64) {
+  // From below what the loader needs to well above what a run needs: the
+  // program's own footprint moves with how it is linked.
+  for (rlim_t kib = 2048; kib <= 10240; kib += 32) {
     SCOPED_TRACE(std::to_string(kib) + " KiB");
     RunSpec spec;
     spec.directory = dir.path().string();
@@ -433,7 +435,8 @@ TEST(Memory, ShortAddressSpaceEndsWithMessage4NeverAnAbort) {
     spec.addressSpaceLimit = kib * 1024;
     RunResult r = runQeb(spec);
     ASSERT_EQ(r.signal, 0) << r.err;
-    if (r.exitCode == 127 && contains(r.err, "error while loading shared libraries")) continue;
+    // The loader itself gave up before qeb ran.
+    if (r.exitCode == 127 && r.err.rfind("qeb: ", 0) != 0) continue;
     if (r.exitCode == 4) {
       ++ended4;
       EXPECT_EQ(r.err, "qeb: not enough memory; the run stops\n");
