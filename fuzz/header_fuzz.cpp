@@ -15,6 +15,7 @@
 #include "container/listing.hpp"
 #include "container/settings.hpp"
 #include "fileops/pass.hpp"
+#include "platform/file.hpp"
 #include "scratch.hpp"
 
 namespace {
@@ -28,7 +29,8 @@ CascadeKeys decryptionKeys(const Settings& s) {
 void decryptWithHeader(const std::string& input, const std::string& output, ChunkBuffer& chunk) {
   ContainerHeader header;
   std::string storedName;
-  if (readHeader(input, header, storedName) != ReadHeaderResult::ok) return;
+  File in(input, OpenMode::read);
+  if (readHeader(in, header, storedName) != ReadHeaderResult::ok) return;
   if (storedName.size() > kStoredNameMax) __builtin_trap();
   listLine(header, storedName);
 
@@ -44,7 +46,11 @@ void decryptWithHeader(const std::string& input, const std::string& output, Chun
   if (s.cipherMask == 0) s.cipherMask = kCipherFeal;
   std::string plainName = s.encryptName == 1 ? cryptName(s.key, storedName) : storedName;
   if (plainName.size() != storedName.size()) __builtin_trap();
-  if (cipherPass(s, decryptionKeys(s), input, output, chunk) != PassResult::done) return;
+  {
+    File out(output, OpenMode::create);
+    const PassResult result = cipherPass(s, decryptionKeys(s), in, out, chunk);
+    if (result != PassResult::done && result != PassResult::shortBody) return;
+  }
   // Never more than the body held, rounded up to whole blocks.
   const auto body = std::filesystem::file_size(input) - static_cast<std::uintmax_t>(s.dataOffset);
   const auto written = std::filesystem::file_size(output);
@@ -64,7 +70,11 @@ void decryptHeaderless(const std::string& input, const std::string& output, Chun
   s.chainMode = static_cast<std::int16_t>(1 + ((choice >> 3) & 1));
   deriveKey("=00112233445566778899aabbccddeeff", s.key);
   if (statPlainFile(input, s) != 0) return;
-  if (cipherPass(s, decryptionKeys(s), input, output, chunk) != PassResult::done) return;
+  File in(input, OpenMode::read);
+  File out(output, OpenMode::create);
+  // Now and then as a pipe would give it: its end found by reading ahead.
+  if (cipherPass(s, decryptionKeys(s), in, out, chunk, (choice & 0x10) == 0) != PassResult::done) return;
+  out.close();
   // Never more than was deciphered.
   if (std::filesystem::file_size(output) > std::filesystem::file_size(input)) __builtin_trap();
 }

@@ -60,6 +60,22 @@ BuildResult buildHeader(const std::string& inputPath, const Settings& s, Contain
 
 BuildResult buildHeader(const std::string& inputPath, const Settings& s, ContainerHeader& header,
                         std::string& storedName, BuildNotes& notes) {
+  FileStatus status;
+  if (!fileStatus(inputPath, status)) {
+    header = ContainerHeader{};
+    notes.reason = lastErrorText();
+    return BuildResult::cannotStat;
+  }
+  if (status.directory) {
+    header = ContainerHeader{};
+    notes.reason = isDirectoryText();
+    return BuildResult::cannotStat;
+  }
+  return buildHeader(status, inputPath, s, header, storedName, notes);
+}
+
+BuildResult buildHeader(const FileStatus& status, const std::string& inputPath, const Settings& s,
+                        ContainerHeader& header, std::string& storedName, BuildNotes& notes) {
   header = ContainerHeader{};
   auto& b = header.bytes;
   b[header_field::flags] = low8((s.storeKeyCheck & 1) | 2 * (s.restoreTime & 1) |
@@ -72,15 +88,6 @@ BuildResult buildHeader(const std::string& inputPath, const Settings& s, Contain
   b[header_field::byte6] = low8(s.headerByte6);
   b[header_field::byte7] = low8(s.headerByte7);
 
-  FileStatus status;
-  if (!fileStatus(inputPath, status)) {
-    notes.reason = lastErrorText();
-    return BuildResult::cannotStat;
-  }
-  if (status.directory) {
-    notes.reason = isDirectoryText();
-    return BuildResult::cannotStat;
-  }
   store32_le(b.data() + header_field::fileSize, static_cast<std::uint32_t>(status.size));
   const std::int64_t time = std::clamp<std::int64_t>(status.modified, 0, kLatestFileTime);
   notes.timeClamped = time != status.modified;
@@ -92,27 +99,24 @@ BuildResult buildHeader(const std::string& inputPath, const Settings& s, Contain
   return BuildResult::ok;
 }
 
-int writeHeader(const std::string& outputPath, const std::string& nameAsStored,
-                const ContainerHeader& header) {
-  File out(outputPath, OpenMode::create);
-  if (!out.isOpen()) return 1;
+int writeHeader(File& out, const std::string& nameAsStored, const ContainerHeader& header) {
   std::uint8_t image[kNameOffset + kStoredNameMax];
   std::memcpy(image, kMagic, kMagicSize);
   std::memcpy(image + kMagicSize, header.bytes.data(), kHeaderSize);
   std::size_t nameLength = header.nameLength();
   std::memcpy(image + kNameOffset, nameAsStored.data(), nameLength);
   std::size_t size = kNameOffset + nameLength;
-  bool written = out.write(std::span<const std::uint8_t>(image, size)) == size;
-  bool closed = out.close();
-  if (written && closed) return 0;
-  removeFile(outputPath);  // no half-written header is left behind
-  return 1;
+  return out.write(std::span<const std::uint8_t>(image, size)) == size ? 0 : 1;
 }
 
 ReadHeaderResult readHeader(const std::string& inputPath, ContainerHeader& header,
                             std::string& storedName, std::string* reason) {
   File in = openInput(inputPath, reason);
   if (!in.isOpen()) return ReadHeaderResult::cannotOpen;
+  return readHeader(in, header, storedName);
+}
+
+ReadHeaderResult readHeader(File& in, ContainerHeader& header, std::string& storedName) {
   std::uint8_t start[kNameOffset];
   ReadResult got = in.read(start);
   if (got.count < kMagicSize || std::memcmp(start, kMagic, kMagicSize) != 0)
@@ -154,9 +158,13 @@ int statPlainFile(const std::string& inputPath, Settings& s, std::string* reason
     if (reason != nullptr) *reason = isDirectoryText();
     return 1;
   }
+  statPlainFile(status, s);
+  return 0;
+}
+
+void statPlainFile(const FileStatus& status, Settings& s) {
   s.fileSize = status.size;
   s.fileTime = status.modified;
-  return 0;
 }
 
 }  // namespace qeb

@@ -8,6 +8,8 @@
 #include <string>
 
 #include "container/settings.hpp"
+#include "platform/file.hpp"
+#include "platform/files.hpp"
 
 namespace qeb {
 
@@ -73,14 +75,16 @@ BuildResult buildHeader(const std::string& inputPath, const Settings& settings,
                         ContainerHeader& header, std::string& storedName, BuildNotes& notes);
 BuildResult buildHeader(const std::string& inputPath, const Settings& settings,
                         ContainerHeader& header, std::string& storedName);
+// The same from the status of the input already open.
+BuildResult buildHeader(const FileStatus& input, const std::string& inputPath, const Settings& settings,
+                        ContainerHeader& header, std::string& storedName, BuildNotes& notes);
 
 // The stored name as it is written: plain upper case, at most 8 + 4 bytes.
 std::string storedNameOf(const std::string& inputPath);
 
-// Creates the container with magic, header and the name as stored.
-// 0 done; 1 the file cannot be created or written.
-int writeHeader(const std::string& outputPath, const std::string& nameAsStored,
-                const ContainerHeader& header);
+// Writes magic, header and the name as stored at the start of a new
+// container. 0 done; 1 the writing failed.
+int writeHeader(File& output, const std::string& nameAsStored, const ContainerHeader& header);
 
 enum class ReadHeaderResult { ok = 0, cannotOpen = 1, notContainer = 2 };
 
@@ -90,6 +94,9 @@ enum class ReadHeaderResult { ok = 0, cannotOpen = 1, notContainer = 2 };
 // words.
 ReadHeaderResult readHeader(const std::string& inputPath, ContainerHeader& header,
                             std::string& storedName, std::string* reason = nullptr);
+// The same from an input already open, read from where it stands, so that
+// its body follows on the same handle.
+ReadHeaderResult readHeader(File& input, ContainerHeader& header, std::string& storedName);
 
 // The container's own choices take over: flags, rounds, chaining, ciphers,
 // key check value, sizes.
@@ -99,5 +106,6 @@ void applyHeader(Settings& settings, const ContainerHeader& header);
 // 0 done; 1 the status cannot be read, or it is a directory (`reason`
 // then gets the system's words).
 int statPlainFile(const std::string& inputPath, Settings& settings, std::string* reason = nullptr);
+void statPlainFile(const FileStatus& input, Settings& settings);
 
 }  // namespace qeb

@@ -101,6 +101,29 @@ MessageTable builtInMessages() {
   s[kSlotTimeClamped] =
       "has a modification time outside what a container records (1970 to 2106); "
       "the container records %d";
+
+  s[kSlotInputNotRegular] =
+      "is no regular file (a pipe or a device?); a container needs the size before the data, so "
+      "nothing was written; passed over";
+  s[kSlotChangedWhileRead] =
+      "changed while it was read (size or time differ); its output was not written and the source "
+      "is kept";
+  s[kSlotOutputAppeared] =
+      "appeared under the output name while the file was treated; the output was not written and "
+      "the source is kept";
+  s[kSlotOutputUnsupported] =
+      "is neither a regular file, a link, a FIFO nor a character device; nothing is written there; "
+      "passed over";
+  s[kSlotDirectWriteFailed] =
+      "writing failed; what was written into it stays (it is not a file qeb may remove). The run stops";
+  s[kSlotSourceNotRegular] = "is no regular file; it is not deleted or wiped";
+  s[kSlotSourceChanged] = "is no longer the file that was read; it is not deleted or wiped";
+  s[kSlotWipeLink] = "is a symbolic link; -s1 wipes only a file of its own, so nothing was wiped or deleted";
+  s[kSlotWipeOtherNames] =
+      "has further names (hard links) that -s1 would wipe too; nothing was wiped or deleted";
+  s[kSlotWipeCannotOpen] = "cannot be opened for writing; nothing was wiped or deleted";
+  s[kSlotWipeFailed] = "could not be wiped to the end; it was not deleted";
+  s[kSlotSourceNotRemoved] = "cannot be deleted; it stays";
   return t;
 }
 

@@ -35,7 +35,21 @@ enum MessageSlot : int {
   kSlotControlCodesInKey = 63,
   kSlotShortBody = 64,
   kSlotTimeClamped = 65,
-  kSlotCount = 72,
+  // Files on a shared machine: inputs, outputs and sources that cannot be
+  // treated as asked. Each leaves the file not done.
+  kSlotInputNotRegular = 66,
+  kSlotChangedWhileRead = 67,
+  kSlotOutputAppeared = 68,
+  kSlotOutputUnsupported = 69,
+  kSlotDirectWriteFailed = 70,
+  kSlotSourceNotRegular = 71,
+  kSlotSourceChanged = 72,
+  kSlotWipeLink = 73,
+  kSlotWipeOtherNames = 74,
+  kSlotWipeCannotOpen = 75,
+  kSlotWipeFailed = 76,
+  kSlotSourceNotRemoved = 77,
+  kSlotCount = 78,
 };
 
 // Message codes; the fatal ones are also the exit codes.

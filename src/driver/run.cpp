@@ -23,9 +23,12 @@
 #include "fileops/names.hpp"
 #include "fileops/pass.hpp"
 #include "platform/console.hpp"
+#include "platform/directory.hpp"
 #include "platform/error_text.hpp"
+#include "platform/file.hpp"
 #include "platform/files.hpp"
 #include "platform/interrupt.hpp"
+#include "platform/new_file.hpp"
 #include "platform/paths.hpp"
 #include "platform/self.hpp"
 
@@ -58,19 +61,38 @@ struct Run {
 
 // The state of the file being treated.
 struct FileState {
-  std::string inputPath;
+  InputPlace input;  // its directory, its name there, its path
+  std::string originalInputName;  // before a set-aside
+  std::string originalInputPath;
+  File in;          // the one handle the input is read through
+  FileStatus read;  // the input's status when it was opened
   std::string outputPath;
-  std::string originalInputPath;  // before a set-aside
-  FileIdentity inputIdentity;     // the input's file before a set-aside
+  Directory outputDirectory;
+  std::string outputName;  // in outputDirectory
+  // Where the output goes: a new file, published whole at the end, or
+  // straight into a device, a FIFO or the file of standard output.
+  NewFile newFile;
+  File direct;
+  bool writesDirectly = false;
+  bool replacesAtPublication = false;
+  FileIdentity replaced;  // what the output replaces in one step
   ContainerHeader header;
   std::string storedName;
   std::string shownName;
   bool inputIsTemporary = false;
+  // The body ended before the size its header records: what it held is
+  // restored and published, the source stays.
+  bool bodyCut = false;
+  std::int64_t restored = 0;
+
+  File& output() { return writesDirectly ? direct : newFile.file(); }
 };
 
-// How a per-file step ends: on to the next step, on to the next file (the
-// file passed over, which the exit code reports), or the end of the run
-// with an exit code.
+// How a per-file step ends: on to the next step, on to the next file, or the
+// end of the run with an exit code. nextFile is the one outcome of a file
+// that was passed over or not done as asked (input refused, output not
+// written, source not disposed of as asked): what counts such files
+// counts these.
 struct Step {
   enum Kind { proceed, nextFile, endRun } kind = proceed;
   int exitCode = 0;
@@ -261,114 +283,189 @@ Step confirmUnknownFlags(const Run& run) {
   return endRun(1);
 }
 
+// A notice about the file, which is then not done.
+Step passOver(const Run& run, int slot, std::string_view subject, std::string_view detail = {}) {
+  showNotice(run.messages, slot, subject, detail);
+  return kNextFile;
+}
+
 // A file of this run that could not be treated gets its set-aside input
 // back under its own name when nothing has taken that name since; else the
 // user is told where it is.
 void undoSetAside(const Run& run, FileState& f) {
   if (!f.inputIsTemporary) return;
-  if (renameNoReplace(f.inputPath, f.originalInputPath) == RenameResult::done) {
-    f.inputPath = f.originalInputPath;
+  if (f.input.directory.renameNoReplace(f.input.name, f.originalInputName) == RenameResult::done) {
+    f.input.name = f.originalInputName;
+    f.input.path = f.originalInputPath;
     f.inputIsTemporary = false;
+    releaseSetAside();
     return;
   }
-  showNotice(run.messages, kSlotLeftAsTemporary, f.inputPath);
+  showNotice(run.messages, kSlotLeftAsTemporary, f.input.path);
+}
+
+// A failure that ends the run: nothing is published, the input gets its
+// name back.
+Step endRunFor(const Run& run, FileState& f, int code, std::string_view subject, int slot = -1) {
+  f.newFile.discard();
+  undoSetAside(run, f);
+  if (slot >= 0) showNotice(run.messages, slot, subject);
+  else showMessage(run.messages, code, subject);
+  return endRun(code);
+}
+
+// Opens the input once, through its directory held open; the header, the
+// stored name and the body are all read through this one handle, and the
+// set-aside and the disposal name it in that directory. Without
+// waitForWriter a FIFO without a writer does not hold up the run.
+// A directory opens too, but is no file to read. `reason` gets the system's
+// words for a file that cannot be had.
+bool openInput(FileState& f, bool waitForWriter, std::string& reason) {
+  f.input.directory = Directory::holding(f.input.path, f.input.name);
+  if (f.input.directory.isOpen()) f.in = f.input.directory.openToRead(f.input.name, waitForWriter);
+  if (!f.input.directory.isOpen() || !f.in.isOpen() || !f.in.status(f.read)) {
+    reason = lastErrorText();
+    f.in = File();
+    return false;
+  }
+  if (f.read.directory) {
+    reason = isDirectoryText();
+    f.in = File();
+    return false;
+  }
+  return true;
 }
 
 Step setAside(const Run& run, FileState& f) {
-  f.originalInputPath = f.inputPath;
-  f.inputIdentity = identityOf(f.inputPath);
-  if (setAsideInput(f.inputPath, f.outputPath, f.inputIsTemporary) == SetAsideResult::failed) {
+  f.originalInputName = f.input.name;
+  f.originalInputPath = f.input.path;
+  if (setAsideInput(f.input, f.read.identity, f.outputPath, f.inputIsTemporary) == SetAsideResult::failed) {
     showNotice(run.messages, kSlotCannotSetAside, f.originalInputPath);
-    if (f.inputIsTemporary) showNotice(run.messages, kSlotLeftAsTemporary, f.inputPath);
+    if (f.inputIsTemporary) showNotice(run.messages, kSlotLeftAsTemporary, f.input.path);
     return kNextFile;
   }
-  if (f.inputIsTemporary) guardSetAside(f.inputPath, f.originalInputPath);
+  if (f.inputIsTemporary) guardSetAside(f.input.directory, f.input.name, f.originalInputName);
   return kProceed;
 }
 
-// Clears the output path: an existing output is backed up (not in
-// headerless decryption), a link there is replaced instead of written
-// through, and nothing is created over the input or an earlier output or
-// backup of this run.
-Step makeRoom(Run& run, FileState& f, bool backUp) {
-  int notice = -1;
-  const FileIdentity existing = identityOf(f.outputPath);
-  const BackupResult backup = backUp ? backUpExisting(f.outputPath) : BackupResult::noFile;
-  // A backup keeps its file's identity; a later file of the run whose
-  // output name is that backup's must not replace it.
-  if (backup == BackupResult::movedAside && existing.known) run.written.files.push_back(existing);
-  if (backup == BackupResult::cannotMove || !releaseSharedName(f.outputPath)) {
-    notice = kSlotCannotMoveOutput;
-  } else {
-    switch (checkRoom(f.inputPath, f.inputIdentity, f.outputPath, run.written)) {
-      case RoomCheck::clear: return kProceed;
-      case RoomCheck::reachesInput: notice = kSlotOutputReachesInput; break;
-      case RoomCheck::replacesRunOutput: notice = kSlotOutputOfThisRun; break;
-    }
-  }
-  showNotice(run.messages, notice, f.outputPath);
-  undoSetAside(run, f);
-  return kNextFile;
+// A character device, a FIFO or the file of standard output is written
+// where it is: no backup, no temporary, no rename, no mode or time, and it
+// is never removed.
+Step prepareDirectOutput(const Run& run, FileState& f, const FileStatus& target) {
+  if (target.identity == f.read.identity) return passOver(run, kSlotOutputReachesInput, f.outputPath);
+  f.writesDirectly = true;
+  f.direct = target.identity == standardOutputIdentity() ? File::standardOutput()
+                                                         : f.outputDirectory.openToWriteInPlace(f.outputName);
+  FileStatus opened;
+  if (!f.direct.isOpen() || !f.direct.status(opened) || !(opened.identity == target.identity))
+    return endRunFor(run, f, kMsgCannotCreate, f.outputPath);
+  return kProceed;
 }
 
-// Reads the header and stored name of the input; a file that cannot be
-// opened or is no container is reported and passed over. Decryption alone
-// retries a name without extension with ".QEB" added.
+// Makes room for the output and the new file that will take its name: the
+// input set aside when the output takes its name, an existing output
+// backed up (not in headerless decryption, where it is replaced), and
+// nothing made over the input or an earlier output or backup of this run.
+Step prepareOutput(Run& run, FileState& f, bool backUp) {
+  f.outputDirectory = Directory::holding(f.outputPath, f.outputName);
+  if (!f.outputDirectory.isOpen()) return endRunFor(run, f, kMsgCannotCreate, f.outputPath);
+  FileStatus target, name;
+  const bool leads = f.outputDirectory.status(f.outputName, target);
+  if (leads && (target.characterDevice || target.fifo || target.identity == standardOutputIdentity()))
+    return prepareDirectOutput(run, f, target);
+  if (f.outputDirectory.linkStatus(f.outputName, name)) {
+    if (leads && target.directory) return endRunFor(run, f, kMsgCannotCreate, f.outputPath);
+    if (!name.regular && !name.symbolicLink) return passOver(run, kSlotOutputUnsupported, f.outputPath);
+  }
+
+  if (Step step = setAside(run, f); step.kind != Step::proceed) return step;
+  FileStatus existing;
+  const bool existed = f.outputDirectory.linkStatus(f.outputName, existing);
+  const BackupResult backup = backUp ? backUpExisting(f.outputDirectory, f.outputName) : BackupResult::noFile;
+  // A backup keeps its file's identity; a later file of the run whose
+  // output name is that backup's must not replace it.
+  if (backup == BackupResult::movedAside && existed) run.written.files.push_back(existing.identity);
+  if (backup == BackupResult::cannotMove) {
+    showNotice(run.messages, kSlotCannotMoveOutput, f.outputPath);
+    undoSetAside(run, f);
+    return kNextFile;
+  }
+  // Still under the name: both backup names taken, or no backup made. It
+  // is replaced in one step when the output is published, never cut first.
+  if (f.outputDirectory.linkStatus(f.outputName, name)) {
+    if (!name.regular && !name.symbolicLink) return endRunFor(run, f, kMsgCannotCreate, f.outputPath);
+    f.replacesAtPublication = true;
+    f.replaced = name.identity;
+  }
+  // The output name itself: a link there is replaced, never written through.
+  FileStatus inputNow, outputNow;
+  f.input.directory.status(f.input.name, inputNow);
+  f.outputDirectory.linkStatus(f.outputName, outputNow);
+  int notice = -1;
+  switch (checkRoom(f.read.identity, inputNow.identity, outputNow.identity, run.written)) {
+    case RoomCheck::clear: break;
+    case RoomCheck::reachesInput: notice = kSlotOutputReachesInput; break;
+    case RoomCheck::replacesRunOutput: notice = kSlotOutputOfThisRun; break;
+  }
+  if (notice >= 0) {
+    showNotice(run.messages, notice, f.outputPath);
+    undoSetAside(run, f);
+    return kNextFile;
+  }
+  f.newFile = NewFile::create(f.outputDirectory);
+  if (!f.newFile.isOpen()) return endRunFor(run, f, kMsgCannotCreate, f.outputPath);
+  return kProceed;
+}
+
+// Opens the input and reads its header and stored name; a file that cannot
+// be opened or is no container is reported and passed over. Decryption
+// alone retries a name without extension with ".QEB" added.
 Step readContainerHeader(const Run& run, FileState& f, bool retryWithExtension) {
   std::string reason;
-  ReadHeaderResult read = readHeader(f.inputPath, f.header, f.storedName, &reason);
-  if (retryWithExtension && read == ReadHeaderResult::cannotOpen &&
-      splitPath(f.inputPath).extension.empty()) {
-    const std::string withExtension = f.inputPath + kContainerExtension;
+  bool opened = openInput(f, true, reason);
+  if (!opened && retryWithExtension && splitPath(f.input.path).extension.empty()) {
+    const std::string asGiven = f.input.path;
+    f.input.path += kContainerExtension;
     std::string retryReason;
-    read = readHeader(withExtension, f.header, f.storedName, &retryReason);
+    opened = openInput(f, true, retryReason);
     // The name as given is reported unless the retry found a file.
-    if (read != ReadHeaderResult::cannotOpen || identityOf(withExtension).known) {
-      f.inputPath = withExtension;
-      reason = retryReason;
-    }
+    if (!opened && !identityOf(f.input.path).known()) f.input.path = asGiven;
+    else reason = retryReason;
   }
-  switch (read) {
-    case ReadHeaderResult::cannotOpen:
-      showMessage(run.messages, kMsgCannotRead, f.inputPath, reason);
-      return kNextFile;
-    case ReadHeaderResult::notContainer:
-      showMessage(run.messages, kMsgNotContainer, f.inputPath);
-      return kNextFile;
-    case ReadHeaderResult::ok: break;
+  if (!opened) {
+    showMessage(run.messages, kMsgCannotRead, f.input.path, reason);
+    return kNextFile;
+  }
+  if (readHeader(f.in, f.header, f.storedName) != ReadHeaderResult::ok) {
+    showMessage(run.messages, kMsgNotContainer, f.input.path);
+    return kNextFile;
   }
   return kProceed;
 }
 
 Step encryptSteps(Run& run, FileState& f) {
   Settings& s = run.settings;
-  f.outputPath = deriveOutputPath(kModeEncrypt, s.container, f.inputPath, s.outputSpec,
+  f.outputPath = deriveOutputPath(kModeEncrypt, s.container, f.input.path, s.outputSpec,
                                   run.fileNames.size(), {});
+  std::string reason;
+  if (!openInput(f, false, reason)) {
+    showMessage(run.messages, kMsgCannotRead, f.input.path, reason);
+    return kNextFile;
+  }
+  // The header records the size before the data: only a regular file has
+  // one to give, and /dev/zero would never end.
+  if (!f.read.regular) return passOver(run, kSlotInputNotRegular, f.input.path);
   BuildNotes notes;
-  BuildResult built = buildHeader(f.inputPath, s, f.header, f.storedName, notes);
-  if (built == BuildResult::cannotStat) {
-    showMessage(run.messages, kMsgCannotRead, f.inputPath, notes.reason);
-    return kNextFile;
-  }
-  if (built == BuildResult::tooLarge && s.container) {
-    showNotice(run.messages, kSlotTooLargeForHeader, f.inputPath);
-    return kNextFile;
-  }
+  BuildResult built = buildHeader(f.read, f.input.path, s, f.header, f.storedName, notes);
+  if (built == BuildResult::tooLarge && s.container)
+    return passOver(run, kSlotTooLargeForHeader, f.input.path);
   if (notes.timeClamped && s.container)
-    showNotice(run.messages, kSlotTimeClamped, f.inputPath,
+    showNotice(run.messages, kSlotTimeClamped, f.input.path,
                f.header.fileTime() == 0 ? "1970-01-01 00:00:00 UTC" : "2106-02-07 06:28:15 UTC");
-  if (Step step = setAside(run, f); step.kind != Step::proceed) return step;
-  if (Step step = makeRoom(run, f, true); step.kind != Step::proceed) return step;
+  if (Step step = prepareOutput(run, f, true); step.kind != Step::proceed) return step;
   f.shownName = s.encryptName == 1 ? cryptName(s.key, f.storedName) : f.storedName;
-  guardPartialOutput(f.outputPath);
-  int created = s.container ? writeHeader(f.outputPath, f.shownName, f.header)
-                            : createEmptyFile(f.outputPath);
-  if (created != 0) {
-    releasePartialOutput();
-    undoSetAside(run, f);
-    showMessage(run.messages, kMsgCannotCreate, f.outputPath);
-    return endRun(kMsgCannotCreate);
-  }
+  if (s.container && writeHeader(f.output(), f.shownName, f.header) != 0)
+    return endRunFor(run, f, kMsgCannotCreate, f.outputPath);
   return kProceed;
 }
 
@@ -376,44 +473,39 @@ Step decryptSteps(Run& run, FileState& f) {
   Settings& s = run.settings;
   if (!s.container) {
     std::string reason;
-    if (statPlainFile(f.inputPath, s, &reason) != 0) {
-      showMessage(run.messages, kMsgCannotRead, f.inputPath, reason);
+    if (!openInput(f, true, reason)) {
+      showMessage(run.messages, kMsgCannotRead, f.input.path, reason);
       return kNextFile;
     }
-    f.outputPath = deriveOutputPath(kModeDecrypt, 0, f.inputPath, s.outputSpec,
+    statPlainFile(f.read, s);
+    f.outputPath = deriveOutputPath(kModeDecrypt, 0, f.input.path, s.outputSpec,
                                     run.fileNames.size(), {});
-    if (Step step = setAside(run, f); step.kind != Step::proceed) return step;
-    return makeRoom(run, f, false);
+    return prepareOutput(run, f, false);
   }
 
   if (Step step = readContainerHeader(run, f, true); step.kind != Step::proceed) return step;
   if (f.header.bytes[header_field::keyCheck] != s.keyCheck[0] ||
       f.header.bytes[header_field::keyCheck + 1] != s.keyCheck[1]) {
-    showMessage(run.messages, kMsgWrongKey, f.inputPath);
+    showMessage(run.messages, kMsgWrongKey, f.input.path);
     return endRun(kMsgWrongKey);
   }
   if ((f.header.flags() & kFlagsUnknown) != 0) {
     if (Step step = confirmUnknownFlags(run); step.kind != Step::proceed) return step;
   }
   // A damaged or foreign header must not run FEAL-N with a count it lacks.
-  if (fealSelected(f.header.cipherMask()) && !fealRoundsDefined(f.header.rounds())) {
-    showNotice(run.messages, kSlotUndefinedRounds, f.inputPath);
-    return kNextFile;
-  }
+  if (fealSelected(f.header.cipherMask()) && !fealRoundsDefined(f.header.rounds()))
+    return passOver(run, kSlotUndefinedRounds, f.input.path);
   applyHeader(s, f.header);
   if (s.cipherMask == 0) s.cipherMask = kCipherFeal;
   f.shownName = s.encryptName == 1 ? cryptName(s.key, f.storedName) : f.storedName;
   const std::optional<std::string> restored = restorableName(f.shownName);
-  f.outputPath = deriveOutputPath(kModeDecrypt, 1, f.inputPath, s.outputSpec,
+  f.outputPath = deriveOutputPath(kModeDecrypt, 1, f.input.path, s.outputSpec,
                                   run.fileNames.size(), restored.value_or(std::string()));
   // Only a name given by -o can stand in for a stored name that is none.
   if (const PathParts output = splitPath(f.outputPath);
-      !restored && output.base.empty() && output.extension.empty()) {
-    showNotice(run.messages, kSlotUnusableStoredName, f.inputPath);
-    return kNextFile;
-  }
-  if (Step step = setAside(run, f); step.kind != Step::proceed) return step;
-  return makeRoom(run, f, true);
+      !restored && output.base.empty() && output.extension.empty())
+    return passOver(run, kSlotUnusableStoredName, f.input.path);
+  return prepareOutput(run, f, true);
 }
 
 Step listSteps(Run& run, FileState& f) {
@@ -422,53 +514,90 @@ Step listSteps(Run& run, FileState& f) {
   return kProceed;
 }
 
+// The input as it was when its handle was opened: a regular file whose
+// size or modification time moved while it was read gives no output.
+bool changedWhileRead(const FileState& f) {
+  FileStatus now;
+  if (!f.read.regular) return false;
+  return !f.in.status(now) || now.size != f.read.size || now.modified != f.read.modified ||
+         now.modifiedNanoseconds != f.read.modifiedNanoseconds;
+}
+
 Step passStep(Run& run, FileState& f) {
   Settings& s = run.settings;
   // The file's own keys, wiped when the pass is over.
   const CascadeKeys keys(s.key, s.rounds, static_cast<unsigned>(s.cipherMask),
                          s.mode == kModeEncrypt ? CascadeDirection::encrypt
                                                 : CascadeDirection::decrypt);
-  guardPartialOutput(f.outputPath);
-  std::int64_t restored = 0;
-  PassResult result = cipherPass(s, keys, f.inputPath, f.outputPath, run.chunk, &restored);
-  releasePartialOutput();
-  if (result == PassResult::done) return kProceed;
-  if (result == PassResult::shortBody) {
-    // What the body holds is restored; the source stays, as the file was
-    // not completed.
-    rememberOutput(run.written, f.outputPath);
-    undoSetAside(run, f);
-    showNotice(run.messages, kSlotShortBody, f.inputPath,
-               std::to_string(restored) + " bytes of " + std::to_string(s.fileSize));
-    return kNextFile;
-  }
-  // A failed pass leaves no output to pass for a whole one (the header-only
-  // container included) and gives a set-aside input its name back.
-  if (s.mode == kModeEncrypt) removeFile(f.outputPath);
-  undoSetAside(run, f);
+  PassResult result = cipherPass(s, keys, f.in, f.output(), run.chunk, f.read.regular, &f.restored);
   switch (result) {
-    case PassResult::done:
-    case PassResult::shortBody: return kProceed;
+    case PassResult::done: break;
+    case PassResult::shortBody: f.bodyCut = true; break;
     case PassResult::wrongCount:
-      showMessage(run.messages, kMsgWrongKey, f.inputPath);
-      return endRun(kMsgWrongKey);
-    case PassResult::cannotOpenInput:
-      showMessage(run.messages, kMsgCannotRead, f.inputPath);
-      return kNextFile;
+      return endRunFor(run, f, kMsgWrongKey, f.input.path);
     case PassResult::readFailed:
-      showNotice(run.messages, kSlotInputReadFailed, f.inputPath);
-      return kNextFile;
-    case PassResult::cannotOpenOutput:
-      showMessage(run.messages, kMsgCannotCreate, f.outputPath);
-      return endRun(kMsgCannotCreate);
-    case PassResult::noBuffer:
-      showMessage(run.messages, kMsgNoMemory);
-      return endRun(kMsgNoMemory);
+      f.newFile.discard();
+      undoSetAside(run, f);
+      return passOver(run, kSlotInputReadFailed, f.input.path);
+    case PassResult::noBuffer: return endRunFor(run, f, kMsgNoMemory, {});
     case PassResult::writeFailed:
-      showMessage(run.messages, kMsgWriteFailed, f.outputPath);
-      return endRun(kMsgWriteFailed);
+      if (f.writesDirectly) return endRunFor(run, f, kMsgWriteFailed, f.outputPath, kSlotDirectWriteFailed);
+      return endRunFor(run, f, kMsgWriteFailed, f.outputPath);
+  }
+  if (changedWhileRead(f)) {
+    f.newFile.discard();
+    undoSetAside(run, f);
+    return passOver(run, kSlotChangedWhileRead, f.input.path);
   }
   return kProceed;
+}
+
+// The output made whole: the source's access, the stored time, on the
+// storage device, then under its name, with the directory's entry flushed
+// too, all before the source may go.
+Step publishOutput(Run& run, FileState& f) {
+  Settings& s = run.settings;
+  if (f.writesDirectly) {
+    f.direct.sync();  // a device or a FIFO may have nothing to flush
+    return kProceed;
+  }
+  NewFile& out = f.newFile;
+  out.takeAccessOf(f.read);
+  if (s.restoreTime && s.mode == kModeDecrypt) out.file().setModificationTime(s.fileTime);
+  if (!out.file().sync()) return endRunFor(run, f, kMsgWriteFailed, f.outputPath);
+  const PublishResult published =
+      f.replacesAtPublication ? out.publishReplacing(f.outputName, f.replaced) : out.publish(f.outputName);
+  if (published == PublishResult::nameTaken) {
+    out.discard();
+    undoSetAside(run, f);
+    return passOver(run, kSlotOutputAppeared, f.outputPath);
+  }
+  if (published == PublishResult::failed) return endRunFor(run, f, kMsgCannotCreate, f.outputPath);
+  f.outputDirectory.sync();
+  run.written.files.push_back(out.identity());
+  return kProceed;
+}
+
+// Deletes or wipes the source as asked, where that can be done; a set-aside
+// input goes in any case.
+Step disposeStep(const Run& run, FileState& f) {
+  int disposal = run.settings.sourceDisposal;
+  if (f.inputIsTemporary && disposal == kKeepSource) disposal = kDeleteSource;
+  if (disposal == kKeepSource) return kProceed;
+  int notice = -1;
+  switch (disposeSource(f.input.directory, f.input.name, f.read, disposal)) {
+    case DisposeResult::done: return kProceed;
+    case DisposeResult::notRegular: notice = kSlotSourceNotRegular; break;
+    case DisposeResult::changed: notice = kSlotSourceChanged; break;
+    case DisposeResult::link: notice = kSlotWipeLink; break;
+    case DisposeResult::otherNames: notice = kSlotWipeOtherNames; break;
+    case DisposeResult::cannotOpen: notice = kSlotWipeCannotOpen; break;
+    case DisposeResult::wipeFailed: notice = kSlotWipeFailed; break;
+    case DisposeResult::cannotRemove: notice = kSlotSourceNotRemoved; break;
+  }
+  // The size line of a wipe that was refused after it is not left open.
+  std::fflush(stdout);
+  return passOver(run, notice, f.input.path);
 }
 
 // An interruption gives a set-aside input its name back only while its
@@ -484,7 +613,7 @@ Step treatFile(Run& run, const std::string& name) {
   Settings& s = run.settings;
   SetAsideGuard setAsideGuard;
   FileState f;
-  f.inputPath = name;
+  f.input.path = name;
   Step step = s.mode == kModeEncrypt   ? encryptSteps(run, f)
               : s.mode == kModeDecrypt ? decryptSteps(run, f)
                                        : listSteps(run, f);
@@ -497,15 +626,16 @@ Step treatFile(Run& run, const std::string& name) {
     return kProceed;
   }
 
-  step = passStep(run, f);
-  if (step.kind != Step::proceed) return step;
-  rememberOutput(run.written, f.outputPath);
-  if (s.restoreTime && s.mode == kModeDecrypt) restoreFileTime(f.outputPath, s.fileTime);
-  int disposal = s.sourceDisposal;
-  if (f.inputIsTemporary && disposal == kKeepSource) disposal = kDeleteSource;
-  if (disposal != kKeepSource) disposeSource(f.inputPath, disposal);
+  if (step = passStep(run, f); step.kind != Step::proceed) return step;
+  if (step = publishOutput(run, f); step.kind != Step::proceed) return step;
+  if (f.bodyCut) {
+    undoSetAside(run, f);
+    return passOver(run, kSlotShortBody, f.input.path,
+                    std::to_string(f.restored) + " bytes of " + std::to_string(s.fileSize));
+  }
+  step = disposeStep(run, f);
   if (s.verbose) std::fputc('\n', stdout);
-  return kProceed;
+  return step;
 }
 
 int runFiles(Run& run) {

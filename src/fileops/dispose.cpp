@@ -4,40 +4,60 @@
 #include <cinttypes>
 #include <cstdio>
 
-#include "platform/file.hpp"
-#include "platform/files.hpp"
-
 namespace qeb {
 
-void restoreFileTime(const std::string& outputPath, std::int64_t fileTime) {
-  setModificationTime(outputPath, fileTime);
+namespace {
+
+// The name still leads to the file the pass read (a link followed).
+bool stillTheFileRead(const Directory& directory, const std::string& name, const FileStatus& read) {
+  FileStatus now;
+  return directory.status(name, now) && now.identity == read.identity;
 }
 
-int wipeFile(const std::string& path) {
-  File file(path, OpenMode::update);
-  if (!file.isOpen()) return 1;
-  // Only a file's own data is overwritten: a device or a pipe under the
-  // source's name is not written to.
-  FileStatus status;
-  if (!file.status(status) || !status.regular) return 1;
+DisposeResult removeName(const Directory& directory, const std::string& name) {
+  return directory.remove(name) ? DisposeResult::done : DisposeResult::cannotRemove;
+}
+
+}  // namespace
+
+bool wipeFile(File& file) {
   const std::int64_t size = file.seekToEnd();
   std::printf("in_file_size = %" PRId64, size);
-  file.seekTo(0);
+  if (size < 0 || !file.seekTo(0)) return false;
   std::array<std::uint8_t, 512> record;
   for (std::size_t i = 0; i < record.size(); i += 2) {
     record[i] = 0x00;
     record[i + 1] = 0xFF;
   }
-  for (std::int64_t remaining = size; remaining > 0; remaining -= 512) file.write(record);
-  // Without this the pages could be dropped at the delete, never written.
-  file.sync();
-  file.close();
-  return 0;
+  bool written = true;
+  for (std::int64_t remaining = size; remaining > 0 && written; remaining -= 512)
+    written = file.write(record) == record.size();
+  // Without the flush the pages could be dropped at the delete, never written.
+  return file.sync() && written;
 }
 
-void disposeSource(const std::string& inputPath, int disposal) {
-  if (disposal == 2) wipeFile(inputPath);
-  removeFile(inputPath);
+DisposeResult disposeSource(const Directory& directory, const std::string& name, const FileStatus& read,
+                            int disposal) {
+  if (!read.regular) return DisposeResult::notRegular;
+  if (disposal != 2) {
+    if (!stillTheFileRead(directory, name, read)) return DisposeResult::changed;
+    return removeName(directory, name);
+  }
+  bool refusedLink = false;
+  File file = directory.openToOverwrite(name, refusedLink);
+  if (refusedLink) return DisposeResult::link;
+  if (!file.isOpen()) return DisposeResult::cannotOpen;
+  // Checked on the file as opened: a name changed since cannot send the
+  // overwrite elsewhere.
+  FileStatus opened;
+  if (!file.status(opened) || !opened.regular || !(opened.identity == read.identity))
+    return DisposeResult::changed;
+  if (opened.links != 1) return DisposeResult::otherNames;
+  if (!wipeFile(file)) return DisposeResult::wipeFailed;
+  file.close();
+  FileStatus now;
+  if (!directory.linkStatus(name, now) || !(now.identity == read.identity)) return DisposeResult::changed;
+  return removeName(directory, name);
 }
 
 }  // namespace qeb

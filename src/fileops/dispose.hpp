@@ -1,19 +1,37 @@
 #pragma once
-// After a successful pass: the decrypted file's time stamp, and the source
-// kept, deleted, or overwritten and deleted.
-#include <cstdint>
+// After a successful pass and the output's publication: the source kept,
+// deleted, or overwritten and deleted, only where that can be done as
+// asked.
 #include <string>
+
+#include "platform/directory.hpp"
+#include "platform/file.hpp"
+#include "platform/files.hpp"
 
 namespace qeb {
 
-void restoreFileTime(const std::string& outputPath, std::int64_t fileTime);
+enum class DisposeResult {
+  done,
+  notRegular,    // what was read is no regular file (a pipe, a device): kept
+  changed,       // the name no longer leads to the file that was read: kept
+  link,          // -s1: the name is a symbolic link: kept
+  otherNames,    // -s1: the file has further names (hard links): kept
+  cannotOpen,    // -s1: it cannot be opened for writing: kept
+  wipeFailed,    // -s1: the overwrite did not reach the storage device: kept
+  cannotRemove,  // the name could not be removed
+};
 
-// disposal 1 deletes, 2 wipes and deletes; failures are not reported.
-void disposeSource(const std::string& inputPath, int disposal);
+// disposal 1 deletes, 2 wipes and deletes the source `name` in `directory`;
+// `read` is the status of the file the pass read. A symbolic link is
+// removed alone (-s) or not at all (-s1); -s1 overwrites only a regular
+// file with one name that it can open for writing, and that is still the
+// file that was read.
+DisposeResult disposeSource(const Directory& directory, const std::string& name, const FileStatus& read,
+                            int disposal);
 
 // One pass of the 00 FF pattern in whole 512-byte records, from the first
-// byte, pushed to the storage device. 0 done; 1 cannot be opened for
-// update, or is not a regular file.
-int wipeFile(const std::string& path);
+// byte, pushed to the storage device, after the size line on standard
+// output. False when a write or the flush failed.
+bool wipeFile(File& file);
 
 }  // namespace qeb

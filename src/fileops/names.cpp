@@ -1,6 +1,5 @@
 #include "fileops/names.hpp"
 
-#include "platform/file.hpp"
 #include "platform/files.hpp"
 
 namespace qeb {
@@ -11,11 +10,6 @@ std::string withExtension(const std::string& path, const char* extension) {
   PathParts parts = splitPath(path);
   parts.extension = extension;
   return joinPath(parts);
-}
-
-bool leadsToDirectory(const std::string& path) {
-  FileStatus status;
-  return fileStatus(path, status) && status.directory;
 }
 
 }  // namespace
@@ -48,88 +42,68 @@ std::string deriveOutputPath(int mode, int container, const std::string& inputPa
 
 FileIdentity identityOf(const std::string& path) {
   FileStatus status;
-  if (!fileStatus(path, status)) return {};
-  return {true, status.device, status.inode};
-}
-
-bool sameIdentity(const FileIdentity& a, const FileIdentity& b) {
-  return a.known && b.known && a.device == b.device && a.inode == b.inode;
+  return fileStatus(path, status) ? status.identity : FileIdentity();
 }
 
 bool sameFile(const std::string& a, const std::string& b) {
-  return samePathText(a, b) || sameFileIdentity(a, b);
+  return samePathText(a, b) || identityOf(a) == identityOf(b);
 }
 
-SetAsideResult setAsideInput(std::string& inputPath, const std::string& outputPath,
+bool takesInputsName(const std::string& inputPath, const FileIdentity& read, const std::string& outputPath) {
+  FileStatus output;
+  return samePathText(inputPath, outputPath) || (linkStatus(outputPath, output) && output.identity == read);
+}
+
+SetAsideResult setAsideInput(InputPlace& input, const FileIdentity& read, const std::string& outputPath,
                              bool& inputIsTemporary) {
-  if (!sameFile(inputPath, outputPath)) return SetAsideResult::notNeeded;
-  const FileIdentity input = identityOf(inputPath);
-  std::string temporary = withExtension(inputPath, kTemporaryExtension);
-  if (renameNoReplace(inputPath, temporary) != RenameResult::done) return SetAsideResult::failed;
+  if (!takesInputsName(input.path, read, outputPath)) return SetAsideResult::notNeeded;
+  FileStatus name;
+  if (!input.directory.linkStatus(input.name, name) || !(name.regular || name.symbolicLink))
+    return SetAsideResult::failed;
+  const std::string temporary = withExtension(input.name, kTemporaryExtension);
+  if (input.directory.renameNoReplace(input.name, temporary) != RenameResult::done)
+    return SetAsideResult::failed;
   // An input that is a symbolic link to the output's file moves alone: the
   // data would stay under the output path, to be backed up from under the
-  // link or overwritten.
-  FileStatus moved;
-  if (linkStatus(temporary, moved) && moved.symbolicLink &&
-      sameIdentity(identityOf(outputPath), input)) {
-    if (renameNoReplace(temporary, inputPath) != RenameResult::done) {
-      inputPath = temporary;
+  // link or replaced.
+  if (name.symbolicLink && identityOf(outputPath) == read) {
+    if (input.directory.renameNoReplace(temporary, input.name) != RenameResult::done) {
+      input.name = temporary;
+      input.path = withExtension(input.path, kTemporaryExtension);
       inputIsTemporary = true;
     }
     return SetAsideResult::failed;
   }
-  inputPath = temporary;
+  input.name = temporary;
+  input.path = withExtension(input.path, kTemporaryExtension);
   inputIsTemporary = true;
   return SetAsideResult::done;
 }
 
-BackupResult backUpExisting(const std::string& outputPath) {
+BackupResult backUpExisting(const Directory& directory, const std::string& name) {
   FileStatus status;
-  if (!linkStatus(outputPath, status)) return BackupResult::noFile;
-  // A directory is never moved: the output then cannot be created there.
-  if (status.directory || (status.symbolicLink && leadsToDirectory(outputPath)))
-    return BackupResult::leftInPlace;
-  RenameResult first = renameNoReplace(outputPath, withExtension(outputPath, kFirstBackupExtension));
+  if (!directory.linkStatus(name, status)) return BackupResult::noFile;
+  // A directory, a device, a FIFO is never moved: what stands there is not
+  // an earlier output.
+  if (!status.regular && !status.symbolicLink) return BackupResult::leftInPlace;
+  RenameResult first = directory.renameNoReplace(name, withExtension(name, kFirstBackupExtension));
   if (first == RenameResult::done) return BackupResult::movedAside;
   if (first == RenameResult::targetExists) {
-    RenameResult second =
-        renameNoReplace(outputPath, withExtension(outputPath, kSecondBackupExtension));
+    RenameResult second = directory.renameNoReplace(name, withExtension(name, kSecondBackupExtension));
     if (second == RenameResult::done) return BackupResult::movedAside;
     if (second == RenameResult::targetExists) return BackupResult::leftInPlace;
   }
   // Gone in the meantime: nothing is in the way any more.
-  if (!linkStatus(outputPath, status)) return BackupResult::noFile;
+  if (!directory.linkStatus(name, status)) return BackupResult::noFile;
   return BackupResult::cannotMove;
 }
 
-bool releaseSharedName(const std::string& outputPath) {
-  FileStatus status;
-  if (!linkStatus(outputPath, status) || status.directory) return true;
-  const bool shared = status.symbolicLink ? !leadsToDirectory(outputPath)
-                                          : status.regular && status.links > 1;
-  if (!shared) return true;
-  return removeFile(outputPath) || !linkStatus(outputPath, status);
-}
-
-void rememberOutput(RunOutputs& outputs, const std::string& path) {
-  FileIdentity identity = identityOf(path);
-  if (identity.known) outputs.files.push_back(identity);
-}
-
-RoomCheck checkRoom(const std::string& inputPath, const FileIdentity& input,
-                    const std::string& outputPath, const RunOutputs& written) {
-  const FileIdentity output = identityOf(outputPath);
-  if (input.known && (!sameIdentity(identityOf(inputPath), input) || sameIdentity(output, input)))
-    return RoomCheck::reachesInput;
+RoomCheck checkRoom(const FileIdentity& read, const FileIdentity& inputNow, const FileIdentity& output,
+                    const RunOutputs& written) {
+  if (read.known() && (!(inputNow == read) || output == read)) return RoomCheck::reachesInput;
   for (const FileIdentity& earlier : written.files)
-    if (sameIdentity(output, earlier)) return RoomCheck::replacesRunOutput;
+    if (output == earlier) return RoomCheck::replacesRunOutput;
   return RoomCheck::clear;
-}
-
-int createEmptyFile(const std::string& path) {
-  File file(path, OpenMode::create);
-  if (!file.isOpen()) return 1;
-  return file.close() ? 0 : 1;
 }
 
 }  // namespace qeb

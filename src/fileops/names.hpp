@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/directory.hpp"
+#include "platform/files.hpp"
 #include "platform/paths.hpp"
 
 namespace qeb {
@@ -30,47 +32,50 @@ std::string deriveOutputPath(int mode, int container, const std::string& inputPa
 std::string mergeOutputPath(const std::string& source, const PathParts& target,
                             std::string_view defaultExtension);
 
-// A file as the file system knows it, whatever name leads to it.
-struct FileIdentity {
-  bool known = false;
-  std::uint64_t device = 0;
-  std::uint64_t inode = 0;
-};
-
-// The file the path leads to, a symbolic link followed; unknown when none.
-FileIdentity identityOf(const std::string& path);
-bool sameIdentity(const FileIdentity& a, const FileIdentity& b);
-
 // Whether the two paths name the same file: by text (letters a-z as A-Z)
 // or by identity.
 bool sameFile(const std::string& a, const std::string& b);
 
+// The file a path leads to, a symbolic link followed; unknown when none.
+FileIdentity identityOf(const std::string& path);
+
+// The input of one file's work: its directory, held open, its name there,
+// and its path as given (for messages and the output name).
+struct InputPlace {
+  Directory directory;
+  std::string name;
+  std::string path;
+};
+
+// Whether the output takes the input's own name: the same path by text, or
+// an output name that is itself the file read (another way of writing the
+// path, a second hard link). A symbolic link at the output name that
+// leads to the input does not: the link is backed up as itself, and the
+// input stays where it is.
+bool takesInputsName(const std::string& inputPath, const FileIdentity& read, const std::string& outputPath);
+
 enum class SetAsideResult { notNeeded, done, failed };
 
 // When the output would take the input's own name, renames the input to
-// its ".$$$" name, which then becomes the input path. failed: the rename
-// could not be made (a leftover ".$$$" file, for one), or it would only
-// move a symbolic link and leave the input's data under the output path;
-// nothing was touched.
-SetAsideResult setAsideInput(std::string& inputPath, const std::string& outputPath,
+// its ".$$$" name, which then stands in `input`. `read` is the file the
+// input's handle reads. failed: the rename could not be made (a leftover
+// ".$$$" file, for one), the name is neither a file nor a link, or the
+// rename would only move a symbolic link and leave the input's data under
+// the output path; nothing was touched.
+SetAsideResult setAsideInput(InputPlace& input, const FileIdentity& read, const std::string& outputPath,
                              bool& inputIsTemporary);
 
 enum class BackupResult {
-  noFile,       // nothing has the output path
+  noFile,       // nothing has the output name
   movedAside,   // renamed to ".OLD", or to ".000" when ".OLD" is taken
-  leftInPlace,  // both names taken, or a directory: it stays where it is
+  leftInPlace,  // both names taken, or neither a file nor a link: it stays
   cannotMove,   // the rename failed for another reason; it is untouched
 };
 
-// Renames an existing output to ".OLD", or to ".000" when ".OLD" is taken.
-// A directory, or a symbolic link to one, is never moved.
-BackupResult backUpExisting(const std::string& outputPath);
-
-// A symbolic link at the output path, or a name of a file that has other
-// names, is removed: the output that replaces it must be a file of its
-// own, not written through into a file that other names still show.
-// False when such a name is there and cannot be removed.
-bool releaseSharedName(const std::string& outputPath);
+// Renames an existing output `name` in `directory` to ".OLD", or to ".000"
+// when ".OLD" is taken. Only a regular file or a symbolic link (the link
+// itself) is ever moved.
+BackupResult backUpExisting(const Directory& directory, const std::string& name);
 
 // The files this run has written, so that no later file of the run
 // replaces one of them.
@@ -78,20 +83,16 @@ struct RunOutputs {
   std::vector<FileIdentity> files;
 };
 
-void rememberOutput(RunOutputs& outputs, const std::string& path);
-
 enum class RoomCheck {
   clear,
   reachesInput,       // the input is no longer where it was, or the output leads to it
-  replacesRunOutput,  // the output path holds a file this run wrote
+  replacesRunOutput,  // the output name holds a file this run wrote
 };
 
-// The last look before the output is created: `input` is the identity the
-// input had before it was set aside, `inputPath` where it is now.
-RoomCheck checkRoom(const std::string& inputPath, const FileIdentity& input,
-                    const std::string& outputPath, const RunOutputs& written);
-
-// 0 done; 1 it cannot be created.
-int createEmptyFile(const std::string& path);
+// The last look before the output is made: `read` is the file the input's
+// handle reads, `inputNow` what the input's name leads to now, `output`
+// the output name itself (a link not followed).
+RoomCheck checkRoom(const FileIdentity& read, const FileIdentity& inputNow, const FileIdentity& output,
+                    const RunOutputs& written);
 
 }  // namespace qeb

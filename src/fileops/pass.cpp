@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <new>
 #include <optional>
 
 #include "cipher/cascade.hpp"
 #include "cipher/wipe.hpp"
 #include "platform/file.hpp"
-#include "platform/files.hpp"
 
 namespace qeb {
 
@@ -40,8 +40,8 @@ ChunkBuffer::~ChunkBuffer() {
   if (bytes) secureWipe(bytes.get(), kChunkBufferSize);
 }
 
-PassResult cipherPass(const Settings& s, const CascadeKeys& keys, const std::string& inputPath,
-                      const std::string& outputPath, ChunkBuffer& buffer, std::int64_t* restored) {
+PassResult cipherPass(const Settings& s, const CascadeKeys& keys, File& in, File& out, ChunkBuffer& buffer,
+                      bool inputSizeKnown, std::int64_t* restored) {
   if (!buffer.bytes) {
     buffer.bytes.reset(new (std::nothrow) std::uint8_t[kChunkBufferSize]);
     if (!buffer.bytes) return PassResult::noBuffer;
@@ -49,21 +49,20 @@ PassResult cipherPass(const Settings& s, const CascadeKeys& keys, const std::str
   const bool encrypt = s.mode == kModeEncrypt;
   const bool verbose = s.verbose != 0;
 
-  File in(inputPath, OpenMode::read);
-  if (!in.isOpen()) return PassResult::cannotOpenInput;
-  File out(outputPath, encrypt ? OpenMode::append : OpenMode::create);
-  if (!out.isOpen()) return PassResult::cannotOpenOutput;
-
-  // Gives up the output: it must not pass for a whole one.
+  // Gives up the output: the caller must not let it pass for a whole one.
   auto abandon = [&](PassResult result) {
     progress(verbose, "\n");
-    out.close();
-    removeFile(outputPath);
     secureWipe(buffer.bytes.get(), kChunkBufferSize);
     return result;
   };
 
-  if (!encrypt && s.container && !in.seekTo(s.dataOffset)) return abandon(PassResult::readFailed);
+  // Where a headerless body ends: at the input's size, or where a pipe
+  // runs dry, which a byte read ahead of each full transfer tells.
+  const bool readAhead = !encrypt && !s.container && !inputSizeKnown;
+  std::int64_t fileSize = readAhead ? std::numeric_limits<std::int64_t>::max() : std::int64_t{s.fileSize};
+  std::int64_t consumed = 0;
+  int carried = -1;  // the byte read ahead, if any
+
   progress(verbose, encrypt ? " encrypting -->  " : " decrypting -->  ");
 
   std::uint8_t chainValue[kBlock] = {};
@@ -73,8 +72,25 @@ PassResult cipherPass(const Settings& s, const CascadeKeys& keys, const std::str
   bool bodyCut = false;
 
   while (!finished) {
-    ReadResult got = in.read(std::span<std::uint8_t>(buffer.bytes.get(), kTransferSize));
+    ReadResult got;
+    if (carried >= 0) {
+      buffer.bytes[0] = static_cast<std::uint8_t>(carried);
+      got = in.read(std::span<std::uint8_t>(buffer.bytes.get() + 1, kTransferSize - 1));
+      ++got.count;
+      carried = -1;
+    } else {
+      got = in.read(std::span<std::uint8_t>(buffer.bytes.get(), kTransferSize));
+    }
     if (got.error) return abandon(PassResult::readFailed);
+    if (readAhead) {
+      std::uint8_t next = 0;
+      ReadResult ahead{};
+      if (got.count == kTransferSize) ahead = in.read(std::span<std::uint8_t>(&next, 1));
+      if (ahead.error) return abandon(PassResult::readFailed);
+      if (ahead.count == 0) fileSize = consumed + static_cast<std::int64_t>(got.count);
+      else carried = next;
+    }
+    consumed += static_cast<std::int64_t>(got.count);
     // A transfer that came back short holds the input's final chunk, which
     // may be empty.
     const std::size_t chunks =
@@ -93,7 +109,7 @@ PassResult cipherPass(const Settings& s, const CascadeKeys& keys, const std::str
         fillPadBytes(chunk + n, kBlock);
         if (s.container) {
           if (n == 0) {
-            bodyCut = !encrypt && before < s.fileSize;
+            bodyCut = !encrypt && before < fileSize;
             break;
           }
           blocks = (n + kBlock - 1) / kBlock;
@@ -113,16 +129,16 @@ PassResult cipherPass(const Settings& s, const CascadeKeys& keys, const std::str
         // A body that ends before the recorded size's last whole block is
         // cut short: only its whole blocks decipher to data; a
         // pad-completed rest would be noise.
-        const std::int64_t needed = (s.fileSize + 7) / 8 * 8;
+        const std::int64_t needed = s.container ? (fileSize + 7) / 8 * 8 : 0;
         if (s.container && n < kChunkSize && through < needed) {
           count = n / kBlock * kBlock;
           bodyCut = true;
-        } else if (through >= s.fileSize) {
+        } else if (through >= fileSize) {
           finished = true;
           if (s.container) {
             // Where the recorded data ends; a damaged size of 0 or less gives nothing.
-            count = s.fileSize <= 0 ? 0
-                                    : static_cast<std::size_t>((s.fileSize - 1) %
+            count = fileSize <= 0 ? 0
+                                  : static_cast<std::size_t>((fileSize - 1) %
                                                                static_cast<std::int64_t>(kChunkSize)) + 1;
           } else {
             const std::optional<std::size_t> final = headerlessFinalCount(chunk, n);
@@ -153,12 +169,6 @@ PassResult cipherPass(const Settings& s, const CascadeKeys& keys, const std::str
 
   progress(verbose, encrypt ? "\n encryption ok !!!\n" : "\n decryption ok !!!\n");
   secureWipe(buffer.bytes.get(), kChunkBufferSize);
-  in.close();
-  // A failure the file system reports only on closing is a write failure too.
-  if (!out.close()) {
-    removeFile(outputPath);
-    return PassResult::writeFailed;
-  }
   if (restored != nullptr) *restored = bytesWritten;
   return bodyCut ? PassResult::shortBody : PassResult::done;
 }

@@ -1,8 +1,9 @@
 #pragma once
-// The cipher pass: one file through the cascade in 20,480-byte chunks.
-// Enciphering appends to an output the driver created; deciphering creates
-// its output. Owns the body format: pad bytes, the count byte of headerless
-// files, where the data ends, and the progress display.
+// The cipher pass: one file through the cascade in 20,480-byte chunks,
+// from an input the driver opened (standing at the body's first byte) into
+// an output the driver created (after the header, if any). Owns the body
+// format: pad bytes, the count byte of headerless files, where the data
+// ends, and the progress display.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -10,6 +11,7 @@
 
 #include "cipher/cascade_keys.hpp"
 #include "container/settings.hpp"
+#include "platform/file.hpp"
 
 namespace qeb {
 
@@ -32,21 +34,20 @@ struct ChunkBuffer {
 
 enum class PassResult {
   done = 0,
-  cannotOpenInput = 1,
-  cannotOpenOutput = 2,
   noBuffer = 3,
-  writeFailed = 4,  // the output has been closed and removed
-  readFailed = 5,   // the input failed before its end; the output has been removed
-  shortBody = 6,    // the body ends before the recorded size: its whole blocks are restored
-  wrongCount = 7,   // a headerless final count byte of 8 or more: a wrong key or damaged
-                    // data; the output has been removed
+  writeFailed = 4,
+  readFailed = 5,  // the input failed before its end
+  shortBody = 6,   // the body ends before the recorded size: its whole blocks are restored
+  wrongCount = 7,  // a headerless final count byte of 8 or more: a wrong key or damaged data
 };
 
-// `keys` are the cascade's keys for the pass's direction; `restored`, when
-// given, gets the number of bytes written to the output.
-PassResult cipherPass(const Settings& settings, const CascadeKeys& keys,
-                      const std::string& inputPath, const std::string& outputPath,
-                      ChunkBuffer& buffer, std::int64_t* restored = nullptr);
+// `keys` are the cascade's keys for the pass's direction. inputSizeKnown
+// false (a pipe, a device): a headerless body ends where the input ends,
+// found by reading one byte ahead, instead of at its size. `restored`, when
+// given, gets the number of bytes written to the output. Nothing is closed
+// or removed here: the caller owns both files.
+PassResult cipherPass(const Settings& settings, const CascadeKeys& keys, File& input, File& output,
+                      ChunkBuffer& buffer, bool inputSizeKnown = true, std::int64_t* restored = nullptr);
 
 // Pseudo-random pad bytes from FEAL-32 keyed by two readings of the clock.
 void fillPadBytes(std::uint8_t* destination, std::size_t count);

@@ -2,9 +2,12 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <utility>
+
+#include "platform/posix_detail.hpp"
 
 namespace qeb {
 
@@ -13,7 +16,6 @@ namespace {
 int openFlags(OpenMode mode) {
   switch (mode) {
     case OpenMode::read: return O_RDONLY;
-    case OpenMode::append: return O_WRONLY | O_APPEND;
     case OpenMode::create: return O_WRONLY | O_CREAT | O_TRUNC;
     case OpenMode::update: return O_RDWR;
   }
@@ -28,6 +30,8 @@ File::File(const std::string& path, OpenMode mode) {
   } while (fd_ < 0 && errno == EINTR);
   if (fd_ < 0) openErrno_ = errno;
 }
+
+File File::standardOutput() { return File(::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0)); }
 
 File::~File() { close(); }
 
@@ -91,6 +95,15 @@ bool File::status(FileStatus& status) const {
 }
 
 bool File::sync() { return fd_ >= 0 && ::fsync(fd_) == 0; }
+
+bool File::setModificationTime(std::int64_t seconds) {
+  struct timespec times[2];
+  times[0].tv_sec = 0;
+  times[0].tv_nsec = UTIME_OMIT;
+  times[1].tv_sec = static_cast<time_t>(seconds);
+  times[1].tv_nsec = 0;
+  return fd_ >= 0 && ::futimens(fd_, times) == 0;
+}
 
 bool File::close() {
   if (fd_ < 0) return true;

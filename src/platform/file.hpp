@@ -13,8 +13,8 @@ namespace qeb {
 
 enum class OpenMode {
   read,      // existing file, reading only
-  append,    // existing file, writing at its end
-  create,    // created or cut to zero length, writing
+  create,    // created or cut to zero length, writing; the outputs of a run
+             // are NewFiles instead, never cut by name
   update,    // existing file, reading and writing, not cut
 };
 
@@ -27,6 +27,8 @@ class File {
  public:
   File() = default;
   File(const std::string& path, OpenMode mode);
+  // A second handle on standard output, for an output that is the same file.
+  static File standardOutput();
   ~File();
   File(File&& other) noexcept;
   File& operator=(File&& other) noexcept;
@@ -47,10 +49,15 @@ class File {
   bool status(FileStatus& status) const;
   // Data and metadata reach the storage device.
   bool sync();
+  // Sets the modification time to the given seconds; the access time is left.
+  bool setModificationTime(std::int64_t seconds);
   // False when the file system reports a failure on closing.
   bool close();
 
  private:
+  friend class Directory;
+  friend class NewFile;
+  explicit File(int fd) : fd_(fd) {}
   int fd_ = -1;
   int openErrno_ = 0;
 };

@@ -10,28 +10,31 @@
 
 #include <cstdint>
 
+#include "platform/posix_detail.hpp"
+
 #ifndef RENAME_NOREPLACE
 #define RENAME_NOREPLACE (1 << 0)
 #endif
 
 namespace qeb {
 
-namespace {
+namespace detail {
 
 void fillStatus(const struct stat& st, FileStatus& status) {
   status.size = st.st_size;
   status.modified = st.st_mtim.tv_sec;
+  status.modifiedNanoseconds = st.st_mtim.tv_nsec;
   status.regular = S_ISREG(st.st_mode);
   status.directory = S_ISDIR(st.st_mode);
   status.symbolicLink = S_ISLNK(st.st_mode);
+  status.characterDevice = S_ISCHR(st.st_mode);
+  status.fifo = S_ISFIFO(st.st_mode);
   status.links = st.st_nlink;
-  status.device = st.st_dev;
-  status.inode = st.st_ino;
+  status.identity = FileIdentity(st.st_dev, st.st_ino);
+  status.permissions = st.st_mode & 0777u;
+  status.owner = st.st_uid;
+  status.group = st.st_gid;
 }
-
-}  // namespace
-
-namespace detail {
 
 bool descriptorStatus(int fd, FileStatus& status) {
   struct stat st {};
@@ -40,56 +43,48 @@ bool descriptorStatus(int fd, FileStatus& status) {
   return true;
 }
 
-}  // namespace detail
-
-bool fileStatus(const std::string& path, FileStatus& status) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return false;
-  fillStatus(st, status);
-  return true;
-}
-
-bool linkStatus(const std::string& path, FileStatus& status) {
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0) return false;
-  fillStatus(st, status);
-  return true;
-}
-
-RenameResult renameNoReplace(const std::string& from, const std::string& to) {
-  long rc = ::syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(),
-                      static_cast<unsigned>(RENAME_NOREPLACE));
+RenameResult renameAtNoReplace(int fromDir, const char* from, int toDir, const char* to) {
+  long rc = ::syscall(SYS_renameat2, fromDir, from, toDir, to, static_cast<unsigned>(RENAME_NOREPLACE));
   if (rc == 0) return RenameResult::done;
   if (errno == EEXIST) return RenameResult::targetExists;
   if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return RenameResult::failed;
   // The file system cannot rename without replacing: a hard link fails on an
   // existing target just the same, and then the old name goes.
-  if (::link(from.c_str(), to.c_str()) != 0)
+  if (::linkat(fromDir, from, toDir, to, 0) != 0)
     return errno == EEXIST ? RenameResult::targetExists : RenameResult::failed;
-  if (::unlink(from.c_str()) != 0) {
+  if (::unlinkat(fromDir, from, 0) != 0) {
     int saved = errno;
-    ::unlink(to.c_str());
+    ::unlinkat(toDir, to, 0);
     errno = saved;
     return RenameResult::failed;
   }
   return RenameResult::done;
 }
 
-bool removeFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+}  // namespace detail
 
-bool setModificationTime(const std::string& path, std::int64_t seconds) {
-  struct timespec times[2];
-  times[0].tv_sec = 0;
-  times[0].tv_nsec = UTIME_OMIT;
-  times[1].tv_sec = static_cast<time_t>(seconds);
-  times[1].tv_nsec = 0;
-  return ::utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
+bool fileStatus(const std::string& path, FileStatus& status) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return false;
+  detail::fillStatus(st, status);
+  return true;
 }
 
-bool sameFileIdentity(const std::string& a, const std::string& b) {
-  FileStatus sa, sb;
-  if (!fileStatus(a, sa) || !fileStatus(b, sb)) return false;
-  return sa.device == sb.device && sa.inode == sb.inode;
+bool linkStatus(const std::string& path, FileStatus& status) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return false;
+  detail::fillStatus(st, status);
+  return true;
+}
+
+RenameResult renameNoReplace(const std::string& from, const std::string& to) {
+  return detail::renameAtNoReplace(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str());
+}
+
+FileIdentity standardOutputIdentity() {
+  FileStatus status;
+  if (!detail::descriptorStatus(STDOUT_FILENO, status)) return {};
+  return status.identity;
 }
 
 std::string lastErrorText() { return ::strerror(errno); }

@@ -1,20 +1,46 @@
 #pragma once
-// File-system operations on whole files: status, rename without replacing,
-// delete, modification time, identity.
+// File-system operations on whole files by name: status, identity, the
+// rename that never replaces. Work on one file's outputs goes through a
+// Directory handle instead (platform/directory.hpp).
 #include <cstdint>
 #include <string>
 
 namespace qeb {
 
+// Which file a name or an open file leads to, whatever the name: equal for
+// two names of one file. An unknown identity equals nothing, itself
+// included.
+class FileIdentity {
+ public:
+  FileIdentity() = default;
+  FileIdentity(std::uint64_t volume, std::uint64_t index) : volume_(volume), index_(index), known_(true) {}
+  bool known() const { return known_; }
+  bool operator==(const FileIdentity& other) const {
+    return known_ && other.known_ && volume_ == other.volume_ && index_ == other.index_;
+  }
+
+ private:
+  std::uint64_t volume_ = 0;
+  std::uint64_t index_ = 0;
+  bool known_ = false;
+};
+
 struct FileStatus {
   std::int64_t size = 0;
-  std::int64_t modified = 0;  // seconds since 1970-01-01 00:00:00 UTC
+  std::int64_t modified = 0;             // seconds since 1970-01-01 00:00:00 UTC
+  std::int64_t modifiedNanoseconds = 0;  // within that second
   bool regular = false;
   bool directory = false;
-  bool symbolicLink = false;  // only from linkStatus
-  std::uint64_t links = 0;    // the number of names the file has
-  std::uint64_t device = 0;
-  std::uint64_t inode = 0;
+  bool symbolicLink = false;     // only from a status that does not follow links
+  bool characterDevice = false;  // a terminal, /dev/null, ...
+  bool fifo = false;             // a named or unnamed pipe
+  std::uint64_t links = 0;       // the number of names the file has
+  FileIdentity identity;
+  // Read permissions for owner, group and others (0777 at most), and the
+  // owner and group, as NewFile::takeAccessOf carries them over.
+  unsigned permissions = 0;
+  std::uint64_t owner = 0;
+  std::uint64_t group = 0;
 };
 
 // False when the path's status cannot be read (no such file, no access).
@@ -29,20 +55,10 @@ enum class RenameResult { done, targetExists, failed };
 // Renames `from` to `to` but never replaces an existing `to`.
 RenameResult renameNoReplace(const std::string& from, const std::string& to);
 
-bool removeFile(const std::string& path);
-
-// Sets the modification time to the given seconds; the access time is left.
-bool setModificationTime(const std::string& path, std::int64_t seconds);
-
-// Both paths exist and are the same file (device and inode).
-bool sameFileIdentity(const std::string& a, const std::string& b);
+// The file that standard output leads to; unknown when it is closed.
+FileIdentity standardOutputIdentity();
 
 // The text of the last operating-system error, for messages.
 std::string lastErrorText();
-
-namespace detail {
-// The status of an open descriptor, for File.
-bool descriptorStatus(int fd, FileStatus& status);
-}  // namespace detail
 
 }  // namespace qeb

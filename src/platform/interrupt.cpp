@@ -1,6 +1,7 @@
 #include "platform/interrupt.hpp"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <string.h>
 #include <termios.h>
@@ -8,6 +9,7 @@
 
 #include <vector>
 
+#include "platform/posix_detail.hpp"
 #include "platform/terminal_guard.hpp"
 
 namespace qeb {
@@ -25,8 +27,11 @@ volatile sig_atomic_t terminalActive = 0;
 int terminalFd = -1;
 termios terminalSaved{};
 termios terminalRaw{};
-std::vector<char>* partialOutput = nullptr;  // zero-terminated path, or empty
-std::vector<char>* setAsideTemporary = nullptr;  // the same
+// Zero-terminated names, or empty, and the directories they are in.
+int temporaryDirectory = -1;
+std::vector<char>* temporaryName = nullptr;
+int setAsideDirectory = -1;  // a handle of our own
+std::vector<char>* setAsideTemporary = nullptr;
 std::vector<char>* setAsideOriginal = nullptr;
 
 class SignalBlock {
@@ -67,11 +72,11 @@ void reraise(int sig) {
 
 void onFatalSignal(int sig) {
   if (terminalActive) tcsetattr(terminalFd, TCSANOW, &terminalSaved);
-  if (partialOutput != nullptr && !partialOutput->empty()) unlink(partialOutput->data());
+  if (temporaryName != nullptr && !temporaryName->empty()) unlinkat(temporaryDirectory, temporaryName->data(), 0);
   // A link never replaces a file: a name taken meanwhile keeps its file.
   if (setAsideTemporary != nullptr && !setAsideTemporary->empty() &&
-      link(setAsideTemporary->data(), setAsideOriginal->data()) == 0)
-    unlink(setAsideTemporary->data());
+      linkat(setAsideDirectory, setAsideTemporary->data(), setAsideDirectory, setAsideOriginal->data(), 0) == 0)
+    unlinkat(setAsideDirectory, setAsideTemporary->data(), 0);
   reraise(sig);
 }
 
@@ -89,7 +94,7 @@ void onStop(int sig) {
 
 void installInterruptHandlers() {
   static std::vector<char> storage, temporary, original;
-  partialOutput = &storage;
+  temporaryName = &storage;
   setAsideTemporary = &temporary;
   setAsideOriginal = &original;
   for (int sig : kFatalSignals) {
@@ -109,22 +114,12 @@ void installInterruptHandlers() {
   signal(SIGXFSZ, SIG_IGN);
 }
 
-void guardPartialOutput(const std::string& path) {
-  if (partialOutput == nullptr) return;
-  SignalBlock block;
-  partialOutput->assign(path.begin(), path.end());
-  partialOutput->push_back('\0');
-}
-
-void releasePartialOutput() {
-  if (partialOutput == nullptr) return;
-  SignalBlock block;
-  partialOutput->clear();
-}
-
-void guardSetAside(const std::string& temporary, const std::string& original) {
+void guardSetAside(const Directory& directory, const std::string& temporary, const std::string& original) {
   if (setAsideTemporary == nullptr) return;
+  releaseSetAside();
   SignalBlock block;
+  setAsideDirectory = fcntl(detail::DirectoryAccess::descriptor(directory), F_DUPFD_CLOEXEC, 0);
+  if (setAsideDirectory < 0) return;
   setAsideTemporary->assign(temporary.begin(), temporary.end());
   setAsideTemporary->push_back('\0');
   setAsideOriginal->assign(original.begin(), original.end());
@@ -136,9 +131,25 @@ void releaseSetAside() {
   SignalBlock block;
   setAsideTemporary->clear();
   setAsideOriginal->clear();
+  if (setAsideDirectory >= 0) close(setAsideDirectory);
+  setAsideDirectory = -1;
 }
 
 namespace detail {
+
+void guardTemporaryName(int directoryFd, const char* name) {
+  if (temporaryName == nullptr) return;
+  SignalBlock block;
+  temporaryDirectory = directoryFd;
+  temporaryName->assign(name, name + strlen(name));
+  temporaryName->push_back('\0');
+}
+
+void releaseTemporaryName() {
+  if (temporaryName == nullptr) return;
+  SignalBlock block;
+  temporaryName->clear();
+}
 
 void rememberTerminal(int fd, const termios& saved, const termios& raw) {
   SignalBlock block;

@@ -9,7 +9,7 @@
 #include "cipher/cascade.hpp"
 #include "container/key.hpp"
 #include "container/keycheck.hpp"
-#include "platform/files.hpp"
+#include "platform/file.hpp"
 #include "support/decipher.hpp"
 #include "support/files.hpp"
 #include "support/run_qeb.hpp"
@@ -53,7 +53,7 @@ TEST_P(ContainerFormat, HoldsHeaderNameAndTheCascadeOfThePlainText) {
   TempDir dir;
   const Bytes plain = randomBytes(20480 + 21, 99);
   writeFile(dir / "Report.txt", plain);
-  ASSERT_TRUE(setModificationTime(dir / "Report.txt", 1700000000));
+  ASSERT_TRUE(File(dir / "Report.txt", OpenMode::update).setModificationTime(1700000000));
   std::vector<std::string> args{"-e", "-m", "-k=" + kKeyHex};
   args.insert(args.end(), c.options.begin(), c.options.end());
   args.push_back("Report.txt");

@@ -162,13 +162,7 @@ class Interrupted : public ::testing::TestWithParam<InterruptCase> {};
 
 constexpr std::size_t kLargeSize = 32u << 20;
 
-// Large contents made cheaply: what they hold does not matter here.
-Bytes largeContent(std::uint8_t seed) {
-  Bytes data(kLargeSize);
-  std::uint8_t value = seed;
-  for (auto& b : data) b = value = static_cast<std::uint8_t>(value * 5 + 1);
-  return data;
-}
+Bytes largeContent(std::uint8_t seed) { return cheapBytes(kLargeSize, seed); }
 
 // A container that takes long to decrypt: the header of a real one with
 // all three ciphers, a large size and a large body of random bytes.

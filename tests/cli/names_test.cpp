@@ -314,14 +314,14 @@ INSTANTIATE_TEST_SUITE_P(
                   {{"-d", "-m", kKey, "-od//Y.QEB", "d/Y.QEB"}}},
                  {containerOf("d/X.QEB", "plain"), holds("d/Y.QEB", "why"), absent("d/X.$$$"),
                   absent("d/Y.$$$")}},
-        Scenario{"LinkToTheInputAsOutputSetsTheInputAside",
+        Scenario{"LinkToTheInputAsOutputIsBackedUpAsALinkAndTheInputStays",
                  {text("a.txt", "plain"), symlink("L.QEB", "a.txt"),
                   container("c.QEB", "gamma", "C.TXT"), symlink("OUT", "c.QEB")},
                  {{{"-e", "-m", kKey, "-oL.QEB", "a.txt"}},
                   {{"-d", "-m", kKey, "-oOUT", "c.QEB"}}},
-                 {containerOf("L.QEB", "plain"), linkTo("L.OLD", "a.txt"), absent("a.txt"),
+                 {containerOf("L.QEB", "plain"), linkTo("L.OLD", "a.txt"), holds("a.txt", "plain"),
                   absent("a.$$$"), holds("OUT", "gamma"), linkTo("OUT.OLD", "c.QEB"),
-                  absent("c.QEB"), absent("c.$$$")}},
+                  unchanged("c.QEB"), absent("c.$$$")}},
         Scenario{"LeftoverTemporaryIsLeftAlone",
                  {text("X.QEB", "plain"), text("X.$$$", "leftover"),
                   container("Y.QEB", "why", "Y.QEB"), text("Y.$$$", "leftover too")},
@@ -408,8 +408,9 @@ INSTANTIATE_TEST_SUITE_P(
                   absent("X.$$$"), absent("Y.$$$")}}),
     scenarioName);
 
-// Wiping: the size line, then whole records of 00 FF, seen through a second
-// name of the source that the test keeps.
+// Wiping: the size line, then whole records of 00 FF, seen through a handle
+// on the source that the test keeps open (a second name would make -s1
+// refuse the wipe).
 TEST(Wipe, OverwritesTheSourceInWholeRecordsBeforeDeletingIt) {
   struct Case {
     const char* name;
@@ -422,12 +423,16 @@ TEST(Wipe, OverwritesTheSourceInWholeRecordsBeforeDeletingIt) {
     TempDir dir;
     const Bytes data = randomBytes(c.size, c.size);
     writeFile(dir / c.name, data);
-    fs::create_hard_link(dir / c.name, dir / "kept");
+    const int keptFd = ::open((dir / c.name).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(keptFd, 0);
     RunResult r = runQeb(dir.path().string(), {"-e", "-s1", "-m", kKey, c.name});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out, "in_file_size = " + std::to_string(c.size));
-    Bytes kept = readFile(dir / "kept");
+    Bytes kept(c.wiped + 1);
+    const ssize_t got = ::pread(keptFd, kept.data(), kept.size(), 0);
+    ::close(keptFd);
+    kept.resize(got < 0 ? 0 : static_cast<std::size_t>(got));
     EXPECT_EQ(kept.size(), c.wiped);
     for (std::size_t i = 0; i < kept.size(); ++i)
       ASSERT_EQ(kept[i], i % 2 == 0 ? 0x00 : 0xFF) << "at " << i;

@@ -1,7 +1,8 @@
 // A soak through the built qeb: thousands of random runs (encrypt, decrypt,
 // list, with random options) over a small directory whose names collide,
-// with faults injected into some of them (file-size limits, signals,
-// damaged copies of containers, a wrong key). After every run each original
+// with faults injected into some of them (file-size limits, signals and
+// kill -9, damaged copies of containers, a wrong key, an input that grows
+// while qeb may be reading it). After every run each original
 // content must still be recoverable from what is on disk: as a plain file,
 // or as a container or headerless file that deciphers to it, however deep.
 //   QEB_SOAK_RUNS  number of runs (default 2000)
@@ -23,6 +24,7 @@
 #include "container/keycheck.hpp"
 #include "container/settings.hpp"
 #include "fileops/names.hpp"
+#include "support/background.hpp"
 #include "support/decipher.hpp"
 #include "support/files.hpp"
 #include "support/run_qeb.hpp"
@@ -90,10 +92,10 @@ struct ShorterFirst {
 struct Figures {
   int runs = 0, encrypt = 0, decrypt = 0, list = 0;
   int originals = 0;
-  int sizeLimits = 0, signalsSent = 0, damagedCopies = 0, wrongKeys = 0;
+  int sizeLimits = 0, signalsSent = 0, kills = 0, damagedCopies = 0, wrongKeys = 0, grownInputs = 0;
   int endedBySignal = 0, failures = 0;  // runs that ended by our signal / with exit 2, 3, 6
   int lost = 0, droppedOnRequest = 0, replacedThirdVersions = 0, replacedByRawOutputs = 0, crashes = 0;
-  int faults() const { return sizeLimits + signalsSent + damagedCopies + wrongKeys; }
+  int faults() const { return sizeLimits + signalsSent + damagedCopies + wrongKeys + grownInputs; }
 };
 
 class Soak {
@@ -267,12 +269,37 @@ void Soak::step() {
     ++figures_.sizeLimits;
   }
   if (kind <= 7 && chance(0.05)) {
-    spec.signalToSend = chance(0.5) ? SIGINT : SIGTERM;
+    static const int signals[] = {SIGINT, SIGTERM, SIGKILL};
+    spec.signalToSend = signals[pick(std::size(signals))];
     spec.signalAfterMs = static_cast<int>(pick(15));
     ++figures_.signalsSent;
+    if (spec.signalToSend == SIGKILL) ++figures_.kills;
+  }
+  // An input that grows while the run may be reading it: whatever the
+  // moment, what it holds in the end must survive the run.
+  // A name of its own each time: the soak never changes a content it follows.
+  std::optional<Background> appender;
+  std::string grown;
+  if (kind <= 7 && chance(0.04)) {
+    const std::string name = "grow" + std::to_string(figures_.grownInputs) + ".txt";
+    writeFile(dir_.path() / name, randomBytes(4096, random_()));
+    spec.args.push_back(name);
+    inputs.push_back(name);
+    const std::string delay = "0.00" + std::to_string(pick(10));
+    appender.emplace(shell("sleep " + delay + "; head -c 1000 /dev/urandom >> " + name), dir_.path().string());
+    grown = name;
+    ++figures_.grownInputs;
   }
 
   RunResult r = runQeb(spec);
+  if (appender) appender->wait();
+  if (!grown.empty()) {
+    // What the file holds now is a content of its own; before the append
+    // it was the soak's doing, not the run's, to change it.
+    lastHolders_.reset();
+    const fs::path grownPath = dir_.path() / grown;
+    if (fs::exists(grownPath)) originals_[figures_.originals++] = readFile(grownPath);
+  }
   ++figures_.runs;
   (kind <= 3 ? figures_.encrypt : decrypting ? figures_.decrypt : figures_.list)++;
   std::string command;
@@ -375,8 +402,9 @@ TEST(Soak, NoRunLosesAnOriginalContent) {
             << ", list " << f.list << ")\n"
             << "[ soak ] original files " << f.originals << "\n"
             << "[ soak ] faults injected " << f.faults() << " (size limits " << f.sizeLimits
-            << ", signals " << f.signalsSent << ", damaged copies " << f.damagedCopies
-            << ", wrong keys " << f.wrongKeys << ")\n"
+            << ", signals " << f.signalsSent << " of them kill -9 " << f.kills << ", damaged copies "
+            << f.damagedCopies << ", wrong keys " << f.wrongKeys << ", inputs grown while read "
+            << f.grownInputs << ")\n"
             << "[ soak ] runs ended by the signal sent " << f.endedBySignal
             << ", runs ended with an error exit " << f.failures << "\n"
             << "[ soak ] contents deleted as a run asked " << f.droppedOnRequest

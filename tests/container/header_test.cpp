@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "container/header.hpp"
-#include "platform/files.hpp"
+#include "platform/file.hpp"
 #include "support/files.hpp"
 #include "support/reasons.hpp"
 
@@ -24,7 +24,7 @@ class Header : public ::testing::Test {
 
 TEST_F(Header, BuildsTheDefaultRecordFieldByField) {
   std::string path = write("report.txt", Bytes(1234, 'x'));
-  ASSERT_TRUE(setModificationTime(path, 803191507));
+  ASSERT_TRUE(File(path, OpenMode::update).setModificationTime(803191507));
   settings_.keyCheck = {0xAB, 0xCD};
   ContainerHeader header;
   std::string stored;
@@ -68,7 +68,7 @@ TEST_F(Header, TimesOutsideTheFieldAreRecordedAtItsEnds) {
                             TimeCase{0x100000000LL, 0xFFFFFFFFu, true}}) {
     SCOPED_TRACE(c.modified);
     std::string path = write("t", Bytes(3));
-    ASSERT_TRUE(setModificationTime(path, c.modified));
+    ASSERT_TRUE(File(path, OpenMode::update).setModificationTime(c.modified));
     ContainerHeader header;
     std::string stored;
     BuildNotes notes;
@@ -120,7 +120,10 @@ TEST_F(Header, WritesAndReadsBackWholeNamesOfAnyBytes) {
   header.bytes[header_field::nameLength] = 4;
   const std::string hidden("\0\nA\xFF", 4);
   std::string path = dir_ / "c.QEB";
-  ASSERT_EQ(writeHeader(path, hidden, header), 0);
+  {
+    File out(path, OpenMode::create);
+    ASSERT_EQ(writeHeader(out, hidden, header), 0);
+  }
   Bytes file = test::readFile(path);
   ASSERT_EQ(file.size(), kNameOffset + 4);
   EXPECT_EQ(std::string(file.begin(), file.begin() + 5), "QEB01");

@@ -1,13 +1,15 @@
-// Wiping, deleting and time stamps, seen through a second name the test
-// keeps for the file.
+// Wiping and deleting sources: only what can be disposed of as asked, seen
+// through a handle the test keeps on the file.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 
 #include "fileops/dispose.hpp"
+#include "platform/directory.hpp"
 #include "support/files.hpp"
+#include "support/special_files.hpp"
 
 namespace qeb {
 namespace {
@@ -26,6 +28,18 @@ bool isWipePattern(const Bytes& data) {
   return true;
 }
 
+// Everything the file holds now, read through a handle opened earlier.
+Bytes contentsThrough(File& file) {
+  Bytes data;
+  file.seekTo(0);
+  std::uint8_t block[4096];
+  for (;;) {
+    ReadResult got = file.read(block);
+    data.insert(data.end(), block, block + got.count);
+    if (got.count < sizeof block) return data;
+  }
+}
+
 struct WipeCase {
   std::size_t size;
   std::size_t wiped;  // the length after the wipe: whole 512-byte records
@@ -39,9 +53,9 @@ TEST_P(WipeFile, OverwritesWholeRecordsWithThePattern) {
   const WipeCase c = GetParam();
   TempDir dir;
   writeFile(dir / "source", randomBytes(c.size, c.size + 1));
-  fs::create_hard_link(dir / "source", dir / "kept");
-  EXPECT_EQ(wipeFile(dir / "source"), 0);
-  Bytes after = readFile(dir / "kept");
+  File file(dir / "source", OpenMode::update);
+  EXPECT_TRUE(wipeFile(file));
+  Bytes after = readFile(dir / "source");
   EXPECT_EQ(after.size(), c.wiped);
   EXPECT_TRUE(isWipePattern(after));
 }
@@ -51,42 +65,95 @@ INSTANTIATE_TEST_SUITE_P(Sizes, WipeFile,
                                            WipeCase{512, 512}, WipeCase{1024, 1024},
                                            WipeCase{1025, 1536}));
 
-TEST(WipeFileRefuses, AMissingFile) {
-  TempDir dir;
-  EXPECT_EQ(wipeFile(dir / "missing"), 1);
-  EXPECT_FALSE(fileExists(dir / "missing"));
-}
+struct DisposeCase {
+  const char* what;
+  int disposal;  // 1 delete, 2 wipe and delete
+  // Makes "source" in the directory (and anything beside it); false where
+  // the system cannot make what the case needs (a symbolic link).
+  std::function<bool(const TempDir&)> make;
+  // Changes the directory after the source was read.
+  std::function<void(const TempDir&)> meanwhile;
+  DisposeResult expected;
+  bool nameGone;
+  bool wiped;
+};
 
-TEST(DisposeSource, DeletesOrWipesThenDeletes) {
+void PrintTo(const DisposeCase& c, std::ostream* os) { *os << c.what; }
+
+const Bytes kData = randomBytes(700, 7);
+
+bool plainSource(const TempDir& dir) {
+  writeFile(dir / "source", kData);
+  return true;
+}
+bool linkedSource(const TempDir& dir) {
+  writeFile(dir / "target", kData);
+  return test::makeSymlink("target", dir / "source");
+}
+bool hardLinkedSource(const TempDir& dir) {
+  writeFile(dir / "source", kData);
+  fs::create_hard_link(dir / "source", dir / "second");
+  return true;
+}
+void swapSource(const TempDir& dir) {
+  fs::rename(dir / "source", dir / "elsewhere");
+  writeFile(dir / "source", kData);
+}
+void nothing(const TempDir&) {}
+
+class DisposeSource : public ::testing::TestWithParam<DisposeCase> {};
+
+TEST_P(DisposeSource, DisposesOnlyAsAsked) {
+  const DisposeCase& c = GetParam();
   TempDir dir;
-  const Bytes data = randomBytes(700, 7);
-  for (int disposal : {1, 2}) {
-    SCOPED_TRACE(disposal);
-    writeFile(dir / "source", data);
-    fs::create_hard_link(dir / "source", dir / "kept");
-    disposeSource(dir / "source", disposal);
-    EXPECT_FALSE(fileExists(dir / "source"));
-    Bytes after = readFile(dir / "kept");
-    if (disposal == 1) {
-      EXPECT_EQ(after, data) << "a delete writes nothing";
-    } else {
-      EXPECT_EQ(after.size(), 1024u);
-      EXPECT_TRUE(isWipePattern(after));
-    }
-    fs::remove(dir / "kept");
+  if (!c.make(dir)) GTEST_SKIP() << test::kNoSymlinks;
+  std::string name;
+  Directory directory = Directory::holding(dir / "source", name);
+  File read = directory.openToRead(name, false);
+  FileStatus status;
+  ASSERT_TRUE(read.status(status));
+  c.meanwhile(dir);
+  EXPECT_EQ(disposeSource(directory, name, status, c.disposal), c.expected);
+  EXPECT_EQ(!fileExists(dir / "source"), c.nameGone);
+  const Bytes now = contentsThrough(read);
+  if (c.wiped) {
+    EXPECT_EQ(now.size(), 1024u);
+    EXPECT_TRUE(isWipePattern(now));
+  } else {
+    EXPECT_EQ(now, kData) << "nothing written";
+  }
+  if (fileExists(dir / "target")) {
+    EXPECT_EQ(readFile(dir / "target"), kData);
   }
 }
 
-TEST(RestoreFileTime, SetsTheModificationTimeToTheSecond) {
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DisposeSource,
+    ::testing::Values(
+        DisposeCase{"Delete", 1, plainSource, nothing, DisposeResult::done, true, false},
+        DisposeCase{"Wipe", 2, plainSource, nothing, DisposeResult::done, true, true},
+        DisposeCase{"DeleteALinkRemovesTheLinkOnly", 1, linkedSource, nothing, DisposeResult::done, true,
+                    false},
+        DisposeCase{"WipeALinkIsRefused", 2, linkedSource, nothing, DisposeResult::link, false, false},
+        DisposeCase{"WipeAFileWithTwoNamesIsRefused", 2, hardLinkedSource, nothing, DisposeResult::otherNames,
+                    false, false},
+        DisposeCase{"DeleteAFileWithTwoNamesRemovesOneName", 1, hardLinkedSource, nothing,
+                    DisposeResult::done, true, false},
+        DisposeCase{"DeleteANameThatNowHoldsAnotherFile", 1, plainSource, swapSource, DisposeResult::changed,
+                    false, false},
+        DisposeCase{"WipeANameThatNowHoldsAnotherFile", 2, plainSource, swapSource, DisposeResult::changed,
+                    false, false}),
+    [](const auto& testInfo) { return std::string(testInfo.param.what); });
+
+TEST(DisposeSourceRefuses, WhatIsNoRegularFile) {
   TempDir dir;
-  writeFile(dir / "out", randomBytes(10, 1));
-  // Odd seconds: nothing is rounded to the two seconds of old file systems.
-  for (std::int64_t seconds : {std::int64_t{1000000007}, std::int64_t{1700000001}}) {
-    restoreFileTime(dir / "out", seconds);
-    // To the nanosecond: no fraction of a second is left from before.
-    const auto written = std::chrono::file_clock::to_sys(fs::last_write_time(dir / "out"));
-    EXPECT_EQ(written.time_since_epoch(), std::chrono::seconds(seconds));
-  }
+  if (!test::makeFifo(dir / "pipe")) GTEST_SKIP() << test::kNoFifos;
+  std::string name;
+  Directory directory = Directory::holding(dir / "pipe", name);
+  FileStatus status;
+  ASSERT_TRUE(directory.status(name, status));
+  for (int disposal : {1, 2}) EXPECT_EQ(disposeSource(directory, name, status, disposal), DisposeResult::notRegular);
+  EXPECT_TRUE(fs::is_fifo(dir / "pipe"));
 }
 
 }  // namespace

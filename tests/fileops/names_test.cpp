@@ -8,6 +8,7 @@
 
 #include "fileops/names.hpp"
 #include "support/files.hpp"
+#include "support/special_files.hpp"
 
 namespace qeb {
 namespace {
@@ -143,6 +144,16 @@ INSTANTIATE_TEST_SUITE_P(
 class NamesOnDisk : public ::testing::Test {
  protected:
   std::string at(const std::string& name) const { return dir / name; }
+  InputPlace place(const std::string& name) const {
+    InputPlace input;
+    input.path = at(name);
+    input.directory = Directory::holding(input.path, input.name);
+    return input;
+  }
+  Directory here() const {
+    std::string name;
+    return Directory::holding(at("x"), name);
+  }
   TempDir dir;
 };
 
@@ -167,15 +178,16 @@ TEST_F(NamesOnDisk, SetAsideMovesTheInputOutOfItsOutputsWay) {
   writeText(at("a.txt"), "alpha");
   bool temporary = false;
 
-  std::string input = at("a.txt");
-  EXPECT_EQ(setAsideInput(input, at("a.QEB"), temporary), SetAsideResult::notNeeded);
-  EXPECT_EQ(input, at("a.txt"));
+  InputPlace input = place("a.txt");
+  EXPECT_EQ(setAsideInput(input, identityOf(at("a.txt")), at("a.QEB"), temporary), SetAsideResult::notNeeded);
+  EXPECT_EQ(input.path, at("a.txt"));
   EXPECT_FALSE(temporary);
 
-  input = at("X.QEB");
-  EXPECT_EQ(setAsideInput(input, (dir.path() / "." / "X.QEB").string(), temporary),
+  input = place("X.QEB");
+  EXPECT_EQ(setAsideInput(input, identityOf(at("X.QEB")), (dir.path() / "." / "X.QEB").string(), temporary),
             SetAsideResult::done);
-  EXPECT_EQ(input, at("X.$$$"));
+  EXPECT_EQ(input.path, at("X.$$$"));
+  EXPECT_EQ(input.name, "X.$$$");
   EXPECT_TRUE(temporary);
   EXPECT_EQ(readText(at("X.$$$")), "plain");
   EXPECT_FALSE(fileExists(at("X.QEB")));
@@ -190,10 +202,10 @@ TEST_F(NamesOnDisk, SetAsideNeverTakesALeftoverOrMovesOnlyALink) {
   if (!test::makeSymlink("out.QEB", at("in.txt"))) GTEST_SKIP() << test::kNoSymlinks;
   for (auto [in, out] : {std::pair{"X.QEB", "X.QEB"}, std::pair{"in.txt", "out.QEB"}}) {
     SCOPED_TRACE(in);
-    std::string input = at(in);
+    InputPlace input = place(in);
     bool temporary = false;
-    EXPECT_EQ(setAsideInput(input, at(out), temporary), SetAsideResult::failed);
-    EXPECT_EQ(input, at(in));
+    EXPECT_EQ(setAsideInput(input, identityOf(at(in)), at(out), temporary), SetAsideResult::failed);
+    EXPECT_EQ(input.path, at(in));
     EXPECT_FALSE(temporary);
   }
   EXPECT_EQ(readText(at("X.QEB")), "plain");
@@ -206,19 +218,20 @@ TEST_F(NamesOnDisk, SetAsideNeverTakesALeftoverOrMovesOnlyALink) {
 TEST_F(NamesOnDisk, SetAsideMovesALinkThatIsTheOutputsOwnName) {
   writeText(at("data.bin"), "data");
   if (!test::makeSymlink("data.bin", at("X.QEB"))) GTEST_SKIP() << test::kNoSymlinks;
-  std::string input = at("X.QEB");
+  InputPlace input = place("X.QEB");
   bool temporary = false;
-  EXPECT_EQ(setAsideInput(input, at("X.QEB"), temporary), SetAsideResult::done);
+  EXPECT_EQ(setAsideInput(input, identityOf(at("X.QEB")), at("X.QEB"), temporary), SetAsideResult::done);
   EXPECT_TRUE(fs::is_symlink(at("X.$$$")));
   EXPECT_EQ(readText(at("X.$$$")), "data");
   EXPECT_FALSE(fileExists(at("X.QEB")));
 }
 
 TEST_F(NamesOnDisk, BackupsOldThenZeroThenLeftInPlace) {
-  EXPECT_EQ(backUpExisting(at("x.QEB")), BackupResult::noFile);
+  const Directory d = here();
+  EXPECT_EQ(backUpExisting(d, "x.QEB"), BackupResult::noFile);
   for (const char* version : {"first", "second", "third"}) {
     writeText(at("x.QEB"), version);
-    BackupResult result = backUpExisting(at("x.QEB"));
+    BackupResult result = backUpExisting(d, "x.QEB");
     if (std::string(version) == "third") {
       EXPECT_EQ(result, BackupResult::leftInPlace);
       EXPECT_EQ(readText(at("x.QEB")), "third");
@@ -231,19 +244,20 @@ TEST_F(NamesOnDisk, BackupsOldThenZeroThenLeftInPlace) {
   EXPECT_EQ(readText(at("x.000")), "second");
 }
 
-TEST_F(NamesOnDisk, BackupNeverMovesADirectoryAndMovesALinkItself) {
+TEST_F(NamesOnDisk, BackupMovesOnlyFilesAndLinksAndALinkItself) {
+  const Directory d = here();
   fs::create_directory(at("safe"));
-  if (!test::makeSymlink("safe", at("tosafe"))) GTEST_SKIP() << test::kNoSymlinks;
+  if (!test::makeFifo(at("pipe"))) GTEST_SKIP() << test::kNoFifos;
   writeText(at("target.doc"), "target");
   if (!test::makeSymlink("target.doc", at("link.QEB"))) GTEST_SKIP() << test::kNoSymlinks;
-  EXPECT_EQ(backUpExisting(at("safe")), BackupResult::leftInPlace);
-  EXPECT_EQ(backUpExisting(at("tosafe")), BackupResult::leftInPlace);
+  EXPECT_EQ(backUpExisting(d, "safe"), BackupResult::leftInPlace);
+  EXPECT_EQ(backUpExisting(d, "pipe"), BackupResult::leftInPlace);
   EXPECT_TRUE(fs::is_directory(at("safe")));
-  EXPECT_TRUE(fs::is_symlink(at("tosafe")));
+  EXPECT_TRUE(fs::is_fifo(at("pipe")));
   EXPECT_FALSE(fileExists(at("safe.OLD")));
-  EXPECT_FALSE(fileExists(at("tosafe.OLD")));
+  EXPECT_FALSE(fileExists(at("pipe.OLD")));
 
-  EXPECT_EQ(backUpExisting(at("link.QEB")), BackupResult::movedAside);
+  EXPECT_EQ(backUpExisting(d, "link.QEB"), BackupResult::movedAside);
   EXPECT_TRUE(fs::is_symlink(at("link.OLD")));
   EXPECT_EQ(readText(at("target.doc")), "target");
   EXPECT_FALSE(fileExists(at("target.OLD")));
@@ -253,32 +267,8 @@ TEST_F(NamesOnDisk, BackupThatCannotBeRenamedSaysSo) {
   // The longest name a directory entry can hold has no room for ".OLD".
   const std::string name(255, 'n');
   writeText(at(name), "kept");
-  EXPECT_EQ(backUpExisting(at(name)), BackupResult::cannotMove);
+  EXPECT_EQ(backUpExisting(here(), name), BackupResult::cannotMove);
   EXPECT_EQ(readText(at(name)), "kept");
-}
-
-TEST_F(NamesOnDisk, ReleaseRemovesOnlyNamesThatLeadToSharedFiles) {
-  writeText(at("target.doc"), "target");
-  writeText(at("linked.doc"), "linked");
-  writeText(at("alone.QEB"), "alone");
-  fs::create_directory(at("safe"));
-  if (!test::makeSymlink("target.doc", at("soft.QEB"))) GTEST_SKIP() << test::kNoSymlinks;
-  if (!test::makeSymlink("missing.doc", at("dangling.QEB"))) GTEST_SKIP() << test::kNoSymlinks;
-  if (!test::makeSymlink("safe", at("tosafe"))) GTEST_SKIP() << test::kNoSymlinks;
-  fs::create_hard_link(at("linked.doc"), at("hard.QEB"));
-
-  for (const char* name : {"soft.QEB", "dangling.QEB", "hard.QEB"}) {
-    EXPECT_TRUE(releaseSharedName(at(name))) << name;
-    EXPECT_FALSE(fileExists(at(name))) << name;
-  }
-  for (const char* name : {"alone.QEB", "safe", "tosafe", "nothing.QEB"}) {
-    EXPECT_TRUE(releaseSharedName(at(name))) << name;
-  }
-  EXPECT_EQ(readText(at("target.doc")), "target");
-  EXPECT_EQ(readText(at("linked.doc")), "linked");
-  EXPECT_EQ(readText(at("alone.QEB")), "alone");
-  EXPECT_TRUE(fs::is_directory(at("safe")));
-  EXPECT_TRUE(fs::is_symlink(at("tosafe")));
 }
 
 TEST_F(NamesOnDisk, CheckRoomFindsTheInputAndEarlierOutputs) {
@@ -286,36 +276,22 @@ TEST_F(NamesOnDisk, CheckRoomFindsTheInputAndEarlierOutputs) {
   writeText(at("b.QEB"), "earlier output");
   fs::create_hard_link(at("a.txt"), at("a.QEB"));
   const FileIdentity input = identityOf(at("a.txt"));
-  ASSERT_TRUE(input.known);
+  ASSERT_TRUE(input.known());
   RunOutputs written;
-  EXPECT_EQ(checkRoom(at("a.txt"), input, at("b.QEB"), written), RoomCheck::clear);
-  EXPECT_EQ(checkRoom(at("a.txt"), input, at("new.QEB"), written), RoomCheck::clear);
+  EXPECT_EQ(checkRoom(input, input, identityOf(at("b.QEB")), written), RoomCheck::clear);
+  EXPECT_EQ(checkRoom(input, input, identityOf(at("new.QEB")), written), RoomCheck::clear);
+  EXPECT_EQ(checkRoom(input, input, identityOf(at("a.QEB")), written), RoomCheck::reachesInput);
+  EXPECT_EQ(checkRoom(input, identityOf(at("b.QEB")), identityOf(at("new.QEB")), written),
+            RoomCheck::reachesInput)
+      << "an input name that no longer leads to the file read";
 
-  EXPECT_EQ(checkRoom(at("a.txt"), input, at("a.QEB"), written), RoomCheck::reachesInput);
-  fs::rename(at("a.txt"), at("moved.txt"));
-  EXPECT_EQ(checkRoom(at("moved.txt"), input, at("new.QEB"), written), RoomCheck::clear)
-      << "a set-aside input is found under its new name";
-  EXPECT_EQ(checkRoom(at("a.txt"), input, at("new.QEB"), written), RoomCheck::reachesInput)
-      << "an input no longer where it was";
-
-  rememberOutput(written, at("b.QEB"));
-  EXPECT_EQ(checkRoom(at("moved.txt"), input, at("b.QEB"), written),
-            RoomCheck::replacesRunOutput);
+  written.files.push_back(identityOf(at("b.QEB")));
+  EXPECT_EQ(checkRoom(input, input, identityOf(at("b.QEB")), written), RoomCheck::replacesRunOutput);
   fs::rename(at("b.QEB"), at("b.OLD"));
   writeText(at("b.QEB"), "someone else's");
-  EXPECT_EQ(checkRoom(at("moved.txt"), input, at("b.QEB"), written), RoomCheck::clear);
-  EXPECT_EQ(checkRoom(at("moved.txt"), input, at("b.OLD"), written),
-            RoomCheck::replacesRunOutput)
+  EXPECT_EQ(checkRoom(input, input, identityOf(at("b.QEB")), written), RoomCheck::clear);
+  EXPECT_EQ(checkRoom(input, input, identityOf(at("b.OLD")), written), RoomCheck::replacesRunOutput)
       << "an earlier output is known under its backup name too";
-}
-
-TEST_F(NamesOnDisk, CreateEmptyFileCreatesOrCuts) {
-  writeText(at("old.QEB"), "old contents");
-  EXPECT_EQ(createEmptyFile(at("old.QEB")), 0);
-  EXPECT_EQ(createEmptyFile(at("new.QEB")), 0);
-  EXPECT_EQ(fs::file_size(at("old.QEB")), 0u);
-  EXPECT_EQ(fs::file_size(at("new.QEB")), 0u);
-  EXPECT_EQ(createEmptyFile(at("missing/new.QEB")), 1);
 }
 
 }  // namespace

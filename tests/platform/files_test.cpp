@@ -65,10 +65,11 @@ TEST(FileStatus, TellsLinksFromTheFilesTheyLeadTo) {
 
   File file(dir / "second", OpenMode::read);
   ASSERT_TRUE(file.status(viaOpen));
-  EXPECT_EQ(viaOpen.inode, followed.inode);
-  EXPECT_EQ(viaOpen.device, followed.device);
-  EXPECT_TRUE(sameFileIdentity(dir / "soft", dir / "second"));
-  EXPECT_FALSE(sameFileIdentity(dir / "soft", dir / "missing"));
+  EXPECT_TRUE(viaOpen.identity == followed.identity);
+  EXPECT_FALSE(itself.identity == followed.identity) << "a link is a file of its own";
+  FileStatus missing;
+  EXPECT_FALSE(fileStatus(dir / "missing", missing));
+  EXPECT_FALSE(missing.identity == missing.identity) << "an unknown identity equals nothing";
 }
 
 }  // namespace

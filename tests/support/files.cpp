@@ -87,6 +87,13 @@ Bytes randomBytes(std::size_t count, std::uint64_t seed) {
   return data;
 }
 
+Bytes cheapBytes(std::size_t count, std::uint8_t seed) {
+  Bytes data(count);
+  std::uint8_t value = seed;
+  for (auto& b : data) b = value = static_cast<std::uint8_t>(value * 5 + 1);
+  return data;
+}
+
 Bytes fromHex(const std::string& hex) {
   Bytes out;
   int high = -1;

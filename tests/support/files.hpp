@@ -44,6 +44,9 @@ inline constexpr const char* kNoSymlinks = "this system makes no symbolic links 
 // Reproducible pseudo-random bytes for a given seed.
 Bytes randomBytes(std::size_t count, std::uint64_t seed);
 
+// Large contents made cheaply, for where what they hold does not matter.
+Bytes cheapBytes(std::size_t count, std::uint8_t seed);
+
 // Hexadecimal text ("0123 45", spaces ignored) to bytes, and back.
 Bytes fromHex(const std::string& hex);
 std::string toHex(const std::uint8_t* data, std::size_t size);

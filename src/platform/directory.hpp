@@ -1,0 +1,63 @@
+#pragma once
+// A directory held open for the work on one file: every name of that work
+// (the output, its backups, a set-aside input, temporaries) is looked up
+// and changed relative to this handle, so that a directory of the path
+// swapped during the run cannot redirect any of them.
+#include <string>
+
+#include "platform/file.hpp"
+#include "platform/files.hpp"
+
+namespace qeb {
+
+namespace detail {
+struct DirectoryAccess;  // the platform's own way to the handle
+}
+
+class Directory {
+ public:
+  Directory() = default;
+  // Opens the directory that holds the last element of `path` (the current
+  // directory when the path names none) and gives that element in `name`.
+  // Not open when the directory cannot be opened or the path ends in a
+  // separator.
+  static Directory holding(const std::string& path, std::string& name);
+  ~Directory();
+  Directory(Directory&& other) noexcept;
+  Directory& operator=(Directory&& other) noexcept;
+  Directory(const Directory&) = delete;
+  Directory& operator=(const Directory&) = delete;
+
+  bool isOpen() const { return fd_ >= 0; }
+  // The same directory as the other handle's.
+  bool sameAs(const Directory& other) const;
+
+  // The status of what the name leads to (links followed), or of the name
+  // itself. False when there is nothing (or no access).
+  bool status(const std::string& name, FileStatus& status) const;
+  bool linkStatus(const std::string& name, FileStatus& status) const;
+
+  RenameResult renameNoReplace(const std::string& from, const std::string& to) const;
+  // Removes the name only: a symbolic link goes, never what it leads to.
+  bool remove(const std::string& name) const;
+  // The directory's entries reach the storage device.
+  bool sync() const;
+
+  // An existing file for reading, links followed. Without waitForWriter a
+  // FIFO that nobody writes to does not hold up the open.
+  File openToRead(const std::string& name, bool waitForWriter) const;
+  // An existing file for writing where it is (a device, a FIFO): links
+  // followed, nothing created or cut.
+  File openToWriteInPlace(const std::string& name) const;
+  // The name's own file for overwriting: never through a symbolic link,
+  // never held up by a FIFO, nothing created or cut. `refusedLink` tells
+  // that the name is a symbolic link.
+  File openToOverwrite(const std::string& name, bool& refusedLink) const;
+
+ private:
+  friend class NewFile;
+  friend struct detail::DirectoryAccess;
+  int fd_ = -1;
+};
+
+}  // namespace qeb

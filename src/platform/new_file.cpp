@@ -1,0 +1,196 @@
+#include "platform/new_file.hpp"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <utility>
+
+#include "platform/posix_detail.hpp"
+
+namespace qeb {
+
+namespace {
+
+constexpr mode_t kPrivate = 0600;
+
+// Linking a file without a name takes either the capability to read any
+// directory or the process's own descriptor table in /proc.
+bool canLinkUnnamed() {
+  static const bool can = ::geteuid() == 0 || ::access("/proc/self/fd", X_OK) == 0;
+  return can;
+}
+
+std::string temporaryCandidate() {
+  unsigned char random[6] = {};
+  if (::getrandom(random, sizeof random, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof random)) {
+    static unsigned counter = 0;
+    const unsigned mix = static_cast<unsigned>(::getpid()) * 2654435761u + ++counter;
+    for (std::size_t i = 0; i < sizeof random; ++i) random[i] = static_cast<unsigned char>(mix >> (i * 5));
+  }
+  static const char digits[] = "0123456789abcdef";
+  std::string name = ".qeb-";
+  for (unsigned char b : random) {
+    name += digits[b >> 4];
+    name += digits[b & 15];
+  }
+  return name + ".tmp";
+}
+
+int openNew(int dir, const std::string& name) {
+  int fd;
+  do {
+    fd = ::openat(dir, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kPrivate);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+}  // namespace
+
+NewFile NewFile::create(const Directory& directory, NewFileForm form) {
+  NewFile made;
+  const int dir = detail::DirectoryAccess::descriptor(directory);
+  if (dir < 0) return made;
+  made.directory_ = ::fcntl(dir, F_DUPFD_CLOEXEC, 0);
+  if (made.directory_ < 0) return made;
+  int fd = -1;
+  if (form == NewFileForm::best && canLinkUnnamed()) {
+    do {
+      fd = ::openat(made.directory_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, kPrivate);
+    } while (fd < 0 && errno == EINTR);
+    // Only a file system without unnamed files is worth a second try.
+    if (fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT)
+      return made;
+  }
+  for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+    std::string name = temporaryCandidate();
+    // Registered before it exists: a signal in between removes nothing of ours
+    // or anybody's, since the name is new to the directory.
+    detail::guardTemporaryName(made.directory_, name.c_str());
+    fd = openNew(made.directory_, name);
+    if (fd >= 0) {
+      made.temporary_ = std::move(name);
+      break;
+    }
+    detail::releaseTemporaryName();
+    if (errno != EEXIST) return made;
+  }
+  if (fd >= 0) made.file_ = File(fd);
+  return made;
+}
+
+NewFile::~NewFile() { discard(); }
+
+NewFile::NewFile(NewFile&& other) noexcept
+    : file_(std::move(other.file_)),
+      directory_(std::exchange(other.directory_, -1)),
+      temporary_(std::move(other.temporary_)),
+      published_(other.published_) {
+  other.temporary_.clear();
+}
+
+NewFile& NewFile::operator=(NewFile&& other) noexcept {
+  if (this != &other) {
+    discard();
+    file_ = std::move(other.file_);
+    directory_ = std::exchange(other.directory_, -1);
+    temporary_ = std::move(other.temporary_);
+    other.temporary_.clear();
+    published_ = other.published_;
+  }
+  return *this;
+}
+
+FileIdentity NewFile::identity() const {
+  FileStatus status;
+  return file_.status(status) ? status.identity : FileIdentity();
+}
+
+bool NewFile::takeAccessOf(const FileStatus& source) {
+  if (!file_.isOpen()) return false;
+  const int fd = file_.fd_;
+  FileStatus now;
+  mode_t permissions = static_cast<mode_t>(source.permissions & 0777u);
+  if (::geteuid() == 0)
+    (void)::fchown(fd, static_cast<uid_t>(source.owner), static_cast<gid_t>(source.group));
+  // The group that may read the source is not always the new file's: its
+  // permissions then go to nobody rather than to another group.
+  if (!detail::descriptorStatus(fd, now) || now.group != source.group) permissions &= ~mode_t{0070};
+  return ::fchmod(fd, permissions) == 0;
+}
+
+PublishResult NewFile::linkUnnamed(const std::string& name) {
+  const int fd = file_.fd_;
+  if (::linkat(fd, "", directory_, name.c_str(), AT_EMPTY_PATH) == 0) return PublishResult::done;
+  if (errno == EEXIST) return PublishResult::nameTaken;
+  char self[64];
+  std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+  if (::linkat(AT_FDCWD, self, directory_, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return PublishResult::done;
+  return errno == EEXIST ? PublishResult::nameTaken : PublishResult::failed;
+}
+
+PublishResult NewFile::publish(const std::string& name) {
+  if (!file_.isOpen() || published_) return PublishResult::failed;
+  PublishResult result;
+  if (temporary_.empty()) {
+    result = linkUnnamed(name);
+  } else {
+    switch (detail::renameAtNoReplace(directory_, temporary_.c_str(), directory_, name.c_str())) {
+      case RenameResult::done: result = PublishResult::done; break;
+      case RenameResult::targetExists: result = PublishResult::nameTaken; break;
+      default: result = PublishResult::failed; break;
+    }
+    if (result == PublishResult::done) forgetTemporary();
+  }
+  published_ = result == PublishResult::done;
+  return result;
+}
+
+PublishResult NewFile::publishReplacing(const std::string& name, const FileIdentity& replaced) {
+  if (!file_.isOpen() || published_) return PublishResult::failed;
+  struct stat st {};
+  if (::fstatat(directory_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    return errno == ENOENT ? publish(name) : PublishResult::failed;
+  FileStatus there;
+  detail::fillStatus(st, there);
+  if (!(there.identity == replaced) || !(there.regular || there.symbolicLink)) return PublishResult::nameTaken;
+  // A file without a name gets a temporary one first: only a rename
+  // replaces in one step.
+  if (temporary_.empty()) {
+    for (int attempt = 0; attempt < 100 && temporary_.empty(); ++attempt) {
+      std::string candidate = temporaryCandidate();
+      detail::guardTemporaryName(directory_, candidate.c_str());
+      PublishResult linked = linkUnnamed(candidate);
+      if (linked == PublishResult::done) {
+        temporary_ = std::move(candidate);
+      } else {
+        detail::releaseTemporaryName();
+        if (linked == PublishResult::failed) return PublishResult::failed;
+      }
+    }
+    if (temporary_.empty()) return PublishResult::failed;
+  }
+  if (::renameat(directory_, temporary_.c_str(), directory_, name.c_str()) != 0) return PublishResult::failed;
+  forgetTemporary();
+  published_ = true;
+  return PublishResult::done;
+}
+
+void NewFile::forgetTemporary() {
+  temporary_.clear();
+  detail::releaseTemporaryName();
+}
+
+void NewFile::discard() {
+  file_.close();
+  if (!published_ && !temporary_.empty() && directory_ >= 0) {
+    ::unlinkat(directory_, temporary_.c_str(), 0);
+    forgetTemporary();
+  }
+  if (directory_ >= 0) ::close(std::exchange(directory_, -1));
+}
+
+}  // namespace qeb

@@ -1,0 +1,30 @@
+#pragma once
+// What the POSIX files, directories and signal handlers share. Only the
+// platform includes this.
+#include <sys/stat.h>
+
+#include "platform/directory.hpp"
+#include "platform/files.hpp"
+
+namespace qeb::detail {
+
+struct DirectoryAccess {
+  static int descriptor(const Directory& directory) { return directory.fd_; }
+};
+
+void fillStatus(const struct stat& st, FileStatus& status);
+
+// The status of an open descriptor.
+bool descriptorStatus(int fd, FileStatus& status);
+
+// Renames within directories without replacing the target: renameat2 with
+// RENAME_NOREPLACE, or where the file system lacks it a link and an unlink
+// (a link never replaces either).
+RenameResult renameAtNoReplace(int fromDir, const char* from, int toDir, const char* to);
+
+// A name in a directory that a signal must remove (the temporary name of
+// a new file), or none. The handler unlinks it before the process ends.
+void guardTemporaryName(int directoryFd, const char* name);
+void releaseTemporaryName();
+
+}  // namespace qeb::detail

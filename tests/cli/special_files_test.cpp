@@ -1,0 +1,436 @@
+// Inputs and outputs that are no plain files, and passes cut short from
+// outside: FIFOs and pipes as inputs, devices, FIFOs and standard output
+// as outputs (through stand-in links and nodes made in the test's own
+// directory: the real /dev is never written), a file that changes while it
+// is read, kill -9 at any moment, and the third version of an output after
+// each kind of failure.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/file.hpp"
+#include "support/background.hpp"
+#include "support/files.hpp"
+#include "support/run_qeb.hpp"
+#include "support/tree.hpp"
+
+namespace qeb::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kKey = "-kspecial key";
+
+// A file passed over or not done as asked: the run goes on, and ends with
+// 0 or 1, never with a fatal code.
+void expectNotDone(const RunResult& r) {
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_TRUE(r.exitCode == 0 || r.exitCode == 1) << r.exitCode << "\n" << r.err;
+}
+
+std::string sh(const std::string& text) { return "'" + text + "'"; }
+
+// A container of `plain` under `name`, made in `dir` from a file of the
+// stored name; the plain file goes again.
+void makeContainer(const TempDir& dir, const std::string& name, const Bytes& plain,
+                   const std::vector<std::string>& options = {}) {
+  writeFile(dir / "PLAIN.TXT", plain);
+  std::vector<std::string> args{"-e", "-m", "-s", kKey, "-o" + name};
+  args.insert(args.end(), options.begin(), options.end());
+  args.push_back("PLAIN.TXT");
+  ASSERT_EQ(runQeb(dir.path().string(), args).exitCode, 0);
+}
+
+// ---- inputs that are no regular file
+
+TEST(PipeInputs, EncryptionRefusesThemAtOnceAndWritesNothing) {
+  TempDir dir;
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);  // nobody writes to it
+  fs::create_symlink("/dev/zero", dir / "zero");          // would never end
+  fs::create_symlink("/proc/self/fd/0", dir / "stdin");
+  RunSpec spec;
+  spec.directory = dir.path().string();
+  spec.args = {"-e", "-m", "-s", kKey, "fifo", "zero", "stdin"};
+  spec.input = std::string(1000, 'p');
+  spec.timeoutMs = 10000;
+  RunResult r = runQeb(spec);
+  expectNotDone(r);
+  for (const char* name : {"fifo", "zero", "stdin"})
+    EXPECT_NE(r.err.find(std::string(name) + ": is no regular file"), std::string::npos) << r.err;
+  for (const char* name : {"fifo.QEB", "zero.QEB", "stdin.QEB"}) EXPECT_FALSE(fileExists(dir / name)) << name;
+  EXPECT_TRUE(fs::is_fifo(dir / "fifo"));
+  EXPECT_TRUE(fs::is_symlink(dir / "zero"));
+  EXPECT_TRUE(fs::is_symlink(dir / "stdin"));
+}
+
+// Decryption and listing read a pipe once from start to end: the header,
+// the name and the body come through the one handle.
+struct PipeCase {
+  const char* name;
+  std::size_t size;
+  bool headerless;
+  bool throughFifo;  // a named FIFO; else standard input as /dev/stdin
+};
+
+void PrintTo(const PipeCase& c, std::ostream* os) { *os << c.name; }
+
+class PipeDecryption : public ::testing::TestWithParam<PipeCase> {};
+
+TEST_P(PipeDecryption, GivesBackThePlainFile) {
+  const PipeCase& c = GetParam();
+  TempDir dir;
+  const Bytes plain = randomBytes(c.size, c.size + 3);
+  std::vector<std::string> form;
+  if (c.headerless) form = {"-n-", "-a5", "-c2"};
+  makeContainer(dir, "c.bin", plain, form);
+  std::vector<std::string> args{"-d", "-m", kKey};
+  args.insert(args.end(), form.begin(), form.end());
+  const std::string output = c.headerless ? "piped.OUT" : "PLAIN.TXT";
+  RunResult r;
+  if (c.throughFifo) {
+    ASSERT_EQ(::mkfifo((dir / "piped").c_str(), 0600), 0);
+    Background writer(shell("cat c.bin > piped"), dir.path().string());
+    args.push_back("piped");
+    r = runQeb(dir.path().string(), args);
+    EXPECT_EQ(writer.wait(), 0);
+  } else {
+    // The input's output name lands beside the link, in the test directory.
+    fs::create_symlink("/dev/stdin", dir / "piped");
+    RunSpec spec;
+    spec.directory = dir.path().string();
+    args.push_back("piped");
+    spec.args = args;
+    const Bytes body = readFile(dir / "c.bin");
+    spec.input = std::string(body.begin(), body.end());
+    r = runQeb(spec);
+  }
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_TRUE(readFile(dir / output) == plain) << output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, PipeDecryption,
+    ::testing::Values(PipeCase{"ContainerThroughStandardInput", 100000, false, false},
+                      PipeCase{"ContainerThroughAFifo", 5, false, true},
+                      PipeCase{"HeaderlessThroughStandardInput", 100000, true, false},
+                      PipeCase{"HeaderlessEmpty", 0, true, false},
+                      // Its body fills whole transfers: the end shows only on reading ahead.
+                      PipeCase{"HeaderlessOfWholeTransfers", 81912, true, false},
+                      PipeCase{"HeaderlessThroughAFifo", 20479, true, true}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+TEST(PipeInputs, ListingReadsStandardInputAndDisposalKeepsAPipe) {
+  TempDir dir;
+  makeContainer(dir, "c.QEB", Bytes(10, 'x'));
+  const Bytes container = readFile(dir / "c.QEB");
+  fs::create_symlink("/dev/stdin", dir / "piped");
+  RunSpec spec;
+  spec.directory = dir.path().string();
+  spec.input = std::string(container.begin(), container.end());
+  spec.args = {"piped"};
+  RunResult listed = runQeb(spec);
+  EXPECT_EQ(listed.exitCode, 0) << listed.err;
+  EXPECT_NE(listed.out.find("PLAIN.TXT"), std::string::npos) << listed.out;
+
+  spec.args = {"-d", "-m", "-s", kKey, "piped"};
+  RunResult r = runQeb(spec);
+  expectNotDone(r);
+  EXPECT_NE(r.err.find("piped: is no regular file; it is not deleted"), std::string::npos) << r.err;
+  EXPECT_TRUE(fs::is_symlink(dir / "piped"));
+  EXPECT_EQ(readText(dir / "PLAIN.TXT"), std::string(10, 'x'));
+}
+
+// ---- outputs that are no regular file
+
+struct stat statOf(const fs::path& path) {
+  struct stat st {};
+  EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+  return st;
+}
+
+TEST(SpecialOutputs, AFifoIsWrittenInto) {
+  TempDir dir;
+  const Bytes plain = randomBytes(50000, 5);
+  writeFile(dir / "plain.txt", plain);
+  ASSERT_EQ(::mkfifo((dir / "out.QEB").c_str(), 0600), 0);
+  ASSERT_EQ(::chmod((dir / "out.QEB").c_str(), 0620), 0);
+  Background reader(shell("cat out.QEB > received"), dir.path().string());
+  RunResult r = runQeb(dir.path().string(), {"-e", "-m", "-s", kKey, "-oout.QEB", "plain.txt"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(reader.wait(), 0);
+  EXPECT_TRUE(fs::is_fifo(dir / "out.QEB"));
+  EXPECT_EQ(statOf(dir / "out.QEB").st_mode & 07777u, 0620u) << "no mode change";
+  EXPECT_FALSE(fileExists(dir / "out.OLD"));
+  EXPECT_FALSE(fileExists(dir / "plain.txt")) << "-s after a complete pass";
+  ASSERT_EQ(runQeb(dir.path().string(), {"-d", "-m", kKey, "-oback.txt", "received"}).exitCode, 0);
+  EXPECT_TRUE(readFile(dir / "back.txt") == plain);
+}
+
+TEST(SpecialOutputs, ACharacterDeviceIsWrittenIntoAndNeverMoved) {
+  TempDir dir;
+  // The null device's numbers, as a node of the test's own.
+  if (::mknod((dir / "dev.QEB").c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+    GTEST_SKIP() << "cannot make device nodes here";
+  ASSERT_EQ(::chmod((dir / "dev.QEB").c_str(), 0666), 0);
+  writeText(dir / "plain.txt", "plain");
+  ASSERT_EQ(::chmod((dir / "plain.txt").c_str(), 0600), 0);
+  makeContainer(dir, "c.QEB", Bytes(70000, 'c'));
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"-e", "-m", kKey, "-odev.QEB", "plain.txt"},
+        std::vector<std::string>{"-d", "-m", kKey, "-t+", "-odev.QEB", "c.QEB"}}) {
+    RunResult r = runQeb(dir.path().string(), args);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    const struct stat st = statOf(dir / "dev.QEB");
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+    EXPECT_EQ(st.st_rdev, makedev(1, 3));
+    EXPECT_EQ(st.st_mode & 07777u, 0666u);
+  }
+  EXPECT_FALSE(fileExists(dir / "dev.OLD"));
+  EXPECT_FALSE(fileExists(dir / "plain.QEB"));
+}
+
+TEST(SpecialOutputs, StandardOutputRedirectedToAFileIsWrittenThere) {
+  TempDir dir;
+  const Bytes plain = randomBytes(30000, 6);
+  makeContainer(dir, "c.QEB", plain);
+  // What /dev/stdout is, as a stand-in link in the test directory.
+  fs::create_symlink("/proc/self/fd/1", dir / "stdout");
+  writeText(dir / "captured", "");
+  ASSERT_EQ(::chmod((dir / "captured").c_str(), 0604), 0);
+  RunSpec spec;
+  spec.directory = dir.path().string();
+  spec.program = "/bin/sh";
+  spec.args = {"-c", std::string("exec ") + QEB_BINARY + " -d -m -s " + sh(kKey) + " -ostdout c.QEB > captured"};
+  RunResult r = runQeb(spec);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_TRUE(readFile(dir / "captured") == plain);
+  EXPECT_TRUE(fs::is_symlink(dir / "stdout"));
+  EXPECT_FALSE(fileExists(dir / "stdout.OLD"));
+  EXPECT_EQ(statOf(dir / "captured").st_mode & 07777u, 0604u) << "no mode change";
+  EXPECT_FALSE(fileExists(dir / "c.QEB")) << "-s after a complete pass";
+}
+
+// ---- passes cut short, and files that change while they are read
+
+constexpr std::size_t kLargeSize = 32u << 20;
+
+Bytes largeContent(std::uint8_t seed) { return cheapBytes(kLargeSize, seed); }
+
+struct ChangeCase {
+  const char* name;
+  bool decrypting;
+  bool grow;
+};
+
+void PrintTo(const ChangeCase& c, std::ostream* os) { *os << c.name; }
+
+class ChangedWhileRead : public ::testing::TestWithParam<ChangeCase> {};
+
+TEST_P(ChangedWhileRead, GivesNoOutputAndKeepsTheSource) {
+  const ChangeCase& c = GetParam();
+  TempDir dir;
+  std::string input = "large.bin", output = "large.QEB";
+  if (c.decrypting) {
+    makeContainer(dir, "large.QEB", largeContent(9), {"-a7", "-c2"});
+    input = "large.QEB", output = "PLAIN.TXT";
+  } else {
+    writeFile(dir / input, largeContent(9));
+  }
+  RunSpec spec;
+  spec.directory = dir.path().string();
+  spec.args = {c.decrypting ? "-d" : "-e", "-s1", "-a7", "-c2", kKey, input};
+  PtySession session(spec);
+  ASSERT_TRUE(session.waitFor("*", 60000)) << session.transcript();
+  if (c.grow) {
+    std::ofstream(dir / input, std::ios::binary | std::ios::app) << "more";
+  } else {
+    fs::resize_file(dir / input, kLargeSize / 2);
+  }
+  const Bytes changed = readFile(dir / input);
+  RunResult r = session.finish(60000);
+  EXPECT_TRUE(r.exitCode == 0 || r.exitCode == 1) << r.out;
+  EXPECT_NE(r.out.find(input + ": changed while it was read"), std::string::npos) << r.out;
+  EXPECT_TRUE(readFile(dir / input) == changed) << "the source is kept as it is now";
+  EXPECT_FALSE(fileExists(dir / output));
+  EXPECT_EQ(r.out.find("in_file_size"), std::string::npos) << "no wipe";
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, ChangedWhileRead,
+                         ::testing::Values(ChangeCase{"EncryptGrown", false, true},
+                                           ChangeCase{"EncryptShrunk", false, false},
+                                           ChangeCase{"DecryptGrown", true, true},
+                                           ChangeCase{"DecryptShrunk", true, false}),
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+// kill -9 leaves no handler a chance: whatever the moment, the final name
+// holds nothing or the whole output, and the input is there in full (in
+// place: under its own name or its set-aside name).
+struct KillCase {
+  const char* name;
+  enum Form { encrypt, decrypt, inPlace } form;
+};
+
+void PrintTo(const KillCase& c, std::ostream* os) { *os << c.name; }
+
+class KilledAtRandom : public ::testing::TestWithParam<KillCase> {};
+
+bool onlyTemporaryNamesBesides(const fs::path& dir, const std::vector<std::string>& allowed, std::string& extra) {
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    if (std::find(allowed.begin(), allowed.end(), name) != allowed.end()) continue;
+    // A file system without unnamed files leaves a temporary name, never
+    // the final one.
+    if (name.rfind(".qeb-", 0) == 0) continue;
+    extra = name;
+    return false;
+  }
+  return true;
+}
+
+TEST_P(KilledAtRandom, NeverLeavesAPartialFileUnderTheFinalName) {
+  const KillCase& c = GetParam();
+  TempDir dir;
+  const Bytes plain(8u << 20, 'k');  // a multiple of 8: no pad bytes, one exact container
+  std::string input, output;
+  std::vector<std::string> args;
+  Bytes inputBytes;
+  switch (c.form) {
+    case KillCase::encrypt: input = "large.bin", output = "large.QEB", args = {"-e"}; break;
+    case KillCase::inPlace: input = output = "X.QEB", args = {"-e"}; break;
+    case KillCase::decrypt: input = "c.QEB", output = "PLAIN.TXT", args = {"-d"}; break;
+  }
+  if (c.form == KillCase::decrypt) {
+    makeContainer(dir, input, plain, {"-a7", "-c2"});
+  } else {
+    writeFile(dir / input, plain);
+  }
+  // The header records the input's time: the same every round.
+  const auto sameTime = [&] { ASSERT_TRUE(File(dir / input, OpenMode::update).setModificationTime(1300000001)); };
+  sameTime();
+  inputBytes = readFile(dir / input);
+  args.insert(args.end(), {"-m", "-a7", "-c2", kKey, input});
+
+  // One whole run gives the complete output and how long a pass takes.
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(runQeb(dir.path().string(), args).exitCode, 0);
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+  const Bytes whole = readFile(dir / output);
+  std::mt19937 random(20261222);
+  for (int round = 0; round < 12; ++round) {
+    SCOPED_TRACE(round);
+    for (const auto& entry : fs::directory_iterator(dir.path())) fs::remove(entry.path());
+    writeFile(dir / input, inputBytes);
+    sameTime();
+    RunSpec spec;
+    spec.directory = dir.path().string();
+    spec.args = args;
+    spec.signalToSend = SIGKILL;
+    spec.signalAfterMs = static_cast<int>(random() % static_cast<unsigned>(took.count() + 20));
+    RunResult r = runQeb(spec);
+    std::string extra;
+    if (c.form == KillCase::inPlace) {
+      EXPECT_TRUE(onlyTemporaryNamesBesides(dir.path(), {"X.QEB", "X.$$$"}, extra)) << extra;
+      const bool aside = fileExists(dir / "X.$$$");
+      if (aside) {
+        EXPECT_TRUE(readFile(dir / "X.$$$") == inputBytes);
+      }
+      if (fileExists(dir / "X.QEB")) {
+        const Bytes now = readFile(dir / "X.QEB");
+        EXPECT_TRUE(now == whole || (!aside && now == inputBytes)) << "a partial file under X.QEB";
+      } else {
+        EXPECT_TRUE(aside) << "the input is gone";
+      }
+      continue;
+    }
+    EXPECT_TRUE(onlyTemporaryNamesBesides(dir.path(), {input, output}, extra)) << extra;
+    EXPECT_TRUE(readFile(dir / input) == inputBytes) << "the input changed";
+    if (fileExists(dir / output)) {
+      EXPECT_TRUE(readFile(dir / output) == whole) << "a partial file under the final name";
+    }
+    (void)r;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, KilledAtRandom,
+                         ::testing::Values(KillCase{"Encrypt", KillCase::encrypt},
+                                           KillCase{"Decrypt", KillCase::decrypt},
+                                           KillCase{"InPlace", KillCase::inPlace}),
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+// With X.QEB, X.OLD and X.000 all taken, the next output replaces X.QEB,
+// but only once it is whole: every failure before that keeps all three.
+struct ThirdVersionCase {
+  const char* name;
+  std::vector<std::string> args;
+  std::string input;  // made as a file, or "dir" for a directory
+  std::optional<rlim_t> limit;
+  int signal;
+  std::vector<std::string> versions;  // the output and its backups
+};
+
+void PrintTo(const ThirdVersionCase& c, std::ostream* os) { *os << c.name; }
+
+class ThirdVersion : public ::testing::TestWithParam<ThirdVersionCase> {};
+
+TEST_P(ThirdVersion, SurvivesEachKindOfFailure) {
+  const ThirdVersionCase& c = GetParam();
+  TempDir dir;
+  if (c.input == "c.QEB") {
+    makeContainer(dir, "c.QEB", Bytes(300000, 'n'));
+  } else if (c.input == "X") {
+    fs::create_directory(dir.path() / "X");
+  } else {
+    writeFile(dir / c.input, randomBytes(c.signal != 0 ? kLargeSize : 300000, 8));
+  }
+  for (const std::string& name : c.versions) writeText(dir / name, "version " + name);
+  const Tree before = snapshotTree(dir.path());
+  RunSpec spec;
+  spec.directory = dir.path().string();
+  spec.args = c.args;
+  spec.args.insert(spec.args.end(), {"-m", "-a7", "-c2", "-s", kKey, c.input});
+  spec.fileSizeLimit = c.limit;
+  spec.signalToSend = c.signal;
+  spec.signalAfterMs = c.signal != 0 ? 300 : 0;
+  RunResult r = runQeb(spec);
+  EXPECT_FALSE(r.signal == 0 && r.exitCode == 0 && r.err.empty()) << "the run was meant to fail";
+  const Tree after = snapshotTree(dir.path());
+  std::string extra;
+  EXPECT_TRUE(onlyTemporaryNamesBesides(dir.path(), [&] {
+    std::vector<std::string> names;
+    for (const auto& [name, entry] : before) names.push_back(name);
+    return names;
+  }(), extra)) << extra;
+  for (const auto& [name, entry] : before) {
+    auto it = after.find(name);
+    ASSERT_TRUE(it != after.end()) << name << " is gone\n" << r.err;
+    EXPECT_TRUE(it->second == entry) << name << " changed\n" << r.err;
+  }
+}
+
+const std::vector<std::string> kContainerVersions{"X.QEB", "X.OLD", "X.000"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, ThirdVersion,
+    ::testing::Values(
+        ThirdVersionCase{"EncryptDiskFull", {"-e"}, "X.txt", 50000, 0, kContainerVersions},
+        ThirdVersionCase{"EncryptNoRoomForTheHeader", {"-e"}, "X.txt", 10, 0, kContainerVersions},
+        ThirdVersionCase{"EncryptADirectory", {"-e"}, "X", std::nullopt, 0, kContainerVersions},
+        ThirdVersionCase{"EncryptKilled", {"-e"}, "X.txt", std::nullopt, SIGKILL, kContainerVersions},
+        ThirdVersionCase{"EncryptTerminated", {"-e"}, "X.txt", std::nullopt, SIGTERM, kContainerVersions},
+        ThirdVersionCase{"DecryptDiskFull", {"-d", "-oX.QEB"}, "c.QEB", 50000, 0, kContainerVersions},
+        ThirdVersionCase{"HeaderlessDecryptionDiskFull", {"-d", "-n-"}, "X.txt", 50000, 0, {"X.OUT"}}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+}  // namespace
+}  // namespace qeb::test
