@@ -10,6 +10,7 @@
 #include "platform/directory.hpp"
 #include "platform/file.hpp"
 #include "platform/files.hpp"
+#include "platform/system_handle.hpp"
 
 namespace qeb {
 
@@ -60,7 +61,7 @@ class NewFile {
   void forgetTemporary();
 
   File file_;
-  int directory_ = -1;    // a handle of our own on the directory
+  SystemHandle directory_ = kNoHandle;  // a handle of our own on the directory
   std::string temporary_;  // empty: the file has no name
   bool published_ = false;
 };
