@@ -1,22 +1,21 @@
 #include "platform/file.hpp"
 
-#include <fcntl.h>
-#include <io.h>
 #include <windows.h>
 
 #include <algorithm>
 #include <utility>
 
 #include "platform/wide_win32.hpp"
+#include "platform/win32_detail.hpp"
 
-// The open file is a Windows handle held in the C runtime's table of
-// descriptors, so that File keeps one small integer on every system.
 namespace qeb {
 
 namespace {
 
+using detail::handleOf;
+
 // Others may read, write, rename and delete the file meanwhile, as they may
-// on other systems; deleting is what an interruption does to the output.
+// on other systems.
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 // ReadFile and WriteFile move at most this much per call.
 constexpr std::size_t kMaxTransfer = 1u << 30;
@@ -29,15 +28,11 @@ struct OpenRequest {
 OpenRequest requestOf(OpenMode mode) {
   switch (mode) {
     case OpenMode::read: return {GENERIC_READ, OPEN_EXISTING};
-    // Writes land at the end whatever the position.
-    case OpenMode::append: return {FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE, OPEN_EXISTING};
     case OpenMode::create: return {GENERIC_WRITE | FILE_READ_ATTRIBUTES, CREATE_ALWAYS};
     case OpenMode::update: return {GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING};
   }
   return {GENERIC_READ, OPEN_EXISTING};
 }
-
-HANDLE handleOf(int fd) { return reinterpret_cast<HANDLE>(::_get_osfhandle(fd)); }
 
 }  // namespace
 
@@ -51,28 +46,33 @@ File::File(const std::string& path, OpenMode mode) {
   }
   // A name like NUL, CON or COM1 (with any extension, in any folder) is a
   // device, not a file: what is written there would be lost while the
-  // run reports success, and the source may be deleted after it.
+  // run reports success.
   if (mode != OpenMode::read && ::GetFileType(h) != FILE_TYPE_DISK) {
     ::CloseHandle(h);
     openErrno_ = static_cast<int>(ERROR_INVALID_NAME);
     return;
   }
-  fd_ = ::_open_osfhandle(reinterpret_cast<intptr_t>(h), _O_BINARY);
-  if (fd_ < 0) {
-    openErrno_ = static_cast<int>(ERROR_TOO_MANY_OPEN_FILES);
-    ::CloseHandle(h);
-  }
+  handle_ = detail::systemHandleOf(h);
+}
+
+File File::standardOutput() {
+  HANDLE copy = INVALID_HANDLE_VALUE;
+  const HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  if (out == nullptr || out == INVALID_HANDLE_VALUE ||
+      !::DuplicateHandle(::GetCurrentProcess(), out, ::GetCurrentProcess(), &copy, 0, FALSE, DUPLICATE_SAME_ACCESS))
+    return File();
+  return File(detail::systemHandleOf(copy));
 }
 
 File::~File() { close(); }
 
 File::File(File&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), openErrno_(other.openErrno_) {}
+    : handle_(std::exchange(other.handle_, kNoHandle)), openErrno_(other.openErrno_) {}
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
     close();
-    fd_ = std::exchange(other.fd_, -1);
+    handle_ = std::exchange(other.handle_, kNoHandle);
     openErrno_ = other.openErrno_;
   }
   return *this;
@@ -80,14 +80,14 @@ File& File::operator=(File&& other) noexcept {
 
 ReadResult File::read(std::span<std::uint8_t> buffer) {
   ReadResult result;
-  if (fd_ < 0) {
+  if (!isOpen()) {
     result.error = true;
     return result;
   }
   while (result.count < buffer.size()) {
     const auto want = static_cast<DWORD>(std::min(buffer.size() - result.count, kMaxTransfer));
     DWORD got = 0;
-    if (!::ReadFile(handleOf(fd_), buffer.data() + result.count, want, &got, nullptr)) {
+    if (!::ReadFile(handleOf(handle_), buffer.data() + result.count, want, &got, nullptr)) {
       // The writing end of a pipe closed: the end of the input.
       if (::GetLastError() != ERROR_BROKEN_PIPE) result.error = true;
       break;
@@ -99,12 +99,12 @@ ReadResult File::read(std::span<std::uint8_t> buffer) {
 }
 
 std::size_t File::write(std::span<const std::uint8_t> data) {
-  if (fd_ < 0) return 0;
+  if (!isOpen()) return 0;
   std::size_t done = 0;
   while (done < data.size()) {
     const auto want = static_cast<DWORD>(std::min(data.size() - done, kMaxTransfer));
     DWORD put = 0;
-    if (!::WriteFile(handleOf(fd_), data.data() + done, want, &put, nullptr) || put == 0) break;
+    if (!::WriteFile(handleOf(handle_), data.data() + done, want, &put, nullptr) || put == 0) break;
     done += put;
   }
   return done;
@@ -113,27 +113,29 @@ std::size_t File::write(std::span<const std::uint8_t> data) {
 bool File::seekTo(std::int64_t offset) {
   LARGE_INTEGER to;
   to.QuadPart = offset;
-  return fd_ >= 0 && offset >= 0 && ::SetFilePointerEx(handleOf(fd_), to, nullptr, FILE_BEGIN) != 0;
+  return isOpen() && offset >= 0 && ::SetFilePointerEx(handleOf(handle_), to, nullptr, FILE_BEGIN) != 0;
 }
 
 std::int64_t File::seekToEnd() {
-  if (fd_ < 0) return -1;
+  if (!isOpen()) return -1;
   LARGE_INTEGER none, at;
   none.QuadPart = 0;
-  if (!::SetFilePointerEx(handleOf(fd_), none, &at, FILE_END)) return -1;
+  if (!::SetFilePointerEx(handleOf(handle_), none, &at, FILE_END)) return -1;
   return at.QuadPart;
 }
 
-bool File::status(FileStatus& status) const {
-  return fd_ >= 0 && detail::descriptorStatus(fd_, status);
+bool File::status(FileStatus& status) const { return isOpen() && detail::handleStatus(handleOf(handle_), false, status); }
+
+bool File::sync() { return isOpen() && ::FlushFileBuffers(handleOf(handle_)) != 0; }
+
+bool File::setModificationTime(std::int64_t seconds) {
+  const FILETIME written = detail::fileTimeOfSeconds(seconds);
+  return isOpen() && ::SetFileTime(handleOf(handle_), nullptr, nullptr, &written) != 0;
 }
 
-bool File::sync() { return fd_ >= 0 && ::FlushFileBuffers(handleOf(fd_)) != 0; }
-
 bool File::close() {
-  if (fd_ < 0) return true;
-  // Closes the handle as well.
-  return ::_close(std::exchange(fd_, -1)) == 0;
+  if (!isOpen()) return true;
+  return ::CloseHandle(handleOf(std::exchange(handle_, kNoHandle))) != 0;
 }
 
 }  // namespace qeb

@@ -1,10 +1,12 @@
 #include "platform/files.hpp"
 
-#include <io.h>
 #include <windows.h>
+
+#include <cwctype>
 
 #include "platform/error_text.hpp"
 #include "platform/wide_win32.hpp"
+#include "platform/win32_detail.hpp"
 
 namespace qeb {
 
@@ -13,6 +15,8 @@ namespace {
 using detail::widePathOf;
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+// 100-nanosecond steps in a second.
+constexpr std::uint64_t kTicksPerSecond = 10000000u;
 
 class Handle {
  public:
@@ -31,9 +35,9 @@ class Handle {
 
 // A handle for reading the attributes of what the path names; directories
 // open too. With `itself`, a symbolic link or junction is not followed.
-HANDLE openForAttributes(const std::string& path, bool itself, DWORD access = FILE_READ_ATTRIBUTES) {
+HANDLE openForAttributes(const std::wstring& path, bool itself) {
   DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (itself ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
-  return ::CreateFileW(widePathOf(path).c_str(), access, kShareAll, nullptr, OPEN_EXISTING, flags, nullptr);
+  return ::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING, flags, nullptr);
 }
 
 // A reparse point that sends the name elsewhere: a symbolic link or a
@@ -45,81 +49,98 @@ bool redirects(HANDLE h) {
   return tag.ReparseTag == IO_REPARSE_TAG_SYMLINK || tag.ReparseTag == IO_REPARSE_TAG_MOUNT_POINT;
 }
 
-// `itself`: the handle was opened on a link itself, not on what it leads to.
-bool handleStatus(HANDLE h, bool itself, FileStatus& status) {
-  status = FileStatus{};
-  const DWORD type = ::GetFileType(h);
-  BY_HANDLE_FILE_INFORMATION info{};
-  if (type != FILE_TYPE_DISK || !::GetFileInformationByHandle(h, &info)) {
-    // A device or a pipe: there, but not a file of its own.
-    return type != FILE_TYPE_UNKNOWN || ::GetLastError() == NO_ERROR;
-  }
-  status.size = static_cast<std::int64_t>((static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
-  status.modified = detail::secondsOfFileTime(info.ftLastWriteTime);
-  status.directory = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-  status.symbolicLink = itself && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && redirects(h);
-  status.regular = !status.directory && !status.symbolicLink;
-  status.links = info.nNumberOfLinks;
-  status.device = info.dwVolumeSerialNumber;
-  status.inode = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
-  return true;
+bool pathStatus(const std::wstring& path, bool itself, FileStatus& status) {
+  Handle h(openForAttributes(path, itself));
+  return h.ok() && detail::handleStatus(h.get(), itself, status);
 }
 
-bool pathStatus(const std::string& path, bool itself, FileStatus& status) {
-  Handle h(openForAttributes(path, itself));
-  return h.ok() && handleStatus(h.get(), itself, status);
+// The base of a name before its first '.', without the spaces Windows
+// drops at its end, in capitals.
+std::wstring deviceBaseOf(const std::wstring& name) {
+  std::wstring base = name.substr(0, name.find(L'.'));
+  while (!base.empty() && base.back() == L' ') base.pop_back();
+  for (wchar_t& c : base) c = static_cast<wchar_t>(std::towupper(c));
+  return base;
 }
 
 }  // namespace
 
 namespace detail {
 
-bool descriptorStatus(int fd, FileStatus& status) {
-  const auto h = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
-  return h != INVALID_HANDLE_VALUE && handleStatus(h, false, status);
+bool handleStatus(HANDLE h, bool itself, FileStatus& status) {
+  status = FileStatus{};
+  const DWORD type = ::GetFileType(h);
+  if (type == FILE_TYPE_CHAR || type == FILE_TYPE_PIPE) {
+    // A console, NUL, a pipe: there, but not a file of its own.
+    status.characterDevice = type == FILE_TYPE_CHAR;
+    status.fifo = type == FILE_TYPE_PIPE;
+    return true;
+  }
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (type != FILE_TYPE_DISK || !::GetFileInformationByHandle(h, &info)) return false;
+  status.size = static_cast<std::int64_t>((static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
+  status.modified = secondsOfFileTime(info.ftLastWriteTime);
+  const std::uint64_t ticks = (static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
+                              info.ftLastWriteTime.dwLowDateTime;
+  status.modifiedNanoseconds = static_cast<std::int64_t>(ticks % kTicksPerSecond) * 100;
+  status.directory = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  status.symbolicLink = itself && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && redirects(h);
+  if (status.symbolicLink) status.directory = false;
+  status.regular = !status.directory && !status.symbolicLink;
+  status.links = info.nNumberOfLinks;
+  status.identity = FileIdentity(info.dwVolumeSerialNumber,
+                                 (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow);
+  return true;
 }
 
-}  // namespace detail
+bool isDeviceOrStreamName(const std::wstring& name) {
+  if (name.find(L':') != std::wstring::npos) return true;
+  const std::wstring base = deviceBaseOf(name);
+  for (const wchar_t* device : {L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$", L"CONOUT$"})
+    if (base == device) return true;
+  // COM and LPT with a digit, the superscript ones included.
+  if (base.size() == 4 && (base.compare(0, 3, L"COM") == 0 || base.compare(0, 3, L"LPT") == 0)) {
+    const wchar_t digit = base[3];
+    return (digit >= L'0' && digit <= L'9') || digit == L'\u00B9' || digit == L'\u00B2' || digit == L'\u00B3';
+  }
+  return false;
+}
 
-bool fileStatus(const std::string& path, FileStatus& status) { return pathStatus(path, false, status); }
-
-bool linkStatus(const std::string& path, FileStatus& status) { return pathStatus(path, true, status); }
-
-RenameResult renameNoReplace(const std::string& from, const std::string& to) {
+RenameResult renameWideNoReplace(const std::wstring& from, const std::wstring& to) {
   // A move onto another name of the same file (a second link, or the same
   // name in other letter case) succeeds without an error: that name is
   // taken all the same.
   FileStatus source, target;
-  if (linkStatus(from, source) && linkStatus(to, target) && source.device == target.device &&
-      source.inode == target.inode)
+  if (pathStatus(from, true, source) && pathStatus(to, true, target) && source.identity == target.identity)
     return RenameResult::targetExists;
   // Without MOVEFILE_REPLACE_EXISTING an existing target is an error; without
   // MOVEFILE_COPY_ALLOWED the move never becomes a copy to another volume.
-  if (::MoveFileExW(widePathOf(from).c_str(), widePathOf(to).c_str(), 0)) return RenameResult::done;
+  if (::MoveFileExW(from.c_str(), to.c_str(), 0)) return RenameResult::done;
   const DWORD error = ::GetLastError();
   if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) return RenameResult::targetExists;
   // Refused for a target that is there and in use: it exists all the same.
   if (error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION) {
-    if (linkStatus(to, target)) return RenameResult::targetExists;
+    if (pathStatus(to, true, target)) return RenameResult::targetExists;
     ::SetLastError(error);
   }
   return RenameResult::failed;
 }
 
-bool removeFile(const std::string& path) { return ::DeleteFileW(widePathOf(path).c_str()) != 0; }
+}  // namespace detail
 
-bool setModificationTime(const std::string& path, std::int64_t seconds) {
-  Handle h(openForAttributes(path, false, FILE_WRITE_ATTRIBUTES));
-  if (!h.ok()) return false;
-  const FILETIME written = detail::fileTimeOfSeconds(seconds);
-  return ::SetFileTime(h.get(), nullptr, nullptr, &written) != 0;
+bool fileStatus(const std::string& path, FileStatus& status) { return pathStatus(widePathOf(path), false, status); }
+
+bool linkStatus(const std::string& path, FileStatus& status) { return pathStatus(widePathOf(path), true, status); }
+
+RenameResult renameNoReplace(const std::string& from, const std::string& to) {
+  return detail::renameWideNoReplace(widePathOf(from), widePathOf(to));
 }
 
-bool sameFileIdentity(const std::string& a, const std::string& b) {
-  FileStatus sa, sb;
-  if (!fileStatus(a, sa) || !fileStatus(b, sb)) return false;
-  if (!sa.regular && !sa.directory) return false;  // a device has no identity
-  return sa.device == sb.device && sa.inode == sb.inode;
+FileIdentity standardOutputIdentity() {
+  FileStatus status;
+  const HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  if (out == nullptr || out == INVALID_HANDLE_VALUE || !detail::handleStatus(out, false, status)) return {};
+  return status.identity;
 }
 
 std::string lastErrorText() { return errorText(static_cast<int>(::GetLastError())); }

@@ -5,6 +5,7 @@
 
 #include "platform/console_mode_win32.hpp"
 #include "platform/wide_win32.hpp"
+#include "platform/win32_detail.hpp"
 
 // Ctrl-C, Ctrl-Break, closing the console, logging off and shutting down
 // reach the process as a call of the control handler on a thread of its
@@ -14,33 +15,23 @@
 // at once while still holding it, so that the main thread can neither
 // change the names under it nor run any cleanup of its own afterwards.
 // Ending by TerminateProcess runs no destructors of the main thread's
-// objects under its feet; the system closes the open files, and the
-// output removed here (its files are shared for deletion) is gone with
-// the last handle.
+// objects under its feet; the system closes the open files, and an output
+// not yet published, marked for deletion from its creation, goes with its
+// handle (platform/new_file_win32.cpp publishes under this same lock).
 namespace qeb {
 
 namespace {
 
 SRWLOCK guardLock = SRWLOCK_INIT;
-std::wstring* partialOutput = nullptr;
 std::wstring* setAsideTemporary = nullptr;
 std::wstring* setAsideOriginal = nullptr;
 HANDLE consoleInput = INVALID_HANDLE_VALUE;
 DWORD consoleSavedMode = 0;
 bool consoleActive = false;
 
-class GuardLock {
- public:
-  GuardLock() { ::AcquireSRWLockExclusive(&guardLock); }
-  ~GuardLock() { ::ReleaseSRWLockExclusive(&guardLock); }
-  GuardLock(const GuardLock&) = delete;
-  GuardLock& operator=(const GuardLock&) = delete;
-};
-
 // Called with the lock held, or by a fault on a thread that may hold it.
 void putRight() {
   if (consoleActive) ::SetConsoleMode(consoleInput, consoleSavedMode);
-  if (partialOutput != nullptr && !partialOutput->empty()) ::DeleteFileW(partialOutput->c_str());
   // Never replacing: a name taken meanwhile keeps its file.
   if (setAsideTemporary != nullptr && !setAsideTemporary->empty())
     ::MoveFileExW(setAsideTemporary->c_str(), setAsideOriginal->c_str(), 0);
@@ -89,10 +80,9 @@ void onAbort(int) {
 }  // namespace
 
 void installInterruptHandlers() {
-  static std::wstring storage, temporary, original;
+  static std::wstring temporary, original;
   {
-    GuardLock lock;
-    partialOutput = &storage;
+    detail::HandoverLock lock;
     setAsideTemporary = &temporary;
     setAsideOriginal = &original;
   }
@@ -101,28 +91,20 @@ void installInterruptHandlers() {
   ::signal(SIGABRT, onAbort);
 }
 
-void guardPartialOutput(const std::string& path) {
-  std::wstring wide = detail::widePathOf(path);
-  GuardLock lock;
-  if (partialOutput != nullptr) partialOutput->swap(wide);
-}
-
-void releasePartialOutput() {
-  GuardLock lock;
-  if (partialOutput != nullptr) partialOutput->clear();
-}
-
-void guardSetAside(const std::string& temporary, const std::string& original) {
-  std::wstring wideTemporary = detail::widePathOf(temporary);
-  std::wstring wideOriginal = detail::widePathOf(original);
-  GuardLock lock;
+void guardSetAside(const Directory& directory, const std::string& temporary, const std::string& original) {
+  // Both in the folder as it is held now.
+  const HANDLE folder = detail::DirectoryAccess::handle(directory);
+  std::wstring wideTemporary = detail::pathInDirectory(folder, temporary);
+  std::wstring wideOriginal = detail::pathInDirectory(folder, original);
+  if (wideTemporary.empty() || wideOriginal.empty()) return;
+  detail::HandoverLock lock;
   if (setAsideTemporary == nullptr) return;
   setAsideTemporary->swap(wideTemporary);
   setAsideOriginal->swap(wideOriginal);
 }
 
 void releaseSetAside() {
-  GuardLock lock;
+  detail::HandoverLock lock;
   if (setAsideTemporary == nullptr) return;
   setAsideTemporary->clear();
   setAsideOriginal->clear();
@@ -130,15 +112,18 @@ void releaseSetAside() {
 
 namespace detail {
 
+HandoverLock::HandoverLock() { ::AcquireSRWLockExclusive(&guardLock); }
+HandoverLock::~HandoverLock() { ::ReleaseSRWLockExclusive(&guardLock); }
+
 void rememberConsoleMode(HANDLE console, DWORD saved) {
-  GuardLock lock;
+  detail::HandoverLock lock;
   consoleInput = console;
   consoleSavedMode = saved;
   consoleActive = true;
 }
 
 void forgetConsoleMode() {
-  GuardLock lock;
+  detail::HandoverLock lock;
   consoleActive = false;
 }
 

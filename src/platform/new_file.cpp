@@ -88,7 +88,8 @@ NewFile::NewFile(NewFile&& other) noexcept
     : file_(std::move(other.file_)),
       directory_(std::exchange(other.directory_, kNoHandle)),
       temporary_(std::move(other.temporary_)),
-      published_(other.published_) {
+      published_(other.published_),
+      identity_(other.identity_) {
   other.temporary_.clear();
 }
 
@@ -100,13 +101,14 @@ NewFile& NewFile::operator=(NewFile&& other) noexcept {
     temporary_ = std::move(other.temporary_);
     other.temporary_.clear();
     published_ = other.published_;
+    identity_ = other.identity_;
   }
   return *this;
 }
 
 FileIdentity NewFile::identity() const {
   FileStatus status;
-  return file_.status(status) ? status.identity : FileIdentity();
+  return file_.status(status) ? status.identity : identity_;
 }
 
 bool NewFile::takeAccessOf(const FileStatus& source) {

@@ -36,6 +36,7 @@ class NewFile {
   NewFile(const NewFile&) = delete;
   NewFile& operator=(const NewFile&) = delete;
 
+  // Open from its creation until its publication (on POSIX until the end).
   bool isOpen() const { return file_.isOpen(); }
   File& file() { return file_; }
   FileIdentity identity() const;
@@ -64,6 +65,9 @@ class NewFile {
   SystemHandle directory_ = kNoHandle;  // a handle of our own on the directory
   std::string temporary_;  // empty: the file has no name
   bool published_ = false;
+  // The file's identity, kept at publication: Windows closes the file then,
+  // so that others may open it.
+  FileIdentity identity_;
 };
 
 }  // namespace qeb

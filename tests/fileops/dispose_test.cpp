@@ -114,8 +114,11 @@ TEST_P(DisposeSource, DisposesOnlyAsAsked) {
   ASSERT_TRUE(read.status(status));
   c.meanwhile(dir);
   EXPECT_EQ(disposeSource(directory, name, status, c.disposal), c.expected);
-  EXPECT_EQ(!fileExists(dir / "source"), c.nameGone);
   const Bytes now = contentsThrough(read);
+  // Where a file system removes a name only with the file's last handle
+  // (Wine's), the name is gone once the test's own handle is closed.
+  read.close();
+  EXPECT_EQ(!fileExists(dir / "source"), c.nameGone);
   if (c.wiped) {
     EXPECT_EQ(now.size(), 1024u);
     EXPECT_TRUE(isWipePattern(now));

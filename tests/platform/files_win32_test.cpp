@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "platform/command_line.hpp"
+#include "platform/directory.hpp"
 #include "platform/file.hpp"
 #include "platform/files.hpp"
 #include "support/files.hpp"
@@ -23,8 +24,7 @@ TEST(WindowsNames, LetterCaseLeadsToTheSameFile) {
   FileStatus lower, upper;
   ASSERT_TRUE(fileStatus(dir / "report.txt", lower));
   ASSERT_TRUE(fileStatus(dir / "REPORT.TXT", upper));
-  EXPECT_EQ(upper.inode, lower.inode);
-  EXPECT_TRUE(sameFileIdentity(dir / "report.txt", dir / "Report.Txt"));
+  EXPECT_EQ(upper.identity, lower.identity);
   // Another spelling of a taken name is taken: nothing moves.
   EXPECT_EQ(renameNoReplace(dir / "report.txt", dir / "REPORT.TXT"), RenameResult::targetExists);
   EXPECT_EQ(renameNoReplace(dir / "REPORT.TXT", dir / "REPORT.OLD"), RenameResult::done);
@@ -42,23 +42,25 @@ TEST(WindowsNames, SecondLinksAreOneFile) {
   EXPECT_EQ(status.links, 2u);
   File file(dir / "second", OpenMode::read);
   ASSERT_TRUE(file.status(viaOpen));
-  EXPECT_EQ(viaOpen.inode, status.inode);
-  EXPECT_EQ(viaOpen.device, status.device);
-  EXPECT_TRUE(sameFileIdentity(dir / "file", dir / "second"));
-  EXPECT_FALSE(sameFileIdentity(dir / "file", dir / "missing"));
+  EXPECT_EQ(viaOpen.identity, status.identity);
+  FileStatus other;
+  writeText(dir / "other", "12345");
+  ASSERT_TRUE(fileStatus(dir / "other", other));
+  EXPECT_FALSE(other.identity == status.identity);
 }
 
 TEST(WindowsNames, DevicesHaveNoIdentity) {
   FileStatus status;
   ASSERT_TRUE(fileStatus("NUL", status));
   EXPECT_FALSE(status.regular);
-  EXPECT_FALSE(sameFileIdentity("NUL", "NUL"));
+  EXPECT_TRUE(status.characterDevice);
+  EXPECT_FALSE(status.identity == status.identity);
 }
 
 TEST(WindowsNames, DevicesAreNeverWrittenAsFiles) {
   TempDir dir;
   for (const std::string& name : {std::string("NUL"), std::string("con"), dir / "NUL.TXT", dir / "com1.qeb"}) {
-    for (OpenMode mode : {OpenMode::create, OpenMode::append, OpenMode::update})
+    for (OpenMode mode : {OpenMode::create, OpenMode::update})
       EXPECT_FALSE(File(name, mode).isOpen()) << name;
   }
   EXPECT_TRUE(File("NUL", OpenMode::read).isOpen()) << "reading a device is left to the caller";
@@ -77,16 +79,21 @@ TEST(WindowsNames, PathsBeyondTheOldLimitWork) {
   ASSERT_TRUE(out.isOpen());
   const std::uint8_t bytes[] = {1, 2, 3};
   ASSERT_EQ(out.write(bytes), 3u);
+  EXPECT_TRUE(out.setModificationTime(1000000007));
   ASSERT_TRUE(out.close());
   FileStatus status;
   ASSERT_TRUE(fileStatus(first, status));
   EXPECT_EQ(status.size, 3);
-  EXPECT_TRUE(setModificationTime(first, 1000000007));
   EXPECT_EQ(renameNoReplace(first, second), RenameResult::done);
   ASSERT_TRUE(fileStatus(second, status));
   EXPECT_EQ(status.modified, 1000000007);
-  EXPECT_TRUE(removeFile(second));
-  EXPECT_FALSE(fileStatus(second, status));
+  // The same through a folder held open: names joined to its long path.
+  std::string name;
+  const Directory held = Directory::holding(second, name);
+  ASSERT_TRUE(held.isOpen());
+  EXPECT_EQ(held.renameNoReplace(name, "third.QEB"), RenameResult::done);
+  EXPECT_TRUE(held.remove("third.QEB"));
+  EXPECT_FALSE(held.status("third.QEB", status));
 }
 
 TEST(WindowsNames, EverySlashWordIsAnOption) {
