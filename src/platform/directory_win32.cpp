@@ -206,10 +206,17 @@ File Directory::openToOverwrite(const std::string& name, bool& refusedLink) cons
   FileStatus status;
   const bool link = detail::handleStatus(h, true, status) && status.symbolicLink;
   // Only a file on a disk, never a device behind the name.
-  if (link || ::GetFileType(h) != FILE_TYPE_DISK) {
+  DWORD refusal = link || ::GetFileType(h) != FILE_TYPE_DISK ? ERROR_INVALID_NAME : ERROR_SUCCESS;
+  // A read-only file is not for overwriting, also where the system would
+  // let this process write it all the same (an administrator's under Wine).
+  FILE_BASIC_INFO basic{};
+  if (refusal == ERROR_SUCCESS && ::GetFileInformationByHandleEx(h, FileBasicInfo, &basic, sizeof basic) &&
+      (basic.FileAttributes & FILE_ATTRIBUTE_READONLY) != 0)
+    refusal = ERROR_ACCESS_DENIED;
+  if (refusal != ERROR_SUCCESS) {
     ::CloseHandle(h);
     refusedLink = link;
-    ::SetLastError(ERROR_INVALID_NAME);
+    ::SetLastError(refusal);
     return File();
   }
   return File(detail::systemHandleOf(h));

@@ -146,6 +146,9 @@ WindowsResult runQebWindows(const WindowsRun& run) {
   if (run.breakAfterMs > 0 &&
       ::WaitForSingleObject(process.hProcess, static_cast<DWORD>(run.breakAfterMs)) == WAIT_TIMEOUT)
     result.breakSent = ::GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, process.dwProcessId) != 0;
+  if (run.terminateAfterMs > 0 &&
+      ::WaitForSingleObject(process.hProcess, static_cast<DWORD>(run.terminateAfterMs)) == WAIT_TIMEOUT)
+    result.terminated = ::TerminateProcess(process.hProcess, kTerminatedExitCode) != 0;
   if (::WaitForSingleObject(process.hProcess, static_cast<DWORD>(run.timeoutMs)) != WAIT_OBJECT_0) {
     ::TerminateProcess(process.hProcess, 99);
     ::WaitForSingleObject(process.hProcess, INFINITE);

@@ -21,12 +21,19 @@ struct WindowsRun {
   // program then shares the test's console in a process group of its own,
   // which is what the event is sent to.
   int breakAfterMs = 0;
+  // Ended from outside by TerminateProcess, as a task manager ends a
+  // program, this long after the start (0: never): nothing of the program
+  // runs any more, no handler, no destructor.
+  int terminateAfterMs = 0;
   int timeoutMs = 60000;
 };
+
+inline constexpr unsigned kTerminatedExitCode = 0xDEAD;
 
 struct WindowsResult {
   int exitCode = -1;  // -1: it did not start or did not end in time
   bool breakSent = false;
+  bool terminated = false;  // then the exit code is kTerminatedExitCode
   std::string out;
   std::string err;
 };
