@@ -31,22 +31,6 @@ constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 // attributes alone would pin nothing.
 constexpr DWORD kPinningAccess[] = {FILE_LIST_DIRECTORY | FILE_TRAVERSE | SYNCHRONIZE, FILE_TRAVERSE | SYNCHRONIZE};
 
-class Handle {
- public:
-  explicit Handle(HANDLE h) : h_(h) {}
-  ~Handle() {
-    if (ok()) ::CloseHandle(h_);
-  }
-  Handle(const Handle&) = delete;
-  Handle& operator=(const Handle&) = delete;
-  bool ok() const { return h_ != INVALID_HANDLE_VALUE; }
-  HANDLE get() const { return h_; }
-  HANDLE release() { return std::exchange(h_, INVALID_HANDLE_VALUE); }
-
- private:
-  HANDLE h_;
-};
-
 HANDLE openPinned(const std::wstring& where) {
   HANDLE h = INVALID_HANDLE_VALUE;
   for (DWORD access : kPinningAccess) {
@@ -89,7 +73,7 @@ std::wstring pathInDirectory(HANDLE directory, const std::string& name) {
 }
 
 bool statusInDirectory(HANDLE directory, const std::string& name, bool itself, FileStatus& status) {
-  Handle h(openIn(directory, name, FILE_READ_ATTRIBUTES,
+  detail::OwnedHandle h(openIn(directory, name, FILE_READ_ATTRIBUTES,
                   FILE_FLAG_BACKUP_SEMANTICS | (itself ? FILE_FLAG_OPEN_REPARSE_POINT : 0)));
   return h.ok() && handleStatus(h.get(), itself, status);
 }
@@ -167,7 +151,7 @@ RenameResult Directory::renameNoReplace(const std::string& from, const std::stri
 bool Directory::remove(const std::string& name) const {
   if (!isOpen()) return false;
   // The name itself, never what a link leads to; a folder is never removed.
-  Handle h(openIn(handleOf(handle_), name, DELETE | FILE_READ_ATTRIBUTES,
+  detail::OwnedHandle h(openIn(handleOf(handle_), name, DELETE | FILE_READ_ATTRIBUTES,
                   FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT));
   FileStatus status;
   if (!h.ok() || !detail::handleStatus(h.get(), true, status)) return false;

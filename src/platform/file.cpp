@@ -33,20 +33,6 @@ File::File(const std::string& path, OpenMode mode) {
 
 File File::standardOutput() { return File(::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0)); }
 
-File::~File() { close(); }
-
-File::File(File&& other) noexcept
-    : handle_(std::exchange(other.handle_, kNoHandle)), openErrno_(other.openErrno_) {}
-
-File& File::operator=(File&& other) noexcept {
-  if (this != &other) {
-    close();
-    handle_ = std::exchange(other.handle_, kNoHandle);
-    openErrno_ = other.openErrno_;
-  }
-  return *this;
-}
-
 ReadResult File::read(std::span<std::uint8_t> buffer) {
   ReadResult result;
   if (!isOpen()) {

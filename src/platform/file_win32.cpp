@@ -64,20 +64,6 @@ File File::standardOutput() {
   return File(detail::systemHandleOf(copy));
 }
 
-File::~File() { close(); }
-
-File::File(File&& other) noexcept
-    : handle_(std::exchange(other.handle_, kNoHandle)), openErrno_(other.openErrno_) {}
-
-File& File::operator=(File&& other) noexcept {
-  if (this != &other) {
-    close();
-    handle_ = std::exchange(other.handle_, kNoHandle);
-    openErrno_ = other.openErrno_;
-  }
-  return *this;
-}
-
 ReadResult File::read(std::span<std::uint8_t> buffer) {
   ReadResult result;
   if (!isOpen()) {

@@ -18,21 +18,6 @@ constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 // 100-nanosecond steps in a second.
 constexpr std::uint64_t kTicksPerSecond = 10000000u;
 
-class Handle {
- public:
-  explicit Handle(HANDLE h) : h_(h) {}
-  ~Handle() {
-    if (ok()) ::CloseHandle(h_);
-  }
-  Handle(const Handle&) = delete;
-  Handle& operator=(const Handle&) = delete;
-  bool ok() const { return h_ != INVALID_HANDLE_VALUE; }
-  HANDLE get() const { return h_; }
-
- private:
-  HANDLE h_;
-};
-
 // A handle for reading the attributes of what the path names; directories
 // open too. With `itself`, a symbolic link or junction is not followed.
 HANDLE openForAttributes(const std::wstring& path, bool itself) {
@@ -50,7 +35,7 @@ bool redirects(HANDLE h) {
 }
 
 bool pathStatus(const std::wstring& path, bool itself, FileStatus& status) {
-  Handle h(openForAttributes(path, itself));
+  detail::OwnedHandle h(openForAttributes(path, itself));
   return h.ok() && detail::handleStatus(h.get(), itself, status);
 }
 

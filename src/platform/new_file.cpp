@@ -82,35 +82,6 @@ NewFile NewFile::create(const Directory& directory, NewFileForm form) {
   return made;
 }
 
-NewFile::~NewFile() { discard(); }
-
-NewFile::NewFile(NewFile&& other) noexcept
-    : file_(std::move(other.file_)),
-      directory_(std::exchange(other.directory_, kNoHandle)),
-      temporary_(std::move(other.temporary_)),
-      published_(other.published_),
-      identity_(other.identity_) {
-  other.temporary_.clear();
-}
-
-NewFile& NewFile::operator=(NewFile&& other) noexcept {
-  if (this != &other) {
-    discard();
-    file_ = std::move(other.file_);
-    directory_ = std::exchange(other.directory_, kNoHandle);
-    temporary_ = std::move(other.temporary_);
-    other.temporary_.clear();
-    published_ = other.published_;
-    identity_ = other.identity_;
-  }
-  return *this;
-}
-
-FileIdentity NewFile::identity() const {
-  FileStatus status;
-  return file_.status(status) ? status.identity : identity_;
-}
-
 bool NewFile::takeAccessOf(const FileStatus& source) {
   if (!file_.isOpen()) return false;
   const int fd = detail::descriptorOf(file_.handle_);

@@ -100,35 +100,6 @@ NewFile NewFile::create(const Directory& directory, NewFileForm) {
   return made;
 }
 
-NewFile::~NewFile() { discard(); }
-
-NewFile::NewFile(NewFile&& other) noexcept
-    : file_(std::move(other.file_)),
-      directory_(std::exchange(other.directory_, kNoHandle)),
-      temporary_(std::move(other.temporary_)),
-      published_(other.published_),
-      identity_(other.identity_) {
-  other.temporary_.clear();
-}
-
-NewFile& NewFile::operator=(NewFile&& other) noexcept {
-  if (this != &other) {
-    discard();
-    file_ = std::move(other.file_);
-    directory_ = std::exchange(other.directory_, kNoHandle);
-    temporary_ = std::move(other.temporary_);
-    other.temporary_.clear();
-    published_ = other.published_;
-    identity_ = other.identity_;
-  }
-  return *this;
-}
-
-FileIdentity NewFile::identity() const {
-  FileStatus status;
-  return file_.status(status) ? status.identity : identity_;
-}
-
 // The output takes the permissions its folder gives new files, as every
 // file made on Windows does; the source's are not carried over.
 bool NewFile::takeAccessOf(const FileStatus&) { return file_.isOpen(); }

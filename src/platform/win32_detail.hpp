@@ -14,6 +14,22 @@ namespace qeb::detail {
 inline HANDLE handleOf(SystemHandle handle) { return reinterpret_cast<HANDLE>(handle); }
 inline SystemHandle systemHandleOf(HANDLE handle) { return reinterpret_cast<SystemHandle>(handle); }
 
+// A handle closed when it goes out of scope.
+class OwnedHandle {
+ public:
+  explicit OwnedHandle(HANDLE handle) : handle_(handle) {}
+  ~OwnedHandle() {
+    if (ok()) ::CloseHandle(handle_);
+  }
+  OwnedHandle(const OwnedHandle&) = delete;
+  OwnedHandle& operator=(const OwnedHandle&) = delete;
+  bool ok() const { return handle_ != INVALID_HANDLE_VALUE; }
+  HANDLE get() const { return handle_; }
+
+ private:
+  HANDLE handle_;
+};
+
 struct DirectoryAccess {
   static HANDLE handle(const Directory& directory) { return handleOf(directory.handle_); }
 };

@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 
+#include "platform/file.hpp"
 #include "support/files.hpp"
 #include "support/spawn_win32.hpp"
 
@@ -52,7 +53,12 @@ TEST_P(TerminatedAtRandom, LeavesNoPartialFileAndNoTemporaryName) {
   const std::string input = c.inPlace ? "X.QEB" : "large.bin";
   const std::string output = c.inPlace ? "X.QEB" : "large.QEB";
   const std::vector<std::string> args{"-e", "-m", "-a7", "-c2", kKey, input};
-  writeFile(dir / input, plain);
+  // The header records the input's time: the same every round.
+  const auto writeInput = [&] {
+    writeFile(dir / input, plain);
+    ASSERT_TRUE(File(dir / input, OpenMode::update).setModificationTime(1300000001));
+  };
+  writeInput();
   const auto start = std::chrono::steady_clock::now();
   ASSERT_EQ(qeb(dir, args).exitCode, 0);
   const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
@@ -61,7 +67,7 @@ TEST_P(TerminatedAtRandom, LeavesNoPartialFileAndNoTemporaryName) {
   for (int round = 0; round < 8; ++round) {
     SCOPED_TRACE(round);
     for (const auto& entry : fs::directory_iterator(dir.path())) fs::remove(entry.path());
-    writeFile(dir / input, plain);
+    writeInput();
     const int after = 1 + static_cast<int>(random() % static_cast<unsigned>(took.count() + 20));
     const WindowsResult r = qeb(dir, args, after);
     const std::set<std::string> names = namesIn(dir.path());
