@@ -1,6 +1,14 @@
 # Where an install puts qeb: the program, its manual page and the example
 # configuration. qeb reads its configuration from beside the installed
 # program (<prefix>/bin/qeb.cfg), so nothing is installed under /etc.
+# On Windows everything sits in one folder: qeb.exe, the example beside it
+# (qeb.cfg goes there too) and the README.
+if(WIN32)
+  install(TARGETS qeb RUNTIME DESTINATION .)
+  install(FILES doc/qeb.cfg.example README.md DESTINATION .)
+  return()
+endif()
+
 include(GNUInstallDirs)
 
 install(TARGETS qeb RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")

@@ -9,6 +9,13 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 set(CPACK_PACKAGE_CONTACT "${QEB_PACKAGE_MAINTAINER}")
 set(CPACK_GENERATOR "DEB")
 set(CPACK_STRIP_FILES ON)
+if(WIN32)
+  # A ZIP of one folder: the static qeb.exe, needing no DLL beside it, the
+  # example configuration and the README (`cpack -G ZIP`).
+  set(CPACK_GENERATOR "ZIP")
+  set(CPACK_SYSTEM_NAME "windows-x86_64")
+  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+endif()
 
 set(CPACK_DEBIAN_PACKAGE_NAME "${PROJECT_NAME}")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)  # qeb_<version>_<arch>.deb

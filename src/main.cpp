@@ -3,6 +3,7 @@
 #include <new>
 
 #include "driver/run.hpp"
+#include "platform/command_line.hpp"
 
 namespace {
 
@@ -32,7 +33,7 @@ int main(int argc, char** argv) {
     return 4;
   }
   std::set_new_handler(onNoMemory);
-  const int code = qeb::runQeb(argc, argv);
+  const int code = qeb::runWithCommandLine(argc, argv, qeb::runQeb);
   std::free(reserve);
   return code;
 }

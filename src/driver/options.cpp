@@ -2,6 +2,7 @@
 
 #include "cipher/feal.hpp"
 #include "container/key.hpp"
+#include "platform/command_line.hpp"
 #include "platform/files.hpp"
 #include "platform/text.hpp"
 
@@ -13,12 +14,12 @@ constexpr std::size_t kSplitWindow = 256;
 
 char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-// '/' brings in an option as '-' does, but on this system it also starts
-// every absolute path: a word with a second '/' is a path.
+// '/' brings in an option as '-' does, unless the system's paths start
+// with '/' and the word is one.
 bool isOptionWord(const std::string& word) {
   if (word.empty()) return false;
   if (word[0] == '-') return true;
-  return word[0] == '/' && word.find('/', 1) == std::string::npos;
+  return word[0] == '/' && slashWordIsOption(word);
 }
 
 bool isEndOfOptions(const std::string& word) { return word == "--"; }

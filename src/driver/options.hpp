@@ -1,7 +1,7 @@
 #pragma once
 // Option words: a '-' or '/' and a letter in either case, the value glued
 // to the letter; '@name' names a list file; every other word is a file name.
-// A word that starts with '/' and holds another '/' is an absolute path.
+// Where paths start with '/', such a word that holds another '/' is a path.
 #include <optional>
 #include <span>
 #include <string>

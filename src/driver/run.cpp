@@ -202,6 +202,7 @@ RunEnd gatherOptions(Run& run) {
   char* environment = const_cast<char*>(environmentValue("QEB"));
   std::vector<std::string> environmentWords = splitWords(environment);
   blankKeyWords(environment);
+  if (environment != nullptr) overwriteEnvironmentValue("QEB", environment);
   RunEnd end = parseOptions(environmentWords, s, key, &run.fileNames, run.messages);
   for (auto& word : environmentWords) secureWipeString(word);
   if (end) return end;

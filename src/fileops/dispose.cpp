@@ -1,6 +1,7 @@
 #include "fileops/dispose.hpp"
 
 #include <array>
+#include <cinttypes>
 #include <cstdio>
 
 namespace qeb {
@@ -21,7 +22,7 @@ DisposeResult removeName(const Directory& directory, const std::string& name) {
 
 bool wipeFile(File& file) {
   const std::int64_t size = file.seekToEnd();
-  std::printf("in_file_size = %ld", static_cast<long>(size));
+  std::printf("in_file_size = %" PRId64, size);
   if (size < 0 || !file.seekTo(0)) return false;
   std::array<std::uint8_t, 512> record;
   for (std::size_t i = 0; i < record.size(); i += 2) {

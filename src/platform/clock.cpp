@@ -2,6 +2,8 @@
 
 #include <time.h>
 
+#include "platform/local_time_parts.hpp"
+
 namespace qeb {
 
 namespace {
@@ -23,15 +25,8 @@ LocalTime localTimeOf(std::int64_t seconds) {
   settleTimeZone();
   time_t t = static_cast<time_t>(seconds);
   struct tm parts {};
-  LocalTime local;
-  if (::localtime_r(&t, &parts) == nullptr) return local;
-  local.yearsSince1900 = parts.tm_year;
-  local.month = parts.tm_mon + 1;
-  local.day = parts.tm_mday;
-  local.hour = parts.tm_hour;
-  local.minute = parts.tm_min;
-  local.second = parts.tm_sec;
-  return local;
+  if (::localtime_r(&t, &parts) == nullptr) return LocalTime{};
+  return detail::localTimeOfParts(parts);
 }
 
 }  // namespace qeb

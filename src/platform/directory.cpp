@@ -29,61 +29,63 @@ Directory Directory::holding(const std::string& path, std::string& name) {
   name = slash == std::string::npos ? path : path.substr(slash + 1);
   if (name.empty()) return dir;
   std::string where = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
-  dir.fd_ = openAt(AT_FDCWD, where, O_RDONLY | O_DIRECTORY);
+  dir.handle_ = openAt(AT_FDCWD, where, O_RDONLY | O_DIRECTORY);
   // A directory we may enter and write but not list still takes outputs;
   // only its flush is then out of reach.
-  if (dir.fd_ < 0 && errno == EACCES) dir.fd_ = openAt(AT_FDCWD, where, O_PATH | O_DIRECTORY);
+  if (dir.handle_ < 0 && errno == EACCES) dir.handle_ = openAt(AT_FDCWD, where, O_PATH | O_DIRECTORY);
   return dir;
 }
 
 Directory::~Directory() {
-  if (fd_ >= 0) ::close(fd_);
+  if (isOpen()) ::close(detail::descriptorOf(handle_));
 }
 
-Directory::Directory(Directory&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+Directory::Directory(Directory&& other) noexcept : handle_(std::exchange(other.handle_, kNoHandle)) {}
 
 Directory& Directory::operator=(Directory&& other) noexcept {
   if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = std::exchange(other.fd_, -1);
+    if (isOpen()) ::close(detail::descriptorOf(handle_));
+    handle_ = std::exchange(other.handle_, kNoHandle);
   }
   return *this;
 }
 
 bool Directory::sameAs(const Directory& other) const {
   FileStatus a, b;
-  return isOpen() && other.isOpen() && detail::descriptorStatus(fd_, a) &&
-         detail::descriptorStatus(other.fd_, b) && a.identity == b.identity;
+  return isOpen() && other.isOpen() && detail::descriptorStatus(detail::descriptorOf(handle_), a) &&
+         detail::descriptorStatus(detail::descriptorOf(other.handle_), b) && a.identity == b.identity;
 }
 
 bool Directory::status(const std::string& name, FileStatus& status) const {
   struct stat st {};
-  if (fd_ < 0 || ::fstatat(fd_, name.c_str(), &st, 0) != 0) return false;
+  if (!isOpen() || ::fstatat(detail::descriptorOf(handle_), name.c_str(), &st, 0) != 0) return false;
   detail::fillStatus(st, status);
   return true;
 }
 
 bool Directory::linkStatus(const std::string& name, FileStatus& status) const {
   struct stat st {};
-  if (fd_ < 0 || ::fstatat(fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  if (!isOpen() || ::fstatat(detail::descriptorOf(handle_), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    return false;
   detail::fillStatus(st, status);
   return true;
 }
 
 RenameResult Directory::renameNoReplace(const std::string& from, const std::string& to) const {
-  if (fd_ < 0) return RenameResult::failed;
-  return detail::renameAtNoReplace(fd_, from.c_str(), fd_, to.c_str());
+  if (!isOpen()) return RenameResult::failed;
+  const int fd = detail::descriptorOf(handle_);
+  return detail::renameAtNoReplace(fd, from.c_str(), fd, to.c_str());
 }
 
 bool Directory::remove(const std::string& name) const {
-  return fd_ >= 0 && ::unlinkat(fd_, name.c_str(), 0) == 0;
+  return isOpen() && ::unlinkat(detail::descriptorOf(handle_), name.c_str(), 0) == 0;
 }
 
-bool Directory::sync() const { return fd_ >= 0 && ::fsync(fd_) == 0; }
+bool Directory::sync() const { return isOpen() && ::fsync(detail::descriptorOf(handle_)) == 0; }
 
 File Directory::openToRead(const std::string& name, bool waitForWriter) const {
-  if (fd_ < 0) return File();
-  int fd = openAt(fd_, name, O_RDONLY | (waitForWriter ? 0 : O_NONBLOCK));
+  if (!isOpen()) return File();
+  int fd = openAt(detail::descriptorOf(handle_), name, O_RDONLY | (waitForWriter ? 0 : O_NONBLOCK));
   if (fd < 0) return File();
   // Reads wait for data as usual once the file is open.
   if (!waitForWriter) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
@@ -91,15 +93,15 @@ File Directory::openToRead(const std::string& name, bool waitForWriter) const {
 }
 
 File Directory::openToWriteInPlace(const std::string& name) const {
-  if (fd_ < 0) return File();
-  int fd = openAt(fd_, name, O_WRONLY);
+  if (!isOpen()) return File();
+  int fd = openAt(detail::descriptorOf(handle_), name, O_WRONLY);
   return fd < 0 ? File() : File(fd);
 }
 
 File Directory::openToOverwrite(const std::string& name, bool& refusedLink) const {
   refusedLink = false;
-  if (fd_ < 0) return File();
-  int fd = openAt(fd_, name, O_WRONLY | O_NOFOLLOW | O_NONBLOCK);
+  if (!isOpen()) return File();
+  int fd = openAt(detail::descriptorOf(handle_), name, O_WRONLY | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) {
     refusedLink = errno == ELOOP;
     return File();

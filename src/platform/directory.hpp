@@ -7,6 +7,7 @@
 
 #include "platform/file.hpp"
 #include "platform/files.hpp"
+#include "platform/system_handle.hpp"
 
 namespace qeb {
 
@@ -28,7 +29,7 @@ class Directory {
   Directory(const Directory&) = delete;
   Directory& operator=(const Directory&) = delete;
 
-  bool isOpen() const { return fd_ >= 0; }
+  bool isOpen() const { return handle_ != kNoHandle; }
   // The same directory as the other handle's.
   bool sameAs(const Directory& other) const;
 
@@ -57,7 +58,7 @@ class Directory {
  private:
   friend class NewFile;
   friend struct detail::DirectoryAccess;
-  int fd_ = -1;
+  SystemHandle handle_ = kNoHandle;
 };
 
 }  // namespace qeb

@@ -26,35 +26,22 @@ int openFlags(OpenMode mode) {
 
 File::File(const std::string& path, OpenMode mode) {
   do {
-    fd_ = ::open(path.c_str(), openFlags(mode) | O_CLOEXEC, 0666);
-  } while (fd_ < 0 && errno == EINTR);
-  if (fd_ < 0) openErrno_ = errno;
+    handle_ = ::open(path.c_str(), openFlags(mode) | O_CLOEXEC, 0666);
+  } while (handle_ < 0 && errno == EINTR);
+  if (!isOpen()) openErrno_ = errno;
 }
 
 File File::standardOutput() { return File(::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0)); }
 
-File::~File() { close(); }
-
-File::File(File&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), openErrno_(other.openErrno_) {}
-
-File& File::operator=(File&& other) noexcept {
-  if (this != &other) {
-    close();
-    fd_ = std::exchange(other.fd_, -1);
-    openErrno_ = other.openErrno_;
-  }
-  return *this;
-}
-
 ReadResult File::read(std::span<std::uint8_t> buffer) {
   ReadResult result;
-  if (fd_ < 0) {
+  if (!isOpen()) {
     result.error = true;
     return result;
   }
+  const int fd = detail::descriptorOf(handle_);
   while (result.count < buffer.size()) {
-    ssize_t n = ::read(fd_, buffer.data() + result.count, buffer.size() - result.count);
+    ssize_t n = ::read(fd, buffer.data() + result.count, buffer.size() - result.count);
     if (n < 0) {
       if (errno == EINTR) continue;
       result.error = true;
@@ -67,10 +54,11 @@ ReadResult File::read(std::span<std::uint8_t> buffer) {
 }
 
 std::size_t File::write(std::span<const std::uint8_t> data) {
-  if (fd_ < 0) return 0;
+  if (!isOpen()) return 0;
+  const int fd = detail::descriptorOf(handle_);
   std::size_t done = 0;
   while (done < data.size()) {
-    ssize_t n = ::write(fd_, data.data() + done, data.size() - done);
+    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
       break;
@@ -82,24 +70,24 @@ std::size_t File::write(std::span<const std::uint8_t> data) {
 }
 
 bool File::seekTo(std::int64_t offset) {
-  return fd_ >= 0 && ::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) == offset;
+  return isOpen() && ::lseek(detail::descriptorOf(handle_), static_cast<off_t>(offset), SEEK_SET) == offset;
 }
 
 std::int64_t File::seekToEnd() {
-  if (fd_ < 0) return -1;
-  return ::lseek(fd_, 0, SEEK_END);
+  if (!isOpen()) return -1;
+  return ::lseek(detail::descriptorOf(handle_), 0, SEEK_END);
 }
 
 bool File::status(FileStatus& status) const {
-  return fd_ >= 0 && detail::descriptorStatus(fd_, status);
+  return isOpen() && detail::descriptorStatus(detail::descriptorOf(handle_), status);
 }
 
-bool File::sync() { return fd_ >= 0 && ::fsync(fd_) == 0; }
+bool File::sync() { return isOpen() && ::fsync(detail::descriptorOf(handle_)) == 0; }
 
 void File::startWriteBack(std::int64_t offset, std::int64_t length) {
 #if defined(__linux__)
   // A pipe or a device answers with an error, which changes nothing.
-  if (fd_ >= 0) ::sync_file_range(fd_, offset, length, SYNC_FILE_RANGE_WRITE);
+  if (isOpen()) ::sync_file_range(detail::descriptorOf(handle_), offset, length, SYNC_FILE_RANGE_WRITE);
 #else
   (void)offset;
   (void)length;
@@ -112,12 +100,12 @@ bool File::setModificationTime(std::int64_t seconds) {
   times[0].tv_nsec = UTIME_OMIT;
   times[1].tv_sec = static_cast<time_t>(seconds);
   times[1].tv_nsec = 0;
-  return fd_ >= 0 && ::futimens(fd_, times) == 0;
+  return isOpen() && ::futimens(detail::descriptorOf(handle_), times) == 0;
 }
 
 bool File::close() {
-  if (fd_ < 0) return true;
-  int fd = std::exchange(fd_, -1);
+  if (!isOpen()) return true;
+  int fd = detail::descriptorOf(std::exchange(handle_, kNoHandle));
   // Linux releases the descriptor even when close reports EINTR.
   return ::close(fd) == 0 || errno == EINTR;
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/files.hpp"
+#include "platform/system_handle.hpp"
 
 namespace qeb {
 
@@ -35,7 +36,7 @@ class File {
   File(const File&) = delete;
   File& operator=(const File&) = delete;
 
-  bool isOpen() const { return fd_ >= 0; }
+  bool isOpen() const { return handle_ != kNoHandle; }
   // The error of a failed open, for messages.
   int openError() const { return openErrno_; }
 
@@ -61,8 +62,8 @@ class File {
  private:
   friend class Directory;
   friend class NewFile;
-  explicit File(int fd) : fd_(fd) {}
-  int fd_ = -1;
+  explicit File(SystemHandle handle) : handle_(handle) {}
+  SystemHandle handle_ = kNoHandle;
   int openErrno_ = 0;
 };
 

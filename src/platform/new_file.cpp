@@ -59,7 +59,7 @@ NewFile NewFile::create(const Directory& directory, NewFileForm form) {
   int fd = -1;
   if (form == NewFileForm::best && canLinkUnnamed()) {
     do {
-      fd = ::openat(made.directory_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, kPrivate);
+      fd = ::openat(detail::descriptorOf(made.directory_), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, kPrivate);
     } while (fd < 0 && errno == EINTR);
     // Only a file system without unnamed files is worth a second try.
     if (fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT)
@@ -69,8 +69,8 @@ NewFile NewFile::create(const Directory& directory, NewFileForm form) {
     std::string name = temporaryCandidate();
     // Registered before it exists: a signal in between removes nothing of ours
     // or anybody's, since the name is new to the directory.
-    detail::guardTemporaryName(made.directory_, name.c_str());
-    fd = openNew(made.directory_, name);
+    detail::guardTemporaryName(detail::descriptorOf(made.directory_), name.c_str());
+    fd = openNew(detail::descriptorOf(made.directory_), name);
     if (fd >= 0) {
       made.temporary_ = std::move(name);
       break;
@@ -82,36 +82,9 @@ NewFile NewFile::create(const Directory& directory, NewFileForm form) {
   return made;
 }
 
-NewFile::~NewFile() { discard(); }
-
-NewFile::NewFile(NewFile&& other) noexcept
-    : file_(std::move(other.file_)),
-      directory_(std::exchange(other.directory_, -1)),
-      temporary_(std::move(other.temporary_)),
-      published_(other.published_) {
-  other.temporary_.clear();
-}
-
-NewFile& NewFile::operator=(NewFile&& other) noexcept {
-  if (this != &other) {
-    discard();
-    file_ = std::move(other.file_);
-    directory_ = std::exchange(other.directory_, -1);
-    temporary_ = std::move(other.temporary_);
-    other.temporary_.clear();
-    published_ = other.published_;
-  }
-  return *this;
-}
-
-FileIdentity NewFile::identity() const {
-  FileStatus status;
-  return file_.status(status) ? status.identity : FileIdentity();
-}
-
 bool NewFile::takeAccessOf(const FileStatus& source) {
   if (!file_.isOpen()) return false;
-  const int fd = file_.fd_;
+  const int fd = detail::descriptorOf(file_.handle_);
   FileStatus now;
   mode_t permissions = static_cast<mode_t>(source.permissions & 0777u);
   if (::geteuid() == 0)
@@ -123,12 +96,13 @@ bool NewFile::takeAccessOf(const FileStatus& source) {
 }
 
 PublishResult NewFile::linkUnnamed(const std::string& name) {
-  const int fd = file_.fd_;
-  if (::linkat(fd, "", directory_, name.c_str(), AT_EMPTY_PATH) == 0) return PublishResult::done;
+  const int fd = detail::descriptorOf(file_.handle_);
+  const int dir = detail::descriptorOf(directory_);
+  if (::linkat(fd, "", dir, name.c_str(), AT_EMPTY_PATH) == 0) return PublishResult::done;
   if (errno == EEXIST) return PublishResult::nameTaken;
   char self[64];
   std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
-  if (::linkat(AT_FDCWD, self, directory_, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return PublishResult::done;
+  if (::linkat(AT_FDCWD, self, dir, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return PublishResult::done;
   return errno == EEXIST ? PublishResult::nameTaken : PublishResult::failed;
 }
 
@@ -138,7 +112,8 @@ PublishResult NewFile::publish(const std::string& name) {
   if (temporary_.empty()) {
     result = linkUnnamed(name);
   } else {
-    switch (detail::renameAtNoReplace(directory_, temporary_.c_str(), directory_, name.c_str())) {
+    const int dir = detail::descriptorOf(directory_);
+    switch (detail::renameAtNoReplace(dir, temporary_.c_str(), dir, name.c_str())) {
       case RenameResult::done: result = PublishResult::done; break;
       case RenameResult::targetExists: result = PublishResult::nameTaken; break;
       default: result = PublishResult::failed; break;
@@ -152,7 +127,7 @@ PublishResult NewFile::publish(const std::string& name) {
 PublishResult NewFile::publishReplacing(const std::string& name, const FileIdentity& replaced) {
   if (!file_.isOpen() || published_) return PublishResult::failed;
   struct stat st {};
-  if (::fstatat(directory_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+  if (::fstatat(detail::descriptorOf(directory_), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
     return errno == ENOENT ? publish(name) : PublishResult::failed;
   FileStatus there;
   detail::fillStatus(st, there);
@@ -162,7 +137,7 @@ PublishResult NewFile::publishReplacing(const std::string& name, const FileIdent
   if (temporary_.empty()) {
     for (int attempt = 0; attempt < 100 && temporary_.empty(); ++attempt) {
       std::string candidate = temporaryCandidate();
-      detail::guardTemporaryName(directory_, candidate.c_str());
+      detail::guardTemporaryName(detail::descriptorOf(directory_), candidate.c_str());
       PublishResult linked = linkUnnamed(candidate);
       if (linked == PublishResult::done) {
         temporary_ = std::move(candidate);
@@ -173,7 +148,8 @@ PublishResult NewFile::publishReplacing(const std::string& name, const FileIdent
     }
     if (temporary_.empty()) return PublishResult::failed;
   }
-  if (::renameat(directory_, temporary_.c_str(), directory_, name.c_str()) != 0) return PublishResult::failed;
+  const int dir = detail::descriptorOf(directory_);
+  if (::renameat(dir, temporary_.c_str(), dir, name.c_str()) != 0) return PublishResult::failed;
   forgetTemporary();
   published_ = true;
   return PublishResult::done;
@@ -187,10 +163,10 @@ void NewFile::forgetTemporary() {
 void NewFile::discard() {
   file_.close();
   if (!published_ && !temporary_.empty() && directory_ >= 0) {
-    ::unlinkat(directory_, temporary_.c_str(), 0);
+    ::unlinkat(detail::descriptorOf(directory_), temporary_.c_str(), 0);
     forgetTemporary();
   }
-  if (directory_ >= 0) ::close(std::exchange(directory_, -1));
+  if (directory_ >= 0) ::close(detail::descriptorOf(std::exchange(directory_, kNoHandle)));
 }
 
 }  // namespace qeb

@@ -10,6 +10,7 @@
 #include "platform/directory.hpp"
 #include "platform/file.hpp"
 #include "platform/files.hpp"
+#include "platform/system_handle.hpp"
 
 namespace qeb {
 
@@ -35,6 +36,7 @@ class NewFile {
   NewFile(const NewFile&) = delete;
   NewFile& operator=(const NewFile&) = delete;
 
+  // Open from its creation until its publication (on POSIX until the end).
   bool isOpen() const { return file_.isOpen(); }
   File& file() { return file_; }
   FileIdentity identity() const;
@@ -60,9 +62,12 @@ class NewFile {
   void forgetTemporary();
 
   File file_;
-  int directory_ = -1;    // a handle of our own on the directory
+  SystemHandle directory_ = kNoHandle;  // a handle of our own on the directory
   std::string temporary_;  // empty: the file has no name
   bool published_ = false;
+  // The file's identity, kept at publication: Windows closes the file then,
+  // so that others may open it.
+  FileIdentity identity_;
 };
 
 }  // namespace qeb

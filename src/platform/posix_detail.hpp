@@ -5,11 +5,15 @@
 
 #include "platform/directory.hpp"
 #include "platform/files.hpp"
+#include "platform/system_handle.hpp"
 
 namespace qeb::detail {
 
+// The descriptor a SystemHandle holds on POSIX.
+inline int descriptorOf(SystemHandle handle) { return static_cast<int>(handle); }
+
 struct DirectoryAccess {
-  static int descriptor(const Directory& directory) { return directory.fd_; }
+  static int descriptor(const Directory& directory) { return descriptorOf(directory.handle_); }
 };
 
 void fillStatus(const struct stat& st, FileStatus& status);

@@ -22,6 +22,12 @@ std::string executablePath() {
 
 const char* environmentValue(const char* name) { return ::getenv(name); }
 
+void overwriteEnvironmentValue(const char* name, const char* value) {
+  char* own = ::getenv(name);
+  if (own == nullptr || own == value) return;
+  for (std::size_t i = 0; own[i] != '\0' && value[i] != '\0'; ++i) own[i] = value[i];
+}
+
 void disableCoreDumps() {
   struct rlimit none {0, 0};
   ::setrlimit(RLIMIT_CORE, &none);

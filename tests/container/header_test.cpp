@@ -4,6 +4,7 @@
 #include "container/header.hpp"
 #include "platform/file.hpp"
 #include "support/files.hpp"
+#include "support/reasons.hpp"
 
 namespace qeb {
 namespace {
@@ -87,9 +88,9 @@ TEST_F(Header, UnreadableStatusIsReported) {
   std::string stored;
   BuildNotes notes;
   EXPECT_EQ(buildHeader(dir_ / "missing", options_, keyCheck_, header, stored, notes), BuildResult::cannotStat);
-  EXPECT_EQ(notes.reason, "No such file or directory");
+  EXPECT_EQ(notes.reason, test::missingFileReason());
   EXPECT_EQ(buildHeader(dir_.path().string(), options_, keyCheck_, header, stored, notes), BuildResult::cannotStat);
-  EXPECT_EQ(notes.reason, "Is a directory");
+  EXPECT_EQ(notes.reason, test::directoryReason());
 }
 
 struct NameCase {

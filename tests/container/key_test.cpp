@@ -111,6 +111,7 @@ TEST_F(KeyFile, MissingOrUnreadableFileIsReported) {
   Key key;
   EXPECT_EQ(deriveKey(std::string("#").append(dir_ / "none"), key), KeyResult::keyFileMissing);
   // A directory opens but cannot be read.
+  if (!test::directoryOpensAsFile(dir_.path())) GTEST_SKIP() << test::kNoDirectoryOpens;
   EXPECT_EQ(deriveKey(std::string("#").append(dir_.path().string()), key), KeyResult::keyFileUnreadable);
 }
 
@@ -123,17 +124,19 @@ namespace {
 
 TEST(CheckKeyText, JudgesTextsAsKeysForEncrypting) {
   const std::string hex32 = "00112233445566778899AABBCCDDEEFF";
+  // Texts joined by append: GCC 12 sees a false overlap in operator+ of a
+  // literal and a substring when optimising.
   struct CheckCase {
     std::string text;
     KeyTextCheck check;
   };
   for (const CheckCase& c : {CheckCase{"", KeyTextCheck::empty}, CheckCase{":", KeyTextCheck::empty},
                              CheckCase{";", KeyTextCheck::empty}, CheckCase{"=", KeyTextCheck::badHex},
-                             CheckCase{"=" + hex32, KeyTextCheck::sound},
-                             CheckCase{"=" + hex32.substr(0, 31), KeyTextCheck::badHex},
-                             CheckCase{"=" + hex32 + "0", KeyTextCheck::badHex},
-                             CheckCase{"=" + hex32.substr(0, 31) + "G", KeyTextCheck::badHex},
-                             CheckCase{"= " + hex32.substr(0, 31), KeyTextCheck::badHex},
+                             CheckCase{std::string("=").append(hex32), KeyTextCheck::sound},
+                             CheckCase{std::string("=").append(hex32, 0, 31), KeyTextCheck::badHex},
+                             CheckCase{std::string("=").append(hex32).append("0"), KeyTextCheck::badHex},
+                             CheckCase{std::string("=").append(hex32, 0, 31).append("G"), KeyTextCheck::badHex},
+                             CheckCase{std::string("= ").append(hex32, 0, 31), KeyTextCheck::badHex},
                              CheckCase{"#any.key", KeyTextCheck::sound},
                              CheckCase{"sixteen chars ok", KeyTextCheck::sound},
                              CheckCase{"seventeen chars!!", KeyTextCheck::cut},

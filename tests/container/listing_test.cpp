@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cstdio>
 
 #include "cipher/bytes.hpp"
 #include "container/listing.hpp"
+#include "support/environment.hpp"
 
 namespace qeb {
 namespace {
@@ -37,7 +37,7 @@ class Listing : public ::testing::Test {
  protected:
   // The times below are local times nine hours east of UTC, the zone of
   // the documented examples.
-  static void SetUpTestSuite() { setenv("TZ", "JST-9", 1); }
+  static void SetUpTestSuite() { test::setEnvironment("TZ", "JST-9"); }
 };
 
 TEST_F(Listing, ReproducesTheDocumentedExampleLines) {
@@ -70,7 +70,7 @@ void PrintTo(const ColumnCase& c, std::ostream* os) { *os << "mask " << c.mask <
 class ListingColumns : public ::testing::TestWithParam<ColumnCase> {};
 
 TEST_P(ListingColumns, ShowChainCiphersRoundsAndKey) {
-  setenv("TZ", "JST-9", 1);
+  test::setEnvironment("TZ", "JST-9");
   const ColumnCase& c = GetParam();
   std::string out = listed(headerOf(c.flags, c.rounds, c.chain, c.mask, 5, 0), "X");
   std::string line = out.substr(std::string(kHeading).size());

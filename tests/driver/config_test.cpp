@@ -147,6 +147,7 @@ TEST(ReadConfig, ReadErrorIsReportedAndKeepsNothing) {
   fillStale(optionLines, keyList);
   MessageTable messages = builtInMessages();
   // A directory opens for reading, but reading it fails.
+  if (!test::directoryOpensAsFile(dir.path())) GTEST_SKIP() << test::kNoDirectoryOpens;
   EXPECT_EQ(readConfig(dir.path().string(), optionLines, keyList, messages),
             ConfigResult::readError);
   expectTable(optionLines.lines, {}, "option line");

@@ -7,6 +7,7 @@
 
 #include "driver/config.hpp"
 #include "support/files.hpp"
+#include "support/reasons.hpp"
 
 namespace qeb {
 namespace {
@@ -82,9 +83,9 @@ TEST(ReadListFile, UnopenableOrUnreadableListAddsNothing) {
   EXPECT_EQ(readListFile("", names), ListResult::cannotOpen);
   std::string reason;
   EXPECT_EQ(readListFile(dir.path().string(), names, &reason), ListResult::cannotOpen);
-  EXPECT_EQ(reason, "Is a directory");
+  EXPECT_EQ(reason, test::directoryReason());
   EXPECT_EQ(readListFile(dir / "missing", names, &reason), ListResult::cannotOpen);
-  EXPECT_EQ(reason, "No such file or directory");
+  EXPECT_EQ(reason, test::missingFileReason());
   EXPECT_EQ(names, std::vector<std::string>{"earlier"});
 }
 

@@ -6,6 +6,8 @@
 #include "driver/messages.hpp"
 #include "driver/options.hpp"
 #include "platform/text.hpp"
+#include "platform/command_line.hpp"
+#include "support/reasons.hpp"
 
 namespace qeb {
 namespace {
@@ -130,8 +132,11 @@ TEST(ParseOptions, CollectsFileNamesOnlyWhenAsked) {
   std::vector<std::string> words{"a.txt", "-e", "@list", "b.txt", "-oout/", "/tmp/c.txt", "/s", "@"};
   std::vector<std::string> names;
   EXPECT_FALSE(parseOptions(words, s, key.key, &names, messages));
-  // An absolute path is a name; "/s" alone is still the option.
-  EXPECT_EQ(names, (std::vector<std::string>{"a.txt", "b.txt", "/tmp/c.txt"}));
+  // Where paths start with '/', an absolute path is a name; "/s" alone is
+  // still the option everywhere.
+  std::vector<std::string> expected{"a.txt", "b.txt"};
+  if (!slashWordIsOption("/tmp/c.txt")) expected.push_back("/tmp/c.txt");
+  EXPECT_EQ(names, expected);
   EXPECT_EQ(s.sourceDisposal, Disposal::remove);
   ASSERT_TRUE(s.listFile.has_value());
   EXPECT_EQ(*s.listFile, "");  // the last '@' word counts, even empty
@@ -171,8 +176,8 @@ TEST(ParseOptions, MissingKeyFileEndsTheRunWithItsCode) {
   EXPECT_EQ(*end, kMsgNoKeyFile);
   // The message names the key file and gives the system's reason.
   EXPECT_EQ(err,
-            "qeb: /nonexistent/key/file: the key file cannot be opened (No such file or directory); "
-            "the run stops\n");
+            "qeb: /nonexistent/key/file: the key file cannot be opened (" + test::missingPathReason() +
+                "); the run stops\n");
 }
 
 TEST(DecimalValue, ReadsLikeTheCLibrary) {

@@ -1,7 +1,6 @@
 // Wiping and deleting sources: only what can be disposed of as asked, seen
 // through a handle the test keeps on the file.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -10,6 +9,7 @@
 #include "fileops/dispose.hpp"
 #include "platform/directory.hpp"
 #include "support/files.hpp"
+#include "support/special_files.hpp"
 
 namespace qeb {
 namespace {
@@ -68,8 +68,9 @@ INSTANTIATE_TEST_SUITE_P(Sizes, WipeFile,
 struct DisposeCase {
   const char* what;
   Disposal disposal;
-  // Makes "source" in the directory (and anything beside it).
-  std::function<void(const TempDir&)> make;
+  // Makes "source" in the directory (and anything beside it); false where
+  // the system cannot make what the case needs (a symbolic link).
+  std::function<bool(const TempDir&)> make;
   // Changes the directory after the source was read.
   std::function<void(const TempDir&)> meanwhile;
   DisposeResult expected;
@@ -81,14 +82,18 @@ void PrintTo(const DisposeCase& c, std::ostream* os) { *os << c.what; }
 
 const Bytes kData = randomBytes(700, 7);
 
-void plainSource(const TempDir& dir) { writeFile(dir / "source", kData); }
-void linkedSource(const TempDir& dir) {
-  writeFile(dir / "target", kData);
-  fs::create_symlink("target", dir / "source");
+bool plainSource(const TempDir& dir) {
+  writeFile(dir / "source", kData);
+  return true;
 }
-void hardLinkedSource(const TempDir& dir) {
+bool linkedSource(const TempDir& dir) {
+  writeFile(dir / "target", kData);
+  return test::makeSymlink("target", dir / "source");
+}
+bool hardLinkedSource(const TempDir& dir) {
   writeFile(dir / "source", kData);
   fs::create_hard_link(dir / "source", dir / "second");
+  return true;
 }
 void swapSource(const TempDir& dir) {
   fs::rename(dir / "source", dir / "elsewhere");
@@ -101,7 +106,7 @@ class DisposeSource : public ::testing::TestWithParam<DisposeCase> {};
 TEST_P(DisposeSource, DisposesOnlyAsAsked) {
   const DisposeCase& c = GetParam();
   TempDir dir;
-  c.make(dir);
+  if (!c.make(dir)) GTEST_SKIP() << test::kNoSymlinks;
   std::string name;
   Directory directory = Directory::holding(dir / "source", name);
   File read = directory.openToRead(name, false);
@@ -109,8 +114,11 @@ TEST_P(DisposeSource, DisposesOnlyAsAsked) {
   ASSERT_TRUE(read.status(status));
   c.meanwhile(dir);
   EXPECT_EQ(disposeSource(directory, name, status, c.disposal), c.expected);
-  EXPECT_EQ(!fileExists(dir / "source"), c.nameGone);
   const Bytes now = contentsThrough(read);
+  // Where a file system removes a name only with the file's last handle
+  // (Wine's), the name is gone once the test's own handle is closed.
+  read.close();
+  EXPECT_EQ(!fileExists(dir / "source"), c.nameGone);
   if (c.wiped) {
     EXPECT_EQ(now.size(), 1024u);
     EXPECT_TRUE(isWipePattern(now));
@@ -142,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(DisposeSourceRefuses, WhatIsNoRegularFile) {
   TempDir dir;
-  ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+  if (!test::makeFifo(dir / "pipe")) GTEST_SKIP() << test::kNoFifos;
   std::string name;
   Directory directory = Directory::holding(dir / "pipe", name);
   FileStatus status;

@@ -1,7 +1,6 @@
 // Output names, set-aside inputs, backups and the checks before an output
 // is created.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 #include <optional>
@@ -9,6 +8,7 @@
 
 #include "fileops/names.hpp"
 #include "support/files.hpp"
+#include "support/special_files.hpp"
 
 namespace qeb {
 namespace {
@@ -157,7 +157,7 @@ TEST_F(NamesOnDisk, SameFileByTextOrByIdentity) {
   writeText(at("x.QEB"), "x");
   writeText(at("other.QEB"), "o");
   fs::create_hard_link(at("x.QEB"), at("hard.QEB"));
-  fs::create_symlink("x.QEB", at("soft.QEB"));
+  if (!test::makeSymlink("x.QEB", at("soft.QEB"))) GTEST_SKIP() << test::kNoSymlinks;
   EXPECT_TRUE(sameFile(at("x.QEB"), at("X.qeb"))) << "a-z as A-Z, whether or not it exists";
   EXPECT_TRUE(sameFile(at("gone.txt"), at("GONE.TXT")));
   EXPECT_TRUE(sameFile(at("x.QEB"), (dir.path() / "." / "x.QEB").string()));
@@ -195,7 +195,7 @@ TEST_F(NamesOnDisk, SetAsideNeverTakesALeftoverOrMovesOnlyALink) {
   writeText(at("X.$$$"), "leftover");
   // A link to the output's own file: moving it would leave the data there.
   writeText(at("out.QEB"), "data");
-  fs::create_symlink("out.QEB", at("in.txt"));
+  if (!test::makeSymlink("out.QEB", at("in.txt"))) GTEST_SKIP() << test::kNoSymlinks;
   for (auto [in, out] : {std::pair{"X.QEB", "X.QEB"}, std::pair{"in.txt", "out.QEB"}}) {
     SCOPED_TRACE(in);
     InputPlace input = place(in);
@@ -213,7 +213,7 @@ TEST_F(NamesOnDisk, SetAsideNeverTakesALeftoverOrMovesOnlyALink) {
 
 TEST_F(NamesOnDisk, SetAsideMovesALinkThatIsTheOutputsOwnName) {
   writeText(at("data.bin"), "data");
-  fs::create_symlink("data.bin", at("X.QEB"));
+  if (!test::makeSymlink("data.bin", at("X.QEB"))) GTEST_SKIP() << test::kNoSymlinks;
   InputPlace input = place("X.QEB");
   bool temporary = false;
   EXPECT_EQ(setAsideInput(input, identityOf(at("X.QEB")), at("X.QEB"), temporary), SetAsideResult::done);
@@ -243,9 +243,9 @@ TEST_F(NamesOnDisk, BackupsOldThenZeroThenLeftInPlace) {
 TEST_F(NamesOnDisk, BackupMovesOnlyFilesAndLinksAndALinkItself) {
   const Directory d = here();
   fs::create_directory(at("safe"));
-  ASSERT_EQ(::mkfifo(at("pipe").c_str(), 0600), 0);
+  if (!test::makeFifo(at("pipe"))) GTEST_SKIP() << test::kNoFifos;
   writeText(at("target.doc"), "target");
-  fs::create_symlink("target.doc", at("link.QEB"));
+  if (!test::makeSymlink("target.doc", at("link.QEB"))) GTEST_SKIP() << test::kNoSymlinks;
   EXPECT_EQ(backUpExisting(d, "safe"), BackupResult::leftInPlace);
   EXPECT_EQ(backUpExisting(d, "pipe"), BackupResult::leftInPlace);
   EXPECT_TRUE(fs::is_directory(at("safe")));

@@ -23,19 +23,7 @@ trap 'rm -rf "$root" "$work"' EXIT
 dpkg-deb -x "$package" "$root"
 qeb="$root/usr/bin/qeb"
 
-passed=0
-failed=0
-check() {  # check DESCRIPTION COMMAND...
-  local what=$1
-  shift
-  if "$@"; then
-    passed=$((passed + 1))
-    echo "ok: $what"
-  else
-    failed=$((failed + 1))
-    echo "FAILED: $what" >&2
-  fi
-}
+source tests/support/checks.sh
 
 files_installed() {
   [ -x "$root/usr/bin/qeb" ] &&

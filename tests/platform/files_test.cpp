@@ -41,7 +41,7 @@ TEST(RenameNoReplace, RenamesOnlyOntoAFreeName) {
 TEST(RenameNoReplace, MovesASymbolicLinkNotItsTarget) {
   TempDir dir;
   writeText(dir / "target", "t");
-  fs::create_symlink("target", dir / "link");
+  if (!test::makeSymlink("target", dir / "link")) GTEST_SKIP() << test::kNoSymlinks;
   EXPECT_EQ(renameNoReplace(dir / "link", dir / "moved"), RenameResult::done);
   EXPECT_TRUE(fs::is_symlink(dir / "moved"));
   EXPECT_EQ(readText(dir / "target"), "t");
@@ -51,7 +51,7 @@ TEST(FileStatus, TellsLinksFromTheFilesTheyLeadTo) {
   TempDir dir;
   writeText(dir / "file", "12345");
   fs::create_hard_link(dir / "file", dir / "second");
-  fs::create_symlink("file", dir / "soft");
+  if (!test::makeSymlink("file", dir / "soft")) GTEST_SKIP() << test::kNoSymlinks;
 
   FileStatus followed, itself, viaOpen;
   ASSERT_TRUE(fileStatus(dir / "soft", followed));

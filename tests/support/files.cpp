@@ -1,19 +1,33 @@
 #include "support/files.hpp"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <fstream>
 #include <iterator>
 #include <random>
 #include <stdexcept>
 
+#include "platform/file.hpp"
+
 namespace qeb::test {
 
 TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "qeb-test-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
+  // A directory that did not exist before: creating it fails on any name
+  // already taken, so a random name is tried until one is free.
+  static std::random_device seed;
+  std::mt19937_64 names(static_cast<std::uint64_t>(seed()) << 32 | seed());
+  const std::filesystem::path base = std::filesystem::temp_directory_path();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::filesystem::path candidate = base / ("qeb-test-" + toHex(randomBytes(6, names())));
+    std::error_code error;
+    if (std::filesystem::create_directory(candidate, error)) {
+      std::filesystem::permissions(candidate, std::filesystem::perms::owner_all,
+                                   std::filesystem::perm_options::replace, error);
+      path_ = candidate;
+      return;
+    }
+  }
+  throw std::runtime_error("no temporary directory could be made");
 }
 
 TempDir::~TempDir() {
@@ -54,6 +68,16 @@ void writeText(const std::filesystem::path& path, const std::string& text) {
 bool fileExists(const std::filesystem::path& path) {
   std::error_code ignored;
   return std::filesystem::exists(std::filesystem::symlink_status(path, ignored));
+}
+
+bool makeSymlink(const std::filesystem::path& target, const std::filesystem::path& link) {
+  std::error_code error;
+  std::filesystem::create_symlink(target, link, error);
+  return !error;
+}
+
+bool directoryOpensAsFile(const std::filesystem::path& directory) {
+  return File(directory.string(), OpenMode::read).isOpen();
 }
 
 Bytes randomBytes(std::size_t count, std::uint64_t seed) {

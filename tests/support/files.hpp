@@ -30,6 +30,17 @@ void writeFile(const std::filesystem::path& path, const Bytes& data);
 void writeText(const std::filesystem::path& path, const std::string& text);
 bool fileExists(const std::filesystem::path& path);
 
+// A symbolic link, where the system lets this process make one (Windows
+// asks for a privilege, Wine has none); false when it cannot, and a test
+// about links is skipped with this reason.
+bool makeSymlink(const std::filesystem::path& target, const std::filesystem::path& link);
+// Whether a directory opens like a file for reading (POSIX: yes, and
+// reading it fails; Windows: it does not open). Tests of a read that fails
+// after a good open use a directory, and are skipped where none opens.
+bool directoryOpensAsFile(const std::filesystem::path& directory);
+inline constexpr const char* kNoDirectoryOpens = "a directory does not open as a file here";
+inline constexpr const char* kNoSymlinks = "this system makes no symbolic links for this process";
+
 // Reproducible pseudo-random bytes for a given seed.
 Bytes randomBytes(std::size_t count, std::uint64_t seed);
 

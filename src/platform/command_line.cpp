@@ -1,0 +1,10 @@
+#include "platform/command_line.hpp"
+
+namespace qeb {
+
+// The shell has split the words and expanded the wildcards already.
+int runWithCommandLine(int argc, char** argv, int (*run)(int argc, char** argv)) { return run(argc, argv); }
+
+bool slashWordIsOption(std::string_view word) { return word.find('/', 1) == std::string_view::npos; }
+
+}  // namespace qeb

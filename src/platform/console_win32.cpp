@@ -1,0 +1,166 @@
+#include "platform/console.hpp"
+
+#include <windows.h>
+
+#include <deque>
+
+#include "platform/console_mode_win32.hpp"
+#include "platform/wide_win32.hpp"
+
+namespace qeb {
+
+namespace {
+
+// One byte from a handle that is not a console: 1 read, 0 end, -1 error.
+int readByte(HANDLE h, unsigned char& byte) {
+  DWORD got = 0;
+  if (!::ReadFile(h, &byte, 1, &got, nullptr)) return ::GetLastError() == ERROR_BROKEN_PIPE ? 0 : -1;
+  return got == 1 ? 1 : 0;
+}
+
+// Keys that reach a program as 0 and their key number, which is the scan
+// code the keyboard sends: cursor, editing and function keys.
+bool isExtendedKey(WORD virtualKey) {
+  switch (virtualKey) {
+    case VK_UP: case VK_DOWN: case VK_LEFT: case VK_RIGHT:
+    case VK_HOME: case VK_END: case VK_PRIOR: case VK_NEXT:
+    case VK_INSERT: case VK_DELETE:
+      return true;
+    default: return virtualKey >= VK_F1 && virtualKey <= VK_F12;
+  }
+}
+
+}  // namespace
+
+struct KeyReader::State {
+  HANDLE input = INVALID_HANDLE_VALUE;
+  bool ownsInput = false;
+  bool console = false;
+  DWORD savedMode = 0;
+  bool afterReturn = false;    // a line feed right after a carriage return is no key
+  wchar_t highSurrogate = 0;   // the first half of a character beyond the basic plane
+  std::deque<int> pending;     // further codes of one key
+};
+
+KeyReader::KeyReader() : state_(std::make_unique<State>()) {
+  State& s = *state_;
+  // The console itself, even when standard input is redirected.
+  HANDLE console = ::CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                 nullptr, OPEN_EXISTING, 0, nullptr);
+  DWORD mode = 0;
+  if (console != INVALID_HANDLE_VALUE && ::GetConsoleMode(console, &mode)) {
+    s.input = console;
+    s.ownsInput = true;
+    s.savedMode = mode;
+    // No echo and no line editing; Ctrl-C stays an interruption
+    // (processed input is kept), whose handler restores the mode.
+    DWORD raw = (mode | ENABLE_PROCESSED_INPUT) & ~static_cast<DWORD>(ENABLE_ECHO_INPUT | ENABLE_LINE_INPUT);
+    detail::rememberConsoleMode(console, mode);
+    if (::SetConsoleMode(console, raw)) {
+      s.console = true;
+      ::FlushConsoleInputBuffer(console);
+    } else {
+      detail::forgetConsoleMode();
+    }
+  } else if (console != INVALID_HANDLE_VALUE) {
+    ::CloseHandle(console);
+  }
+  if (!s.console) {
+    if (s.ownsInput) ::CloseHandle(s.input);
+    s.ownsInput = false;
+    s.input = ::GetStdHandle(STD_INPUT_HANDLE);
+  }
+}
+
+KeyReader::~KeyReader() {
+  State& s = *state_;
+  if (s.console) {
+    ::SetConsoleMode(s.input, s.savedMode);
+    detail::forgetConsoleMode();
+  }
+  if (s.ownsInput) ::CloseHandle(s.input);
+}
+
+KeyCode KeyReader::readKey() {
+  State& s = *state_;
+  if (!s.pending.empty()) {
+    KeyCode key{InputStatus::ok, s.pending.front()};
+    s.pending.pop_front();
+    return key;
+  }
+  if (!s.console) {
+    for (;;) {
+      unsigned char byte = 0;
+      const int rc = readByte(s.input, byte);
+      if (rc == 0) return {InputStatus::ended, 0};
+      if (rc < 0) return {InputStatus::error, 0};
+      const bool skip = byte == '\n' && s.afterReturn;
+      s.afterReturn = byte == '\r';
+      if (skip) continue;
+      if (byte == '\n' || byte == '\r') return {InputStatus::ok, kKeyEnter};
+      return {InputStatus::ok, byte};
+    }
+  }
+  for (;;) {
+    INPUT_RECORD record;
+    DWORD count = 0;
+    if (!::ReadConsoleInputW(s.input, &record, 1, &count)) return {InputStatus::error, 0};
+    if (count == 0 || record.EventType != KEY_EVENT || !record.Event.KeyEvent.bKeyDown) continue;
+    const KEY_EVENT_RECORD& key = record.Event.KeyEvent;
+    const wchar_t c = key.uChar.UnicodeChar;
+    if (c == 0) {
+      if (!isExtendedKey(key.wVirtualKeyCode)) continue;  // Shift, Ctrl, Alt alone
+      s.pending.push_back(key.wVirtualScanCode & 0xFF);
+      return {InputStatus::ok, 0};
+    }
+    if (c == L'\r' || c == L'\n') return {InputStatus::ok, kKeyEnter};
+    if (c < 0x80) return {InputStatus::ok, static_cast<int>(c)};
+    // Any other character: its UTF-8 bytes, one code each.
+    if (c >= 0xD800 && c <= 0xDBFF) {
+      s.highSurrogate = c;
+      continue;
+    }
+    std::wstring character;
+    if (c >= 0xDC00 && c <= 0xDFFF && s.highSurrogate != 0) character.push_back(s.highSurrogate);
+    s.highSurrogate = 0;
+    character.push_back(c);
+    const std::string bytes = detail::utf8Of(character);
+    if (bytes.empty()) continue;
+    for (std::size_t i = 1; i < bytes.size(); ++i) s.pending.push_back(static_cast<unsigned char>(bytes[i]));
+    return {InputStatus::ok, static_cast<unsigned char>(bytes[0])};
+  }
+}
+
+InputStatus readInputLine(std::string& line) {
+  line.clear();
+  HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
+  DWORD mode = 0;
+  if (::GetConsoleMode(input, &mode)) {
+    // Typed on the console: wide characters, the line end included.
+    wchar_t buffer[512];
+    std::wstring typed;
+    for (;;) {
+      DWORD got = 0;
+      if (!::ReadConsoleW(input, buffer, 512, &got, nullptr)) return InputStatus::error;
+      if (got == 0) return typed.empty() ? InputStatus::ended : InputStatus::ok;
+      typed.append(buffer, got);
+      if (typed.back() == L'\n') break;
+    }
+    while (!typed.empty() && (typed.back() == L'\n' || typed.back() == L'\r')) typed.pop_back();
+    line = detail::utf8Of(typed);
+    return InputStatus::ok;
+  }
+  for (;;) {
+    unsigned char byte = 0;
+    const int rc = readByte(input, byte);
+    if (rc < 0) return InputStatus::error;
+    if (rc == 0) return line.empty() ? InputStatus::ended : InputStatus::ok;
+    if (byte == '\n') {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      return InputStatus::ok;
+    }
+    line.push_back(static_cast<char>(byte));
+  }
+}
+
+}  // namespace qeb

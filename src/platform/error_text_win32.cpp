@@ -1,0 +1,28 @@
+#include "platform/error_text.hpp"
+
+#include <windows.h>
+
+#include "platform/wide_win32.hpp"
+
+// Error numbers here are the system's own (GetLastError), as File reports
+// them; the texts come in the user's language, without the final period.
+namespace qeb {
+
+std::string errorText(int code) {
+  wchar_t* text = nullptr;
+  const DWORD length = ::FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+      static_cast<DWORD>(code), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::wstring message = length > 0 && text != nullptr ? std::wstring(text, length) : std::wstring();
+  if (text != nullptr) ::LocalFree(text);
+  while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' || message.back() == L'.' ||
+                              message.back() == L' '))
+    message.pop_back();
+  if (message.empty()) return "error " + std::to_string(code);
+  return detail::utf8Of(message);
+}
+
+// What Windows itself says when a directory is opened as a file.
+std::string isDirectoryText() { return errorText(ERROR_ACCESS_DENIED); }
+
+}  // namespace qeb

@@ -1,0 +1,131 @@
+#include "platform/file.hpp"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <utility>
+
+#include "platform/wide_win32.hpp"
+#include "platform/win32_detail.hpp"
+
+namespace qeb {
+
+namespace {
+
+using detail::handleOf;
+
+// Others may read, write, rename and delete the file meanwhile, as they may
+// on other systems.
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+// ReadFile and WriteFile move at most this much per call.
+constexpr std::size_t kMaxTransfer = 1u << 30;
+
+struct OpenRequest {
+  DWORD access;
+  DWORD disposition;
+};
+
+OpenRequest requestOf(OpenMode mode) {
+  switch (mode) {
+    case OpenMode::read: return {GENERIC_READ, OPEN_EXISTING};
+    case OpenMode::create: return {GENERIC_WRITE | FILE_READ_ATTRIBUTES, CREATE_ALWAYS};
+    case OpenMode::update: return {GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING};
+  }
+  return {GENERIC_READ, OPEN_EXISTING};
+}
+
+}  // namespace
+
+File::File(const std::string& path, OpenMode mode) {
+  const OpenRequest request = requestOf(mode);
+  HANDLE h = ::CreateFileW(detail::widePathOf(path).c_str(), request.access, kShareAll, nullptr,
+                           request.disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    openErrno_ = static_cast<int>(::GetLastError());
+    return;
+  }
+  // A name like NUL, CON or COM1 (with any extension, in any folder) is a
+  // device, not a file: what is written there would be lost while the
+  // run reports success.
+  if (mode != OpenMode::read && ::GetFileType(h) != FILE_TYPE_DISK) {
+    ::CloseHandle(h);
+    openErrno_ = static_cast<int>(ERROR_INVALID_NAME);
+    return;
+  }
+  handle_ = detail::systemHandleOf(h);
+}
+
+File File::standardOutput() {
+  HANDLE copy = INVALID_HANDLE_VALUE;
+  const HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  if (out == nullptr || out == INVALID_HANDLE_VALUE ||
+      !::DuplicateHandle(::GetCurrentProcess(), out, ::GetCurrentProcess(), &copy, 0, FALSE, DUPLICATE_SAME_ACCESS))
+    return File();
+  return File(detail::systemHandleOf(copy));
+}
+
+ReadResult File::read(std::span<std::uint8_t> buffer) {
+  ReadResult result;
+  if (!isOpen()) {
+    result.error = true;
+    return result;
+  }
+  while (result.count < buffer.size()) {
+    const auto want = static_cast<DWORD>(std::min(buffer.size() - result.count, kMaxTransfer));
+    DWORD got = 0;
+    if (!::ReadFile(handleOf(handle_), buffer.data() + result.count, want, &got, nullptr)) {
+      // The writing end of a pipe closed: the end of the input.
+      if (::GetLastError() != ERROR_BROKEN_PIPE) result.error = true;
+      break;
+    }
+    if (got == 0) break;
+    result.count += got;
+  }
+  return result;
+}
+
+std::size_t File::write(std::span<const std::uint8_t> data) {
+  if (!isOpen()) return 0;
+  std::size_t done = 0;
+  while (done < data.size()) {
+    const auto want = static_cast<DWORD>(std::min(data.size() - done, kMaxTransfer));
+    DWORD put = 0;
+    if (!::WriteFile(handleOf(handle_), data.data() + done, want, &put, nullptr) || put == 0) break;
+    done += put;
+  }
+  return done;
+}
+
+bool File::seekTo(std::int64_t offset) {
+  LARGE_INTEGER to;
+  to.QuadPart = offset;
+  return isOpen() && offset >= 0 && ::SetFilePointerEx(handleOf(handle_), to, nullptr, FILE_BEGIN) != 0;
+}
+
+std::int64_t File::seekToEnd() {
+  if (!isOpen()) return -1;
+  LARGE_INTEGER none, at;
+  none.QuadPart = 0;
+  if (!::SetFilePointerEx(handleOf(handle_), none, &at, FILE_END)) return -1;
+  return at.QuadPart;
+}
+
+bool File::status(FileStatus& status) const { return isOpen() && detail::handleStatus(handleOf(handle_), false, status); }
+
+bool File::sync() { return isOpen() && ::FlushFileBuffers(handleOf(handle_)) != 0; }
+
+// Windows starts no writing of a range on request: the flush before
+// publication does all of it.
+void File::startWriteBack(std::int64_t, std::int64_t) {}
+
+bool File::setModificationTime(std::int64_t seconds) {
+  const FILETIME written = detail::fileTimeOfSeconds(seconds);
+  return isOpen() && ::SetFileTime(handleOf(handle_), nullptr, nullptr, &written) != 0;
+}
+
+bool File::close() {
+  if (!isOpen()) return true;
+  return ::CloseHandle(handleOf(std::exchange(handle_, kNoHandle))) != 0;
+}
+
+}  // namespace qeb

@@ -1,0 +1,169 @@
+// qeb.exe as a Windows user runs it: drive-letter paths and backslashes,
+// '/' options, wildcards the program expands itself, names without letter
+// case, and key prompts answered through standard input.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "support/files.hpp"
+#include "support/spawn_win32.hpp"
+
+namespace qeb::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kKey = "-k=00112233445566778899AABBCCDDEEFF";
+
+WindowsResult qeb(const TempDir& dir, std::vector<std::string> args, std::optional<std::string> input = {}) {
+  WindowsRun run;
+  run.args = std::move(args);
+  run.directory = dir.path().string();
+  run.input = std::move(input);
+  return runQebWindows(run);
+}
+
+TEST(WindowsRun, RoundTripWithDrivePathsAndABackslashOutputDirectory) {
+  TempDir dir;
+  fs::create_directory(dir.path() / "safe");
+  const Bytes data = randomBytes(3 * 20480 + 5, 11);
+  writeFile(dir.path() / "report.txt", data);
+  const std::string input = (dir.path() / "report.txt").string();
+  ASSERT_EQ(input.substr(1, 2), ":\\") << "a drive-letter path: " << input;
+
+  WindowsResult encrypted = qeb(dir, {"-e", kKey, "-m", "-o" + (dir.path() / "safe").string() + "\\", input});
+  ASSERT_EQ(encrypted.exitCode, 0) << encrypted.err;
+  ASSERT_TRUE(fileExists(dir.path() / "safe" / "report.QEB"));
+  EXPECT_TRUE(fileExists(dir.path() / "report.txt"));
+
+  fs::create_directory(dir.path() / "back");
+  WindowsResult decrypted = qeb(dir, {"-d", kKey, "-m", "-o" + (dir.path() / "back").string() + "\\",
+                                      (dir.path() / "safe" / "report.QEB").string()});
+  ASSERT_EQ(decrypted.exitCode, 0) << decrypted.err;
+  EXPECT_EQ(readFile(dir.path() / "back" / "REPORT.TXT"), data);
+}
+
+TEST(WindowsRun, SlashWordsAreOptionsAndWildcardsAreExpanded) {
+  TempDir dir;
+  writeText(dir.path() / "a.txt", "alpha");
+  writeText(dir.path() / "b.txt", "beta");
+  writeText(dir.path() / "c.doc", "gamma");
+  writeText(dir.path() / "-kevil.txt", "planted");
+  // After --, a matching name that looks like an option is a name.
+  WindowsResult encrypted = qeb(dir, {"/e", "/K=00112233445566778899AABBCCDDEEFF", "/m", "--", "*.txt"});
+  ASSERT_EQ(encrypted.exitCode, 0) << encrypted.err;
+  EXPECT_TRUE(fileExists(dir.path() / "a.QEB"));
+  EXPECT_TRUE(fileExists(dir.path() / "b.QEB"));
+  EXPECT_TRUE(fileExists(dir.path() / "-kevil.QEB"));
+  EXPECT_FALSE(fileExists(dir.path() / "c.QEB"));
+
+  // A pattern that matches nothing stays a name, which cannot be read.
+  WindowsResult none = qeb(dir, {"/e", kKey, "/m", "*.none"});
+  EXPECT_FALSE(fileExists(dir.path() / "*.QEB"));
+  EXPECT_NE(none.err.find("*.none"), std::string::npos) << none.err;
+}
+
+TEST(WindowsRun, DecryptingBesideTheOriginalBacksItUpWhateverItsCase) {
+  TempDir dir;
+  writeText(dir.path() / "report.txt", "the plain text");
+  ASSERT_EQ(qeb(dir, {"-e", kKey, "-m", "report.txt"}).exitCode, 0);
+  writeText(dir.path() / "report.txt", "changed since");
+  // The container keeps the name as REPORT.TXT: that is report.txt here.
+  WindowsResult decrypted = qeb(dir, {"-d", kKey, "-m", "report.QEB"});
+  ASSERT_EQ(decrypted.exitCode, 0) << decrypted.err;
+  EXPECT_EQ(readText(dir.path() / "report.txt"), "the plain text");
+  EXPECT_EQ(readText(dir.path() / "REPORT.OLD"), "changed since");
+}
+
+TEST(WindowsRun, ADeviceNameIsNoOutputAndTheSourceStays) {
+  TempDir dir;
+  writeText(dir.path() / "keep.txt", "precious");
+  ASSERT_EQ(qeb(dir, {"-e", kKey, "-m", "keep.txt"}).exitCode, 0);
+  fs::remove(dir.path() / "keep.txt");
+  const Bytes container = readFile(dir.path() / "keep.QEB");
+  // Deleting the source after a "restore" into NUL would lose it.
+  WindowsResult decrypted = qeb(dir, {"-d", kKey, "-m", "-s", "-oNUL.TXT", "keep.QEB"});
+  EXPECT_EQ(decrypted.exitCode, 2) << decrypted.err;
+  EXPECT_EQ(readFile(dir.path() / "keep.QEB"), container);
+}
+
+TEST(WindowsRun, AWipedSourceIsGoneAndItsSizeIsShown) {
+  TempDir dir;
+  const Bytes data = randomBytes(700, 3);
+  writeFile(dir.path() / "secret.doc", data);
+  WindowsResult encrypted = qeb(dir, {"-e", kKey, "-m", "-s1", "secret.doc"});
+  ASSERT_EQ(encrypted.exitCode, 0) << encrypted.err;
+  EXPECT_FALSE(fileExists(dir.path() / "secret.doc"));
+  EXPECT_NE(encrypted.out.find("in_file_size = 700"), std::string::npos) << encrypted.out;
+  WindowsResult decrypted = qeb(dir, {"-d", kKey, "-m", "secret.QEB"});
+  ASSERT_EQ(decrypted.exitCode, 0) << decrypted.err;
+  EXPECT_EQ(readFile(dir.path() / "SECRET.DOC"), data);
+}
+
+TEST(WindowsRun, KeyPromptsReadStandardInput) {
+  TempDir dir;
+  writeText(dir.path() / "notes.txt", "typed key");
+  // Typed twice when encrypting; a Windows line end is one Enter.
+  WindowsResult encrypted = qeb(dir, {"-e", "-m", "notes.txt"}, "pass phrase\r\npass phrase\r\n");
+  ASSERT_EQ(encrypted.exitCode, 0) << encrypted.err;
+  fs::remove(dir.path() / "notes.txt");
+
+  WindowsResult wrong = qeb(dir, {"-d", "-m", "notes.QEB"}, "other phrase\n");
+  EXPECT_EQ(wrong.exitCode, 6) << wrong.err;
+  EXPECT_FALSE(fileExists(dir.path() / "NOTES.TXT")) << "no partial output";
+
+  WindowsResult decrypted = qeb(dir, {"-d", "-m", "notes.QEB"}, "pass phrase\n");
+  ASSERT_EQ(decrypted.exitCode, 0) << decrypted.err;
+  EXPECT_EQ(readText(dir.path() / "notes.txt"), "typed key");
+
+  // Esc at the prompt ends the run before anything is moved or written.
+  const Bytes container = readFile(dir.path() / "notes.QEB");
+  WindowsResult escaped = qeb(dir, {"-e", "-m", "notes.txt"}, "\x1b");
+  EXPECT_EQ(escaped.exitCode, 0) << escaped.err;
+  EXPECT_EQ(readFile(dir.path() / "notes.QEB"), container);
+  EXPECT_FALSE(fileExists(dir.path() / "notes.OLD"));
+}
+
+TEST(WindowsRun, ConfigurationSitsBesideTheProgram) {
+  TempDir dir;
+  fs::create_directory(dir.path() / "bin");
+  fs::copy_file(builtQebPath(), dir.path() / "bin" / "qeb.exe");
+  writeText(dir.path() / "bin" / "qeb.cfg", "[KEY]\r\nKey1==00112233445566778899AABBCCDDEEFF\r\n");
+  writeText(dir.path() / "data.txt", "configured");
+  WindowsRun run;
+  run.program = (dir.path() / "bin" / "qeb.exe").string();
+  run.directory = dir.path().string();
+  run.args = {"-e", "-m", "data.txt"};
+  run.input = "1\n";  // the key number
+  WindowsResult encrypted = runQebWindows(run);
+  ASSERT_EQ(encrypted.exitCode, 0) << encrypted.err;
+  fs::remove(dir.path() / "data.txt");
+  // The same key given on the command line opens it.
+  WindowsResult decrypted = qeb(dir, {"-d", kKey, "-m", "data.QEB"});
+  ASSERT_EQ(decrypted.exitCode, 0) << decrypted.err;
+  EXPECT_EQ(readText(dir.path() / "data.txt"), "configured");
+}
+
+TEST(WindowsRun, CtrlBreakLeavesNoPartialOutput) {
+  TempDir dir;
+  const Bytes data = randomBytes(32u << 20, 5);
+  writeFile(dir.path() / "big.bin", data);
+  WindowsRun run;
+  run.directory = dir.path().string();
+  run.args = {"-e", kKey, "-m", "-a7", "-c2", "big.bin"};
+  run.breakAfterMs = 40;
+  WindowsResult result = runQebWindows(run);
+  if (!result.breakSent) GTEST_SKIP() << "Ctrl-Break could not be sent (Wine has no console for it) or the run "
+                                    << "ended first, exit code " << result.exitCode;
+  // Whether it lands during the work or after it, no half-written file.
+  if (result.exitCode == 0) {
+    EXPECT_GT(readFile(dir.path() / "big.QEB").size(), data.size());
+  } else {
+    EXPECT_EQ(static_cast<unsigned>(result.exitCode), 0xC000013Au) << result.err;
+    EXPECT_FALSE(fileExists(dir.path() / "big.QEB")) << "partial output left";
+  }
+  EXPECT_EQ(readFile(dir.path() / "big.bin"), data);
+}
+
+}  // namespace
+}  // namespace qeb::test

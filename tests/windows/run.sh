@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# After the windows workflow: packs the ZIP from build/windows, checks that
+# it holds qeb.exe (importing system DLLs only), the example configuration
+# and the README, and that containers cross both ways between the Linux
+# qeb (first argument, default build/debug/qeb) and the packed qeb.exe run
+# under Wine: each decrypts, byte for byte, what the other wrote.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+source_dir=$PWD
+linux_qeb=$(realpath "${1:-build/debug/qeb}")
+wine_run="$source_dir/cmake/wine-run.sh"
+export QEB_WINEPREFIX="$source_dir/build/windows/wineprefix"
+
+rm -f build/windows/qeb-*.zip
+(cd build/windows && cpack -G ZIP >/dev/null)
+shopt -s nullglob
+zips=(build/windows/qeb-*.zip)
+if ((${#zips[@]} != 1)); then
+  echo "windows: expected one ZIP, found ${#zips[@]}" >&2
+  exit 1
+fi
+
+root=$(mktemp -d)
+work=$(mktemp -d)
+trap 'rm -rf "$root" "$work"' EXIT
+unzip -q "${zips[0]}" -d "$root"
+folder=("$root"/qeb-*)
+windows_qeb="${folder[0]}/qeb.exe"
+
+# Eighty-odd checks: only the failures are named.
+QEB_CHECK_QUIET=1
+source tests/support/checks.sh
+
+contents=$(cd "${folder[0]}" && ls | sort | tr '\n' ' ')
+check "the ZIP holds qeb.exe, the example and the README (got: $contents)" \
+  test "$contents" = "README.md qeb.cfg.example qeb.exe "
+# Only DLLs every Windows has: nothing needs to be shipped beside qeb.exe.
+imports=$(x86_64-w64-mingw32-objdump -p "$windows_qeb" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z' | sort | tr '\n' ' ')
+check "qeb.exe imports system DLLs only (got: $imports)" \
+  test "$imports" = "kernel32.dll msvcrt.dll shell32.dll "
+
+linux() { (cd "$work" && "$linux_qeb" "$@" >/dev/null 2>&1); }
+windows() { (cd "$work" && "$wine_run" "$windows_qeb" "$@" >/dev/null 2>&1); }
+key=-k=00112233445566778899AABBCCDDEEFF
+
+# Sizes around the pass's chunk and four-chunk transfers; every form of
+# container the options make.
+sizes=(0 1 8 20481 81925)
+forms=("-a1" "-a7 -c2 -r=16 -f" "-a6 -c2" "-a3 -n-")
+cross() {  # cross WRITER READER
+  local writer=$1 reader=$2 size form n=0
+  for form in "${forms[@]}"; do
+    for size in "${sizes[@]}"; do
+      n=$((n + 1))
+      local name="x$n.bin" what="$writer -> $reader, $form, $size bytes"
+      rm -rf "${work:?}"/*
+      head -c "$size" /dev/urandom >"$work/$name"
+      cp "$work/$name" "$work/original"
+      # shellcheck disable=SC2086
+      if ! $writer -e $key -m $form "$name"; then
+        check "$what: encrypts" false
+        continue
+      fi
+      rm "$work/$name"
+      if [[ $form == *-n-* ]]; then
+        # shellcheck disable=SC2086
+        check "$what: decrypts" $reader -d $key -m $form "x$n.QEB"
+        check "$what: same bytes" cmp -s "$work/original" "$work/x$n.OUT"
+      else
+        check "$what: decrypts" $reader -d $key -m "x$n.QEB"
+        check "$what: same bytes" cmp -s "$work/original" "$work/X$n.BIN"
+      fi
+    done
+  done
+}
+cross linux windows
+cross windows linux
+
+echo "windows: $passed checks passed, $failed failed"
+((failed == 0))
