@@ -5,7 +5,6 @@
 #include <exception>
 #include <mutex>
 #include <new>
-#include <stop_token>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -35,24 +34,28 @@ struct Ring {
   // Each stage waits on its own condition, woken only by the stage that
   // feeds it: a transfer read wakes one cipher thread, one ciphered wakes
   // the writer, one written wakes the reader.
-  std::condition_variable_any freed, readable;
-  std::condition_variable ciphered;
+  std::condition_variable freed, readable, ciphered;
   std::vector<Transfer> slots;
   std::vector<SlotState> state;
   std::int64_t read = 0;        // transfers read so far
   std::int64_t claimed = 0;     // transfers a cipher thread has taken
   std::int64_t total = -1;      // the number of transfers, once the last is read
   bool readerDone = false;      // no transfer follows those read
+  // The writer has ended the pass (its end, or a failure): the other stages
+  // take up nothing more. A flag under the lock rather than the threads'
+  // stop requests, whose wake-ups some thread libraries lose.
+  bool stopping = false;
 
   Transfer& of(std::int64_t index) { return slots[static_cast<std::size_t>(index) % slots.size()]; }
   SlotState& stateOf(std::int64_t index) { return state[static_cast<std::size_t>(index) % slots.size()]; }
 };
 
-void readTransfers(std::stop_token stop, Ring& ring, const TransferStages& stages) {
+void readTransfers(Ring& ring, const TransferStages& stages) {
   for (std::int64_t index = 0;; ++index) {
     {
       std::unique_lock held(ring.lock);
-      if (!ring.freed.wait(held, stop, [&] { return ring.stateOf(index) == SlotState::free; })) break;
+      ring.freed.wait(held, [&] { return ring.stopping || ring.stateOf(index) == SlotState::free; });
+      if (ring.stopping) break;
     }
     Transfer& transfer = ring.of(index);
     transfer.index = index;
@@ -83,15 +86,13 @@ void readTransfers(std::stop_token stop, Ring& ring, const TransferStages& stage
 
 // Takes the transfers in the order they were read; with one such thread
 // they are also ciphered in that order.
-void cipherTransfers(std::stop_token stop, Ring& ring, const TransferStages& stages) {
+void cipherTransfers(Ring& ring, const TransferStages& stages) {
   for (;;) {
     std::int64_t index;
     {
       std::unique_lock held(ring.lock);
-      const bool go = ring.readable.wait(held, stop, [&] {
-        return ring.claimed < ring.read || (ring.readerDone && ring.claimed >= ring.read);
-      });
-      if (!go || ring.claimed >= ring.read) return;
+      ring.readable.wait(held, [&] { return ring.stopping || ring.claimed < ring.read || ring.readerDone; });
+      if (ring.stopping || ring.claimed >= ring.read) return;
       index = ring.claimed++;
       ring.stateOf(index) = SlotState::ciphering;
     }
@@ -170,8 +171,8 @@ std::size_t runTransfers(TransferBuffers& buffers, TransferShape shape, const Tr
   // The cipher threads first: until the reader starts nothing is read, so
   // the pass can still go on alone without a thread.
   for (unsigned i = 0; i < cipherThreads; ++i)
-    if (!start(crew, [&](std::stop_token stop) { cipherTransfers(stop, ring, stages); })) break;
-  if (crew.empty() || !start(crew, [&](std::stop_token stop) { readTransfers(stop, ring, stages); })) {
+    if (!start(crew, [&] { cipherTransfers(ring, stages); })) break;
+  if (crew.empty() || !start(crew, [&] { readTransfers(ring, stages); })) {
     crew.clear();
     return runAlone(buffers, stages);
   }
@@ -194,9 +195,13 @@ std::size_t runTransfers(TransferBuffers& buffers, TransferShape shape, const Tr
     ring.freed.notify_one();
     if (!more) break;
   }
-  // The jthreads' destructors ask each thread to stop, which wakes it, and
-  // join it.
-  crew.clear();
+  {
+    std::lock_guard held(ring.lock);
+    ring.stopping = true;
+  }
+  ring.freed.notify_all();
+  ring.readable.notify_all();
+  crew.clear();  // joins every thread
   return static_cast<std::size_t>(std::min<std::int64_t>(ring.read, static_cast<std::int64_t>(ringSize)));
 }
 
