@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "container/key.hpp"
+#include "support/decipher.hpp"
 #include "support/files.hpp"
 #include "support/run_qeb.hpp"
 
@@ -290,8 +292,20 @@ TEST(Headerless, WrongKeyKeepsTheSourceAndLeavesNoOutput) {
   writeText(dir / "a.txt", "alpha bravo charlie");
   ASSERT_EQ(runQeb(dir.path().string(), {"-e", "-m", "-n-", "-kright", "-oa.raw", "a.txt"}).exitCode, 0);
   const Bytes raw = readFile(dir / "a.raw");
+  // The pad bytes come from the clock, so which wrong key deciphers the
+  // count byte to 8 or more is found for this body: one in 32 keys would
+  // give a count that looks right.
+  std::string wrong;
+  for (int i = 0; wrong.empty(); ++i) {
+    const std::string candidate = "-kwrong" + std::to_string(i);
+    Key key{};
+    ASSERT_EQ(deriveKey(candidate.substr(2), key), KeyResult::ok);
+    Bytes body = raw;
+    decipherInPlace(key, 1, 1, 8, body);
+    if (body.back() >= 8) wrong = candidate;
+  }
   for (const char* disposal : {"-s", "-s1"}) {
-    RunResult r = runQeb(dir.path().string(), {"-d", "-m", "-n-", "-kwrong", disposal, "a.raw"});
+    RunResult r = runQeb(dir.path().string(), {"-d", "-m", "-n-", wrong, disposal, "a.raw"});
     EXPECT_EQ(r.exitCode, 6) << r.err;
     EXPECT_TRUE(contains(r.err, "a.raw: the key does not match")) << r.err;
     EXPECT_EQ(readFile(dir / "a.raw"), raw) << "the source is kept";
