@@ -42,13 +42,6 @@ RunSpec asOtherUser(const std::string& directory, std::vector<std::string> args)
 
 bool privileged() { return ::geteuid() == 0 && fs::exists("/usr/bin/setpriv"); }
 
-// A file passed over or not done as asked: the run goes on, and ends with
-// 0 or 1, never with a fatal code.
-void expectNotDone(const RunResult& r) {
-  EXPECT_EQ(r.signal, 0);
-  EXPECT_TRUE(r.exitCode == 0 || r.exitCode == 1) << r.exitCode << "\n" << r.err;
-}
-
 // Root encrypts and decrypts in a world-writable sticky directory while
 // another user keeps planting symbolic links to a file of root's under the
 // output names. Whatever the timing, qeb never writes through them.

@@ -32,13 +32,6 @@ namespace fs = std::filesystem;
 
 const std::string kKey = "-kspecial key";
 
-// A file passed over or not done as asked: the run goes on, and ends with
-// 0 or 1, never with a fatal code.
-void expectNotDone(const RunResult& r) {
-  EXPECT_EQ(r.signal, 0);
-  EXPECT_TRUE(r.exitCode == 0 || r.exitCode == 1) << r.exitCode << "\n" << r.err;
-}
-
 std::string sh(const std::string& text) { return "'" + text + "'"; }
 
 // A container of `plain` under `name`, made in `dir` from a file of the

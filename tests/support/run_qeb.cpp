@@ -1,6 +1,7 @@
 #include "support/run_qeb.hpp"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <grp.h>
 #include <poll.h>
 #include <pty.h>
@@ -258,6 +259,11 @@ RunResult PtySession::finish(int timeoutMs) {
   decodeStatus(status, result);
   result.out = transcript_;
   return result;
+}
+
+void expectNotDone(const RunResult& r) {
+  EXPECT_EQ(r.signal, 0) << r.err;
+  EXPECT_EQ(r.exitCode, 1) << r.err;
 }
 
 }  // namespace qeb::test

@@ -44,6 +44,10 @@ struct RunResult {
 
 RunResult runQeb(const RunSpec& spec);
 
+// A file passed over or not done as asked: the run goes on with the rest
+// and ends with exit code 1, never with a fatal code or a signal.
+void expectNotDone(const RunResult& r);
+
 // Shorthand: qeb with these words in this directory.
 RunResult runQeb(const std::string& directory, std::vector<std::string> args,
                  std::optional<std::string> input = std::nullopt);
