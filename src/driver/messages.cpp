@@ -124,6 +124,8 @@ MessageTable builtInMessages() {
   s[kSlotWipeCannotOpen] = "cannot be opened for writing; nothing was wiped or deleted";
   s[kSlotWipeFailed] = "could not be wiped to the end; it was not deleted";
   s[kSlotSourceNotRemoved] = "cannot be deleted; it stays";
+  s[kSlotStoredNameAdapted] =
+      "has a stored name that a file here cannot carry; restored as %d";
   return t;
 }
 

@@ -49,7 +49,8 @@ enum MessageSlot : int {
   kSlotWipeCannotOpen = 75,
   kSlotWipeFailed = 76,
   kSlotSourceNotRemoved = 77,
-  kSlotCount = 78,
+  kSlotStoredNameAdapted = 78,
+  kSlotCount = 79,
 };
 
 // Message codes; the fatal ones are also the exit codes.
