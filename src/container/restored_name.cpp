@@ -15,14 +15,13 @@ bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 
 std::optional<std::string> restorableName(std::string_view storedName, bool* adapted) {
   const std::size_t separator = storedName.find_last_of("/\\");
   if (separator != std::string_view::npos) storedName.remove_prefix(separator + 1);
-  const std::string whole = withoutCutCharacters(storedName);
-  const std::string held = nameThisSystemHolds(whole);
-  if (adapted != nullptr) *adapted = held != whole;
-  std::string_view element = held;
-  if (element.size() >= 2 && isAsciiLetter(element[0]) && element[1] == ':') element.remove_prefix(2);
-  const std::string name = withControlBytesMasked(element);
+  const std::string masked = withControlBytesMasked(withoutCutCharacters(storedName));
+  const std::string held = nameThisSystemHolds(masked);
+  if (adapted != nullptr) *adapted = held != masked;
+  std::string_view name = held;
+  if (name.size() >= 2 && isAsciiLetter(name[0]) && name[1] == ':') name.remove_prefix(2);
   if (name.empty() || name == "." || name == "..") return std::nullopt;
-  return name;
+  return std::string(name);
 }
 
 }  // namespace qeb
