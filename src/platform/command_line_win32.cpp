@@ -136,4 +136,13 @@ int runWithCommandLine(int argc, char** argv, int (*run)(int argc, char** argv))
 // Paths here start with a drive or '\', so every '/' word is an option.
 bool slashWordIsOption(std::string_view) { return true; }
 
+// A double quote cannot stand inside a quoted word in cmd: advice never
+// needs one.
+std::string shellQuoted(std::string_view text) {
+  std::string quoted(1, '"');
+  quoted.append(text);
+  quoted.push_back('"');
+  return quoted;
+}
+
 }  // namespace qeb

@@ -6,6 +6,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cstdio>
+
 #include "platform/terminal_guard.hpp"
 
 namespace qeb {
@@ -155,6 +157,10 @@ InputStatus readInputLine(std::string& line) {
     if (byte == '\n') return InputStatus::ok;
     line.push_back(static_cast<char>(byte));
   }
+}
+
+void writeText(StandardStream stream, std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stream == StandardStream::output ? stdout : stderr);
 }
 
 }  // namespace qeb

@@ -86,6 +86,15 @@ TEST(WindowsRun, WildcardsTakeTheNamesDirShows) {
   EXPECT_EQ(all.err.find("hidden.txt"), std::string::npos) << all.err;
 }
 
+TEST(WindowsRun, ABareKBeforeAPhraseAdvisesCmdsQuotes) {
+  TempDir dir;
+  writeText(dir.path() / "x.txt", "plain");
+  WindowsResult r = qeb(dir, {"-e", "-m", "-k", "correct horse", "x.txt"});
+  EXPECT_EQ(r.exitCode, 7);
+  EXPECT_NE(r.err.find("-k\"a phrase with spaces\""), std::string::npos) << r.err;
+  EXPECT_FALSE(fileExists(dir.path() / "x.QEB"));
+}
+
 TEST(WindowsRun, DecryptingBesideTheOriginalBacksItUpWhateverItsCase) {
   TempDir dir;
   writeText(dir.path() / "report.txt", "the plain text");
