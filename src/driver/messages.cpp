@@ -116,6 +116,12 @@ MessageTable builtInMessages() {
       "passed over";
   s[kSlotDirectWriteFailed] =
       "writing failed; what was written into it stays (it is not a file qeb may remove). The run stops";
+  s[kSlotInputTooLarge] =
+      "went on past %d bytes, more than a container's header records; nothing was written; "
+      "passed over";
+  s[kSlotSystemDirectory] =
+      "would be made among the system's devices or processes, where qeb makes no file; name "
+      "another output with -o (-o- for standard output); passed over";
   s[kSlotSourceNotRegular] = "is no regular file; it is not deleted or wiped";
   s[kSlotSourceChanged] = "is no longer the file that was read; it is not deleted or wiped";
   s[kSlotWipeLink] = "is a symbolic link; -s1 wipes only a file of its own, so nothing was wiped or deleted";

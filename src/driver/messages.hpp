@@ -49,7 +49,10 @@ enum MessageSlot : int {
   kSlotWipeCannotOpen = 75,
   kSlotWipeFailed = 76,
   kSlotSourceNotRemoved = 77,
-  kSlotCount = 78,
+  // Inputs of unknown size and standard output.
+  kSlotInputTooLarge = 90,
+  kSlotSystemDirectory = 91,
+  kSlotCount = 92,
 };
 
 // Message codes; the fatal ones are also the exit codes.
