@@ -38,8 +38,8 @@ std::string deriveOutputPath(OutputKind kind, const std::string& inputPath,
 std::string mergeOutputPath(const std::string& source, const PathParts& target,
                             std::string_view defaultExtension);
 
-// Whether the two paths name the same file: by text (letters a-z as A-Z)
-// or by identity.
+// Whether the two paths name the same file: the same text as this system
+// compares names (see samePathText), or the same file's identity.
 bool sameFile(const std::string& a, const std::string& b);
 
 // The file a path leads to, a symbolic link followed; unknown when none.
@@ -53,7 +53,8 @@ struct InputPlace {
   std::string path;
 };
 
-// Whether the output takes the input's own name: the same path by text, or
+// Whether the output takes the input's own name: the same path by text (as
+// this system compares names; on POSIX x.qeb and x.QEB are two files), or
 // an output name that is itself the file read (another way of writing the
 // path, a second hard link). A symbolic link at the output name that
 // leads to the input does not: the link is backed up as itself, and the
