@@ -79,10 +79,21 @@ enum class BackupResult {
   cannotMove,   // the rename failed for another reason; it is untouched
 };
 
+// Whether an existing output `name` in `directory` can be kept: one of its
+// backup names, ".OLD" or ".000", is free.
+bool backupNameFree(const Directory& directory, const std::string& name);
+
 // Renames an existing output `name` in `directory` to ".OLD", or to ".000"
-// when ".OLD" is taken. Only a regular file or a symbolic link (the link
-// itself) is ever moved.
-BackupResult backUpExisting(const Directory& directory, const std::string& name);
+// when ".OLD" is taken; `backupName` gets the name it went to. Only a
+// regular file or a symbolic link (the link itself) is ever moved. Made
+// just before the new output takes the name: until releaseBackup (or
+// restoreBackup), an interrupted run gives the old file its name back.
+BackupResult backUpExisting(const Directory& directory, const std::string& name,
+                            std::string* backupName = nullptr);
+
+// A publication that failed after the backup: the old file gets its name
+// back, unless something else has taken it. Ends the guard either way.
+bool restoreBackup(const Directory& directory, const std::string& name, const std::string& backupName);
 
 // The files this run has written, so that no later file of the run
 // replaces one of them.
