@@ -102,9 +102,6 @@ MessageTable builtInMessages() {
       "has a modification time outside what a container records (1970 to 2106); "
       "the container records %d";
 
-  s[kSlotInputNotRegular] =
-      "is no regular file (a pipe or a device?); a container needs the size before the data, so "
-      "nothing was written; passed over";
   s[kSlotChangedWhileRead] =
       "changed while it was read (size or time differ); its output was not written and the source "
       "is kept";

@@ -37,7 +37,6 @@ enum MessageSlot : int {
   kSlotTimeClamped = 65,
   // Files on a shared machine: inputs, outputs and sources that cannot be
   // treated as asked. Each leaves the file not done.
-  kSlotInputNotRegular = 66,
   kSlotChangedWhileRead = 67,
   kSlotOutputAppeared = 68,
   kSlotOutputUnsupported = 69,
