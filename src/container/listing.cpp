@@ -9,7 +9,7 @@
 
 namespace qeb {
 
-void listLine(const ContainerHeader& header, std::string_view shownName) {
+void listLine(const ContainerHeader& header, std::string_view shownName, std::FILE* to) {
   constexpr const char* heading[2] = {
       "     Name        Size     Date      Time   Chain Type    Round     Key ",
       " ------------  -------  --------  -------- ----- ---- ----------- -----",
@@ -37,8 +37,7 @@ void listLine(const ContainerHeader& header, std::string_view shownName) {
                 name.c_str(), static_cast<long>(header.fileSize()), t.yearsSince1900, t.month, t.day,
                 t.hour, t.minute, t.second, chainLabel, mask, rounds, des, idea, keyLabel);
   // The name may be any text: a console is given it as its own characters.
-  writeText(StandardStream::output,
-            std::string(heading[0]) + "\n" + heading[1] + "\n" + line + heading[1] + "\n");
+  writeText(to, std::string(heading[0]) + "\n" + heading[1] + "\n" + line + heading[1] + "\n");
 }
 
 }  // namespace qeb

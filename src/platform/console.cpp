@@ -159,8 +159,6 @@ InputStatus readInputLine(std::string& line) {
   }
 }
 
-void writeText(StandardStream stream, std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), stream == StandardStream::output ? stdout : stderr);
-}
+void writeText(std::FILE* stream, std::string_view text) { std::fwrite(text.data(), 1, text.size(), stream); }
 
 }  // namespace qeb

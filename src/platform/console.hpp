@@ -1,6 +1,7 @@
 #pragma once
 // The console: single key codes without echo, lines from standard input,
 // and text to standard output and error.
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -43,12 +44,10 @@ class KeyReader {
 // One line from standard input, without its line end.
 InputStatus readInputLine(std::string& line);
 
-enum class StandardStream { output, error };
-
-// The program's UTF-8 text to standard output or error, after what the C
-// library holds for that stream. On Windows a console is given it as wide
-// characters, so that it shows them whatever its code page; a file or a
-// pipe gets the UTF-8 bytes.
-void writeText(StandardStream stream, std::string_view text);
+// The program's UTF-8 text to standard output or error (`stream` is stdout
+// or stderr), after what the C library holds for that stream. On Windows
+// a console is given it as wide characters, so that it shows them whatever
+// its code page; a file or a pipe gets the UTF-8 bytes.
+void writeText(std::FILE* stream, std::string_view text);
 
 }  // namespace qeb

@@ -165,17 +165,18 @@ InputStatus readInputLine(std::string& line) {
   }
 }
 
-void writeText(StandardStream stream, std::string_view text) {
-  std::FILE* file = stream == StandardStream::output ? stdout : stderr;
-  HANDLE handle = ::GetStdHandle(stream == StandardStream::output ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+void writeText(std::FILE* stream, std::string_view text) {
+  HANDLE handle = stream == stdout ? ::GetStdHandle(STD_OUTPUT_HANDLE)
+                  : stream == stderr ? ::GetStdHandle(STD_ERROR_HANDLE)
+                                     : INVALID_HANDLE_VALUE;
   DWORD mode = 0;
   const std::wstring wide = detail::wideOf(text);
   if (handle == nullptr || handle == INVALID_HANDLE_VALUE || !::GetConsoleMode(handle, &mode) ||
       (wide.empty() && !text.empty())) {
-    std::fwrite(text.data(), 1, text.size(), file);
+    std::fwrite(text.data(), 1, text.size(), stream);
     return;
   }
-  std::fflush(file);  // what went out through the C library comes first
+  std::fflush(stream);  // what went out through the C library comes first
   std::size_t done = 0;
   while (done < wide.size()) {
     DWORD written = 0;

@@ -44,6 +44,6 @@ inline std::string withControlBytesMasked(std::string_view text) {
   return shown;
 }
 
-inline void writeError(std::string_view text) { writeText(StandardStream::error, text); }
+inline void writeError(std::string_view text) { writeText(stderr, text); }
 
 }  // namespace qeb
