@@ -28,6 +28,9 @@ struct RunSpec {
   // The child runs as this user (and group of the same number), and runs
   // programForAnyUser() unless `program` says otherwise.
   std::optional<uid_t> user;
+  // RLIMIT_NPROC of the child, set once it is the user above: the user's
+  // processes and threads, system-wide, beyond which no thread starts.
+  std::optional<rlim_t> processLimit;
   // A fault from outside: this signal is sent once, this long after the
   // start (0: none). Whether it lands before, during or after the work
   // is the point of sending it; no outcome may depend on the timing.
