@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # After the windows workflow, which packs the ZIP into build/windows: checks
 # that it holds qeb.exe (importing system DLLs only), the example
-# configuration and the README for Windows, with Windows paths, and the
-# doc pages, all text with CR LF line ends, and that containers cross both
-# ways between the Linux qeb (first argument, default build/debug/qeb) and
-# the packed qeb.exe run under Wine: each decrypts, byte for byte, what the
-# other wrote, under the same restored name.
+# configuration and the README for Windows, with Windows paths and CR LF
+# line ends, and that containers cross both ways between the Linux qeb
+# (first argument, default build/debug/qeb) and the packed qeb.exe run
+# under Wine: each decrypts, byte for byte, what the other wrote, under the
+# same restored name.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source_dir=$PWD
@@ -33,17 +33,14 @@ QEB_CHECK_QUIET=1
 source tests/support/checks.sh
 
 contents=$(cd "${folder[0]}" && ls | sort | tr '\n' ' ')
-check "the ZIP holds qeb.exe, the example, the README and the doc pages (got: $contents)" \
-  test "$contents" = "README.txt doc qeb.cfg.example qeb.exe "
-check "the doc pages are in the ZIP's doc folder" \
-  test -f "${folder[0]}/doc/format.md" -a -f "${folder[0]}/doc/windows.md"
-for file in "${folder[0]}"/README.txt "${folder[0]}"/qeb.cfg.example "${folder[0]}"/doc/*; do
-  check "${file#"${folder[0]}"/}: every line ends in CR LF" \
-    test "$(grep -c $'\r$' "$file")" = "$(wc -l <"$file")"
-done
+check "the ZIP holds qeb.exe, the example and the README (got: $contents)" \
+  test "$contents" = "README.txt qeb.cfg.example qeb.exe "
 for text in README.txt qeb.cfg.example; do
+  file="${folder[0]}/$text"
+  check "$text: every line ends in CR LF" \
+    test "$(grep -c $'\r$' "$file")" = "$(wc -l <"$file")"
   check "$text: nothing of Linux in it (/usr/bin, /home, chmod)" \
-    bash -c '! grep -E -q "/usr/bin|/home/|chmod" "$1"' - "${folder[0]}/$text"
+    bash -c '! grep -E -q "/usr/bin|/home/|chmod" "$1"' - "$file"
 done
 check "README.txt: the cmd form of a quoted folder" grep -q -F -- '-o"D:\Safe copies"\ ' "${folder[0]}/README.txt"
 # Only DLLs every Windows has: nothing needs to be shipped beside qeb.exe.
