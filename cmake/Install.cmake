@@ -14,3 +14,8 @@ include(GNUInstallDirs)
 install(TARGETS qeb RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
 install(FILES doc/qeb.1 DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
 install(FILES doc/qeb.cfg.example README.md DESTINATION "${CMAKE_INSTALL_DOCDIR}")
+# The pages the README links to, under the same relative path as in the
+# source tree, so that its links hold in the installed copy too.
+install(FILES doc/architecture.md doc/format.md doc/performance.md doc/reliability.md
+              doc/security.md doc/windows.md
+        DESTINATION "${CMAKE_INSTALL_DOCDIR}/doc")

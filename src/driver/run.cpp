@@ -24,6 +24,8 @@
 #include "fileops/dispose.hpp"
 #include "fileops/names.hpp"
 #include "fileops/pass.hpp"
+#include "fileops/spool.hpp"
+#include "platform/clock.hpp"
 #include "platform/console.hpp"
 #include "platform/directory.hpp"
 #include "platform/error_text.hpp"
@@ -32,6 +34,7 @@
 #include "platform/interrupt.hpp"
 #include "platform/new_file.hpp"
 #include "platform/paths.hpp"
+#include "platform/places.hpp"
 #include "platform/self.hpp"
 #include "platform/text.hpp"
 
@@ -52,9 +55,20 @@ struct Run {
   PassThreads passThreads;
   std::string configPath;
   RunOutputs written;  // outputs of the files treated so far
+  // The directories of the last file's input and output, held for the next
+  // file in the same directories.
+  Directory heldInputDirectory;
+  Directory heldOutputDirectory;
   // A named file was passed over or not completed as asked: the run goes
   // on with the rest and ends with exit code 1, so a script can tell.
   bool filePassedOver = false;
+  // Standard output carries data: from then on every text the run would
+  // write there goes to standard error.
+  bool textToError = false;
+  // The most an input of unknown size may give a container.
+  std::int64_t unknownSizeBound = kLargestRecordedSize;
+
+  std::FILE* text() const { return textToError ? stderr : stdout; }
 
   ~Run() {
     // The words may hold -k key texts, the option lines too.
@@ -72,15 +86,26 @@ struct FileState {
   File in;          // the one handle the input is read through
   FileStatus read;  // the input's status when it was opened
   std::string outputPath;
-  Directory outputDirectory;
+  // The input's directory when the output goes beside it, else one of its own.
+  const Directory* outputDirectory = nullptr;
+  Directory ownOutputDirectory;
   std::string outputName;  // in outputDirectory
   // Where the output goes: a new file, published whole at the end, or
   // straight into a device, a FIFO or the file of standard output.
   NewFile newFile;
   File direct;
   bool writesDirectly = false;
+  bool toStandardOutput = false;  // the output is the file standard output is
+  // A pipe or a device: its size is known only when it has ended.
+  bool sizeUnknown = false;
+  // The ciphertext held back until the header can go first into an output
+  // written once from its start.
+  std::optional<CiphertextSpool> spool;
+  // What the output name holds now goes, when the output is published, to
+  // a backup name, or is replaced in one step.
+  bool backsUpAtPublication = false;
   bool replacesAtPublication = false;
-  FileIdentity replaced;  // what the output replaces in one step
+  FileIdentity replaced;  // what the output name held when the file was prepared
   FilePlan plan;
   bool inputIsTemporary = false;
   // The body ended before the size its header records: what it held is
@@ -325,7 +350,7 @@ Step endRunFor(const Run& run, FileState& f, int code, std::string_view subject,
 // A directory opens too, but is no file to read. `reason` gets the system's
 // words for a file that cannot be had.
 bool openInput(FileState& f, bool waitForWriter, std::string& reason) {
-  f.input.directory = Directory::holding(f.input.path, f.input.name);
+  f.input.directory = Directory::holdingAgain(f.input.path, f.input.name, f.input.directory);
   if (f.input.directory.isOpen()) f.in = f.input.directory.openToRead(f.input.name, waitForWriter);
   if (!f.input.directory.isOpen() || !f.in.isOpen() || !f.in.status(f.read)) {
     reason = lastErrorText();
@@ -340,10 +365,12 @@ bool openInput(FileState& f, bool waitForWriter, std::string& reason) {
   return true;
 }
 
-Step setAside(const Run& run, FileState& f) {
+// `atOutput`: what the output name itself is now (unknown when free).
+Step setAside(const Run& run, FileState& f, const FileIdentity& atOutput) {
   f.originalInputName = f.input.name;
   f.originalInputPath = f.input.path;
-  if (setAsideInput(f.input, f.read.identity, f.outputPath, f.inputIsTemporary) == SetAsideResult::failed) {
+  if (setAsideInput(f.input, f.read.identity, f.outputPath, atOutput, f.inputIsTemporary) ==
+      SetAsideResult::failed) {
     showNotice(run.messages, kSlotCannotSetAside, f.originalInputPath);
     if (f.inputIsTemporary) showNotice(run.messages, kSlotLeftAsTemporary, f.input.path);
     return kNextFile;
@@ -352,14 +379,60 @@ Step setAside(const Run& run, FileState& f) {
   return kProceed;
 }
 
+// -o- names standard output.
+constexpr char kStandardOutputName[] = "-";
+// The stored name of an input of unknown size whose output -o does not
+// name.
+constexpr char kUnnamedInputName[] = "STDIN";
+
+// An output named by -o that is a stream already (standard output, a FIFO,
+// a character device) is written as it is, in every mode; no name is made
+// from it.
+bool namesStream(const std::string& spec) {
+  if (spec == kStandardOutputName) return true;
+  FileStatus status;
+  return fileStatus(spec, status) &&
+         (status.characterDevice || status.fifo || status.identity == standardOutputIdentity());
+}
+
+std::string nameOnly(const std::string& path) {
+  const PathParts parts = splitPath(path);
+  return joinPath({{}, {}, parts.base, parts.extension});
+}
+
+// Where the file's output goes. A pipe or a device lends no directory to
+// its output: a bare name lands in the current directory, never beside
+// /dev/stdin.
+std::string outputPathFor(const Run& run, const FileState& f, OutputKind kind, std::string_view restored) {
+  const std::optional<std::string>& spec = run.options.outputSpec;
+  if (spec && namesStream(*spec)) return *spec;
+  const std::string source = f.read.regular ? f.input.path : nameOnly(f.input.path);
+  return deriveOutputPath(kind, source, spec, run.fileNames.size(), restored);
+}
+
+// The name a container of an input of unknown size stores: the output's
+// as -o gives it, without the container's extension, else a fixed one.
+std::string storedNameSourceOf(const Run& run, const FileState& f) {
+  if (!run.options.outputSpec || namesStream(f.outputPath)) return kUnnamedInputName;
+  PathParts parts = splitPath(f.outputPath);
+  if (samePathText(parts.extension, kContainerExtension)) {
+    const PathParts inner = splitPath(parts.base);
+    parts.base = inner.base;
+    parts.extension = inner.extension;
+  }
+  const std::string name = parts.base + parts.extension;
+  return name.empty() ? std::string(kUnnamedInputName) : name;
+}
+
 // A character device, a FIFO or the file of standard output is written
 // where it is: no backup, no temporary, no rename, no mode or time, and it
 // is never removed.
-Step prepareDirectOutput(const Run& run, FileState& f, const FileStatus& target) {
+Step prepareDirectOutput(Run& run, FileState& f, const FileStatus& target) {
   if (target.identity == f.read.identity) return passOver(run, kSlotOutputReachesInput, f.outputPath);
   f.writesDirectly = true;
-  f.direct = target.identity == standardOutputIdentity() ? File::standardOutput()
-                                                         : f.outputDirectory.openToWriteInPlace(f.outputName);
+  f.toStandardOutput = target.identity == standardOutputIdentity();
+  if (f.toStandardOutput) run.textToError = true;
+  f.direct = f.toStandardOutput ? File::standardOutput() : f.outputDirectory->openToWriteInPlace(f.outputName);
   FileStatus opened;
   if (!f.direct.isOpen() || !f.direct.status(opened) || !(opened.identity == target.identity))
     return endRunFor(run, f, kMsgCannotCreate, f.outputPath);
@@ -371,42 +444,60 @@ Step prepareDirectOutput(const Run& run, FileState& f, const FileStatus& target)
 // backed up (not in headerless decryption, where it is replaced), and
 // nothing made over the input or an earlier output or backup of this run.
 Step prepareOutput(Run& run, FileState& f, bool backUp) {
-  f.outputDirectory = Directory::holding(f.outputPath, f.outputName);
-  if (!f.outputDirectory.isOpen()) return endRunFor(run, f, kMsgCannotCreate, f.outputPath);
-  FileStatus target, name;
-  const bool leads = f.outputDirectory.status(f.outputName, target);
+  if (f.outputPath == kStandardOutputName) {
+    FileStatus target;
+    const File out = File::standardOutput();
+    if (!out.isOpen() || !out.status(target)) return endRunFor(run, f, kMsgCannotCreate, f.outputPath);
+    return prepareDirectOutput(run, f, target);
+  }
+  if (f.input.directory.holdsPlaceOf(f.outputPath, f.outputName)) {
+    f.outputDirectory = &f.input.directory;
+  } else {
+    f.ownOutputDirectory = Directory::holdingAgain(f.outputPath, f.outputName, f.ownOutputDirectory);
+    f.outputDirectory = &f.ownOutputDirectory;
+  }
+  if (!f.outputDirectory->isOpen()) return endRunFor(run, f, kMsgCannotCreate, f.outputPath);
+  // The name itself, then what it leads to: only a link leads elsewhere,
+  // and a free name (the usual case) needs no second look.
+  FileStatus name, target;
+  const bool named = f.outputDirectory->linkStatus(f.outputName, name);
+  bool leads = named && !name.symbolicLink;
+  if (leads) target = name;
+  else if (named) leads = f.outputDirectory->status(f.outputName, target);
   if (leads && (target.characterDevice || target.fifo || target.identity == standardOutputIdentity()))
     return prepareDirectOutput(run, f, target);
-  if (f.outputDirectory.linkStatus(f.outputName, name)) {
+  if (named) {
     if (leads && target.directory) return endRunFor(run, f, kMsgCannotCreate, f.outputPath);
     if (!name.regular && !name.symbolicLink) return passOver(run, kSlotOutputUnsupported, f.outputPath);
   }
-
-  if (Step step = setAside(run, f); step.kind != Step::proceed) return step;
-  FileStatus existing;
-  const bool existed = f.outputDirectory.linkStatus(f.outputName, existing);
-  const BackupResult backup = backUp ? backUpExisting(f.outputDirectory, f.outputName) : BackupResult::noFile;
-  // A backup keeps its file's identity; a later file of the run whose
-  // output name is that backup's must not replace it.
-  if (backup == BackupResult::movedAside && existed) run.written.files.push_back(existing.identity);
-  if (backup == BackupResult::cannotMove) {
-    showNotice(run.messages, kSlotCannotMoveOutput, f.outputPath);
-    undoSetAside(run, f);
-    return kNextFile;
+  {
+    const PathParts parts = splitPath(f.outputPath);
+    if (isSystemDirectory(joinPath({parts.drive, parts.directory, {}, {}})))
+      return passOver(run, kSlotSystemDirectory, f.outputPath);
   }
-  // Still under the name: both backup names taken, or no backup made. It
-  // is replaced in one step when the output is published, never cut first.
-  if (f.outputDirectory.linkStatus(f.outputName, name)) {
-    if (!name.regular && !name.symbolicLink) return endRunFor(run, f, kMsgCannotCreate, f.outputPath);
-    f.replacesAtPublication = true;
-    f.replaced = name.identity;
+
+  if (Step step = setAside(run, f, named ? name.identity : FileIdentity()); step.kind != Step::proceed)
+    return step;
+  // An existing output stays under its name until the new one is whole:
+  // then it is moved to a backup name, or replaced in one step when both
+  // backup names are taken or no backup is made (headerless decryption).
+  // A run that fails or is interrupted before leaves the name as it was.
+  FileStatus existing = name;
+  bool exists = named;
+  if (f.inputIsTemporary) exists = f.outputDirectory->linkStatus(f.outputName, existing);
+  FileIdentity atPublication;  // what the name will hold just before the output takes it
+  if (exists) {
+    if (!existing.regular && !existing.symbolicLink) return endRunFor(run, f, kMsgCannotCreate, f.outputPath);
+    f.replaced = existing.identity;
+    f.backsUpAtPublication = backUp && backupNameFree(*f.outputDirectory, f.outputName);
+    f.replacesAtPublication = !f.backsUpAtPublication;
+    if (f.replacesAtPublication) atPublication = existing.identity;
   }
   // The output name itself: a link there is replaced, never written through.
-  FileStatus inputNow, outputNow;
+  FileStatus inputNow;
   f.input.directory.status(f.input.name, inputNow);
-  f.outputDirectory.linkStatus(f.outputName, outputNow);
   int notice = -1;
-  switch (checkRoom(f.read.identity, inputNow.identity, outputNow.identity, run.written)) {
+  switch (checkRoom(f.read.identity, inputNow.identity, atPublication, run.written)) {
     case RoomCheck::clear: break;
     case RoomCheck::reachesInput: notice = kSlotOutputReachesInput; break;
     case RoomCheck::replacesRunOutput: notice = kSlotOutputOfThisRun; break;
@@ -416,7 +507,7 @@ Step prepareOutput(Run& run, FileState& f, bool backUp) {
     undoSetAside(run, f);
     return kNextFile;
   }
-  f.newFile = NewFile::create(f.outputDirectory);
+  f.newFile = NewFile::create(*f.outputDirectory);
   if (!f.newFile.isOpen()) return endRunFor(run, f, kMsgCannotCreate, f.outputPath);
   return kProceed;
 }
@@ -450,23 +541,36 @@ Step readContainerHeader(const Run& run, FileState& f, bool retryWithExtension, 
 
 Step encryptSteps(Run& run, FileState& f) {
   const Options& s = run.options;
-  f.outputPath = deriveOutputPath(OutputKind::encrypted, f.input.path, s.outputSpec, run.fileNames.size(), {});
   std::string reason;
-  if (!openInput(f, false, reason)) {
+  if (!openInput(f, true, reason)) {
     showMessage(run.messages, kMsgCannotRead, f.input.path, reason);
     return kNextFile;
   }
-  // The header records the size before the data: only a regular file has
-  // one to give, and /dev/zero would never end.
-  if (!f.read.regular) return passOver(run, kSlotInputNotRegular, f.input.path);
+  f.outputPath = outputPathFor(run, f, OutputKind::encrypted, {});
+  // A pipe or a device tells its size only by ending: the header goes in
+  // with the size and time of that end, its room kept until then (or,
+  // into an output written once from its start, the body held back).
+  f.sizeUnknown = !f.read.regular;
+  FileStatus basis = f.read;
+  std::string namePath = f.input.path;
+  if (f.sizeUnknown) {
+    basis.size = 0;
+    basis.modified = calendarSeconds();
+    namePath = storedNameSourceOf(run, f);
+  }
   BuildNotes notes;
-  if (planEncryption(s, run.key, f.read, f.input.path, f.plan, notes) == PlanResult::tooLarge)
+  if (planEncryption(s, run.key, basis, namePath, f.plan, notes) == PlanResult::tooLarge)
     return passOver(run, kSlotTooLargeForHeader, f.input.path);
   if (notes.timeClamped)
     showNotice(run.messages, kSlotTimeClamped, f.input.path,
                f.plan.fileTime == 0 ? "1970-01-01 00:00:00 UTC" : "2106-02-07 06:28:15 UTC");
   if (Step step = prepareOutput(run, f, true); step.kind != Step::proceed) return step;
-  if (f.plan.container && writeHeader(f.output(), f.plan.shownName, f.plan.header) != 0)
+  if (!f.plan.container) return kProceed;
+  if (f.sizeUnknown && f.writesDirectly) {
+    f.spool.emplace(scratchDirectory());
+    return kProceed;
+  }
+  if (writeHeader(f.output(), f.plan.shownName, f.plan.header) != 0)
     return endRunFor(run, f, kMsgCannotCreate, f.outputPath);
   return kProceed;
 }
@@ -480,8 +584,7 @@ Step decryptSteps(Run& run, FileState& f) {
       return kNextFile;
     }
     statPlainFile(s, f.read, f.plan);
-    f.outputPath = deriveOutputPath(OutputKind::headerlessPlain, f.input.path, s.outputSpec,
-                                    run.fileNames.size(), {});
+    f.outputPath = outputPathFor(run, f, OutputKind::headerlessPlain, {});
     return prepareOutput(run, f, false);
   }
 
@@ -500,8 +603,7 @@ Step decryptSteps(Run& run, FileState& f) {
   if (planDecryption(s, run.key.key, header, storedName, f.plan) == PlanResult::undefinedRounds)
     return passOver(run, kSlotUndefinedRounds, f.input.path);
   const std::optional<std::string> restored = restorableName(f.plan.shownName);
-  f.outputPath = deriveOutputPath(OutputKind::restored, f.input.path, s.outputSpec, run.fileNames.size(),
-                                  restored.value_or(std::string()));
+  f.outputPath = outputPathFor(run, f, OutputKind::restored, restored.value_or(std::string()));
   // Only a name given by -o can stand in for a stored name that is none.
   if (const PathParts output = splitPath(f.outputPath);
       !restored && output.base.empty() && output.extension.empty())
@@ -527,24 +629,83 @@ bool changedWhileRead(const FileState& f) {
          now.modifiedNanoseconds != f.read.modifiedNanoseconds;
 }
 
+// An input of unknown size has ended: the header gets its size and the
+// time of its end, in place in a new file, or written ahead of the body
+// held back for an output written once from its start.
+Step completeHeader(Run& run, FileState& f, std::int64_t plainSize) {
+  recordSizeAndTime(f.plan.header, plainSize, calendarSeconds());
+  f.plan.fileSize = plainSize;
+  f.plan.fileTime = f.plan.header.fileTime();
+  if (!f.spool) {
+    if (rewriteSizeAndTime(f.output(), f.plan.header) != 0) return endRunFor(run, f, kMsgWriteFailed, f.outputPath);
+    return kProceed;
+  }
+  std::vector<std::uint8_t> buffer(1u << 20);
+  if (writeHeader(f.output(), f.plan.shownName, f.plan.header) != 0 || !f.spool->copyTo(f.output(), buffer))
+    return endRunFor(run, f, kMsgWriteFailed, f.outputPath, kSlotDirectWriteFailed);
+  return kProceed;
+}
+
 Step passStep(Run& run, FileState& f) {
   // The file's own keys, wiped when the pass is over.
   const CascadeKeys keys = cascadeKeysFor(f.plan, run.key.key);
-  PassResult result = cipherPass(f.plan, keys, f.in, f.output(), run.transferBuffers, f.read.regular,
-                                 run.passThreads, &f.restored);
+  PassSetup setup;
+  setup.inputSizeKnown = f.read.regular;
+  setup.threads = run.passThreads;
+  setup.spool = f.spool ? &*f.spool : nullptr;
+  const bool recordsSizeAtEnd = f.sizeUnknown && f.plan.container && f.plan.mode == Mode::encrypt;
+  if (recordsSizeAtEnd) setup.inputBound = run.unknownSizeBound;
+  setup.text = run.text();
+  PassCounts counts;
+  PassResult result = cipherPass(f.plan, keys, f.in, f.output(), run.transferBuffers, setup, &counts);
+  f.restored = counts.written;
   switch (result) {
     case PassResult::done: break;
     case PassResult::shortBody: f.bodyCut = true; break;
     case PassResult::wrongCount:
       return endRunFor(run, f, kMsgWrongKey, f.input.path);
     case PassResult::readFailed: return passOverDiscarding(run, f, kSlotInputReadFailed, f.input.path);
+    case PassResult::inputTooLarge:
+      discardOutput(run, f);
+      return passOver(run, kSlotInputTooLarge, f.input.path, std::to_string(run.unknownSizeBound));
+    case PassResult::noSpoolRoom:
+      return endRunFor(run, f, kMsgWriteFailed, scratchDirectory() + " (" + lastErrorText() + ")");
     case PassResult::noBuffer: return endRunFor(run, f, kMsgNoMemory, {});
     case PassResult::writeFailed:
       if (f.writesDirectly) return endRunFor(run, f, kMsgWriteFailed, f.outputPath, kSlotDirectWriteFailed);
       return endRunFor(run, f, kMsgWriteFailed, f.outputPath);
   }
   if (changedWhileRead(f)) return passOverDiscarding(run, f, kSlotChangedWhileRead, f.input.path);
+  if (recordsSizeAtEnd) return completeHeader(run, f, counts.read);
   return kProceed;
+}
+
+// The output takes its name; an earlier file there goes to its backup name
+// only now, and gets its name back when the publication fails.
+PublishResult publishUnderName(Run& run, FileState& f, bool& cannotMove) {
+  NewFile& out = f.newFile;
+  if (f.replacesAtPublication) return out.publishReplacing(f.outputName, f.replaced);
+  if (!f.backsUpAtPublication) return out.publish(f.outputName);
+  std::string backupName;
+  switch (backUpExisting(*f.outputDirectory, f.outputName, &backupName)) {
+    case BackupResult::noFile: return out.publish(f.outputName);
+    // Both backup names were taken meanwhile: replaced in one step, as
+    // when they were taken from the start.
+    case BackupResult::leftInPlace: return out.publishReplacing(f.outputName, f.replaced);
+    case BackupResult::cannotMove: cannotMove = true; return PublishResult::failed;
+    case BackupResult::movedAside: break;
+  }
+  const PublishResult published = out.publish(f.outputName);
+  if (published != PublishResult::done) {
+    restoreBackup(*f.outputDirectory, f.outputName, backupName);
+    return published;
+  }
+  releaseBackup();
+  // A backup keeps its file's identity; a later file of the run whose
+  // output name is that backup's must not replace it.
+  FileStatus moved;
+  if (f.outputDirectory->linkStatus(backupName, moved)) run.written.files.push_back(moved.identity);
+  return published;
 }
 
 // The output made whole: the source's access, the stored time, on the
@@ -560,11 +721,12 @@ Step publishOutput(Run& run, FileState& f) {
   out.takeAccessOf(f.read);
   if (plan.restoreTime && plan.mode == Mode::decrypt) out.file().setModificationTime(plan.fileTime);
   if (!out.file().sync()) return endRunFor(run, f, kMsgWriteFailed, f.outputPath);
-  const PublishResult published =
-      f.replacesAtPublication ? out.publishReplacing(f.outputName, f.replaced) : out.publish(f.outputName);
+  bool cannotMove = false;
+  const PublishResult published = publishUnderName(run, f, cannotMove);
+  if (cannotMove) return passOverDiscarding(run, f, kSlotCannotMoveOutput, f.outputPath);
   if (published == PublishResult::nameTaken) return passOverDiscarding(run, f, kSlotOutputAppeared, f.outputPath);
   if (published == PublishResult::failed) return endRunFor(run, f, kMsgCannotCreate, f.outputPath);
-  f.outputDirectory.sync();
+  f.outputDirectory->sync();
   run.written.files.push_back(out.identity());
   return kProceed;
 }
@@ -576,7 +738,7 @@ Step disposeStep(const Run& run, FileState& f) {
   if (f.inputIsTemporary && disposal == Disposal::keep) disposal = Disposal::remove;
   if (disposal == Disposal::keep) return kProceed;
   int notice = -1;
-  switch (disposeSource(f.input.directory, f.input.name, f.read, disposal)) {
+  switch (disposeSource(f.input.directory, f.input.name, f.read, disposal, run.text())) {
     case DisposeResult::done: return kProceed;
     case DisposeResult::notRegular: notice = kSlotSourceNotRegular; break;
     case DisposeResult::changed: notice = kSlotSourceChanged; break;
@@ -591,19 +753,39 @@ Step disposeStep(const Run& run, FileState& f) {
   return passOver(run, notice, f.input.path);
 }
 
-// An interruption gives a set-aside input its name back only while its
-// own file is being treated.
+// An interruption gives a set-aside input or a backed-up output its name
+// back only while its own file is being treated.
 struct SetAsideGuard {
   SetAsideGuard() = default;
-  ~SetAsideGuard() { releaseSetAside(); }
+  ~SetAsideGuard() {
+    releaseBackup();
+    releaseSetAside();
+  }
   SetAsideGuard(const SetAsideGuard&) = delete;
   SetAsideGuard& operator=(const SetAsideGuard&) = delete;
+};
+
+// The directories of a file's work are held for the next file's.
+struct HeldDirectories {
+  Run& run;
+  FileState& f;
+  HeldDirectories(Run& r, FileState& state) : run(r), f(state) {
+    f.input.directory = std::move(run.heldInputDirectory);
+    f.ownOutputDirectory = std::move(run.heldOutputDirectory);
+  }
+  ~HeldDirectories() {
+    run.heldInputDirectory = std::move(f.input.directory);
+    run.heldOutputDirectory = std::move(f.ownOutputDirectory);
+  }
+  HeldDirectories(const HeldDirectories&) = delete;
+  HeldDirectories& operator=(const HeldDirectories&) = delete;
 };
 
 Step treatFile(Run& run, const std::string& name) {
   const Options& s = run.options;
   SetAsideGuard setAsideGuard;
   FileState f;
+  HeldDirectories held(run, f);
   f.input.path = name;
   Step step = s.mode == Mode::encrypt   ? encryptSteps(run, f)
               : s.mode == Mode::decrypt ? decryptSteps(run, f)
@@ -611,14 +793,19 @@ Step treatFile(Run& run, const std::string& name) {
   if (step.kind != Step::proceed) return step;
 
   const FilePlan& plan = f.plan;
-  if (plan.container && (s.verbose || s.mode == Mode::list))
-    listLine(plan.header, plan.encryptName == 1 ? std::string_view(kHiddenName) : plan.storedName);
+  // The listing of an input of unknown size shows the size it ended at.
+  const auto list = [&] {
+    listLine(plan.header, plan.encryptName == 1 ? std::string_view(kHiddenName) : plan.storedName, run.text());
+  };
+  const bool listed = plan.container && (s.verbose || s.mode == Mode::list);
+  if (listed && !f.sizeUnknown) list();
   if (s.mode == Mode::list) {
-    std::fputc('\n', stdout);
+    std::fputc('\n', run.text());
     return kProceed;
   }
 
   if (step = passStep(run, f); step.kind != Step::proceed) return step;
+  if (listed && f.sizeUnknown) list();
   if (step = publishOutput(run, f); step.kind != Step::proceed) return step;
   if (f.bodyCut) {
     undoSetAside(run, f);
@@ -626,7 +813,7 @@ Step treatFile(Run& run, const std::string& name) {
                     std::to_string(f.restored) + " bytes of " + std::to_string(plan.fileSize));
   }
   step = disposeStep(run, f);
-  if (s.verbose) std::fputc('\n', stdout);
+  if (s.verbose) std::fputc('\n', run.text());
   return step;
 }
 
@@ -677,6 +864,7 @@ int runQeb(int argc, char** argv) {
   try {
     Run run;
     run.passThreads = passThreadsFromSwitch();
+    run.unknownSizeBound = sizeBoundSwitch(environmentValue(kSizeBoundVariable), kLargestRecordedSize);
     takeCommandWords(argc, argv, run.commandWords);
     code = runFiles(run);
   } catch (const std::bad_alloc&) {

@@ -47,24 +47,20 @@ void makeContainer(const TempDir& dir, const std::string& name, const Bytes& pla
 
 // ---- inputs that are no regular file
 
-TEST(PipeInputs, EncryptionRefusesThemAtOnceAndWritesNothing) {
+TEST(PipeInputs, EncryptionTakesAFifoAndItsWriterAndKeepsTheFifo) {
   TempDir dir;
-  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);  // nobody writes to it
-  fs::create_symlink("/dev/zero", dir / "zero");          // would never end
-  fs::create_symlink("/proc/self/fd/0", dir / "stdin");
-  RunSpec spec;
-  spec.directory = dir.path().string();
-  spec.args = {"-e", "-m", "-s", kKey, "fifo", "zero", "stdin"};
-  spec.input = std::string(1000, 'p');
-  spec.timeoutMs = 10000;
-  RunResult r = runQeb(spec);
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  const Bytes plain = randomBytes(30000, 12);
+  writeFile(dir / "plain", plain);
+  Background writer(shell("cat plain > fifo"), dir.path().string());
+  RunResult r = runQeb(dir.path().string(), {"-e", "-m", "-s", kKey, "-ofifo.QEB", "fifo"});
+  EXPECT_EQ(writer.wait(), 0);
+  // -s does not apply to a FIFO: it stays, with a notice.
   expectNotDone(r);
-  for (const char* name : {"fifo", "zero", "stdin"})
-    EXPECT_NE(r.err.find(std::string(name) + ": is no regular file"), std::string::npos) << r.err;
-  for (const char* name : {"fifo.QEB", "zero.QEB", "stdin.QEB"}) EXPECT_FALSE(fileExists(dir / name)) << name;
+  EXPECT_NE(r.err.find("fifo: is no regular file; it is not deleted"), std::string::npos) << r.err;
   EXPECT_TRUE(fs::is_fifo(dir / "fifo"));
-  EXPECT_TRUE(fs::is_symlink(dir / "zero"));
-  EXPECT_TRUE(fs::is_symlink(dir / "stdin"));
+  ASSERT_EQ(runQeb(dir.path().string(), {"-d", "-m", kKey, "-oback", "fifo.QEB"}).exitCode, 0);
+  EXPECT_TRUE(readFile(dir / "back") == plain);
 }
 
 // Decryption and listing read a pipe once from start to end: the header,
@@ -142,6 +138,32 @@ TEST(PipeInputs, ListingReadsStandardInputAndDisposalKeepsAPipe) {
   EXPECT_NE(r.err.find("piped: is no regular file; it is not deleted"), std::string::npos) << r.err;
   EXPECT_TRUE(fs::is_symlink(dir / "piped"));
   EXPECT_EQ(readText(dir / "PLAIN.TXT"), std::string(10, 'x'));
+}
+
+// The run's files in one directory share its handle, but only while the
+// path still leads there: a FIFO input holds the run until its directory
+// has been renamed and another put in its place, and the next file named
+// in that directory is then the new directory's.
+TEST(PipeInputs, ADirectoryRenamedBetweenFilesIsNoticed) {
+  TempDir dir;
+  for (const char* sub : {"d", "next", "out"}) fs::create_directory(dir.path() / sub);
+  auto container = [&](const std::string& stored, const std::string& plain, const std::string& to) {
+    writeText(dir / stored, plain);
+    ASSERT_EQ(runQeb(dir.path().string(), {"-e", "-m", "-s", kKey, "-o" + to, stored}).exitCode, 0);
+  };
+  container("FIRST.TXT", "first", "first.bin");
+  container("B.TXT", "in the old directory", "d/b.QEB");
+  container("B.TXT", "in the new directory", "next/b.QEB");
+  ASSERT_EQ(::mkfifo((dir / "d/p.QEB").c_str(), 0600), 0);
+  // The FIFO opens for writing once qeb has opened it to read, its
+  // directory held; the container comes through after the swap.
+  Background writer(shell("exec 3> d/p.QEB && mv d old && mv next d && cat first.bin >&3"),
+                    dir.path().string());
+  RunResult r = runQeb(dir.path().string(), {"-d", "-m", kKey, "-oout/", "d/p.QEB", "d/b.QEB"});
+  EXPECT_EQ(writer.wait(), 0);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(readText(dir / "out/FIRST.TXT"), "first");
+  EXPECT_EQ(readText(dir / "out/B.TXT"), "in the new directory");
 }
 
 // ---- outputs that are no regular file
@@ -361,8 +383,10 @@ INSTANTIATE_TEST_SUITE_P(Forms, KilledAtRandom,
                                            KillCase{"InPlace", KillCase::inPlace}),
                          [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
-// With X.QEB, X.OLD and X.000 all taken, the next output replaces X.QEB,
-// but only once it is whole: every failure before that keeps all three.
+// An output name and its backup names as they stand: with X.QEB, X.OLD and
+// X.000 all taken the next output replaces X.QEB, with a backup name free
+// X.QEB moves there, but only once the new output is whole: every failure
+// before that keeps each name as it was and makes none of the others.
 struct ThirdVersionCase {
   const char* name;
   std::vector<std::string> args;
@@ -422,7 +446,11 @@ INSTANTIATE_TEST_SUITE_P(
         ThirdVersionCase{"EncryptKilled", {"-e"}, "X.txt", std::nullopt, SIGKILL, kContainerVersions},
         ThirdVersionCase{"EncryptTerminated", {"-e"}, "X.txt", std::nullopt, SIGTERM, kContainerVersions},
         ThirdVersionCase{"DecryptDiskFull", {"-d", "-oX.QEB"}, "c.QEB", 50000, 0, kContainerVersions},
-        ThirdVersionCase{"HeaderlessDecryptionDiskFull", {"-d", "-n-"}, "X.txt", 50000, 0, {"X.OUT"}}),
+        ThirdVersionCase{"HeaderlessDecryptionDiskFull", {"-d", "-n-"}, "X.txt", 50000, 0, {"X.OUT"}},
+        ThirdVersionCase{"EncryptTerminatedBesideOneVersion", {"-e", "-ot.QEB"}, "X.txt", std::nullopt, SIGTERM,
+                         {"t.QEB"}},
+        ThirdVersionCase{"EncryptTerminatedBesideTwoVersions", {"-e"}, "X.txt", std::nullopt, SIGTERM,
+                         {"X.QEB", "X.OLD"}}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 }  // namespace
