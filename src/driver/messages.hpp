@@ -49,7 +49,28 @@ enum MessageSlot : int {
   kSlotWipeCannotOpen = 75,
   kSlotWipeFailed = 76,
   kSlotSourceNotRemoved = 77,
-  kSlotCount = 78,
+  // The command line: values an option does not take, words that are no
+  // option, and the texts of a command line that is refused.
+  kSlotValuesOptionSet = 78,
+  kSlotValuesTime = 79,
+  kSlotValuesName = 80,
+  kSlotValuesQuiet = 81,
+  kSlotValuesDisposal = 82,
+  kSlotValuesChaining = 83,
+  kSlotValuesRounds = 84,
+  kSlotValuesCiphers = 85,
+  kSlotValuesHeader = 86,
+  kSlotNoSuchOption = 87,
+  kSlotHelpOnlyOnCommandLine = 88,
+  kSlotOutputAfterBareO = 89,
+  kSlotNoFileNamed = 90,
+  kSlotListFileDropped = 91,
+  kSlotOptionNamesRootedFile = 92,
+  kSlotEmptyLiteralKey = 93,
+  kSlotKeyCutToEight = 94,
+  kSlotKeyTypedTwiceToDecrypt = 95,
+  kSlotNoSuchOptionRooted = 96,
+  kSlotCount = 97,
 };
 
 // Message codes; the fatal ones are also the exit codes.
@@ -67,6 +88,11 @@ enum MessageCode : int {
   kMsgNoSuchKeyNumber = 11,
   kMsgNoKeyFile = 12,
 };
+
+// The exit code of a command line refused before anything is done: a value
+// an option does not take, words that name no file, a word that would be an
+// option and also names a file.
+inline constexpr int kExitRefused = 9;
 
 // The longest text the configuration file can put into a prompt slot.
 inline constexpr std::size_t kPromptTextMax = 50;
@@ -102,5 +128,12 @@ void showNoMemory();
 // The title and the help lines on standard output. Returns the exit code
 // of a run that ends with the help: 0.
 int showHelp(const MessageTable& table);
+
+// The help, then the notice in `slot` about `subject`: the end of a run
+// whose command line is refused. Returns kExitRefused.
+int showHelpRefusing(const MessageTable& table, int slot, std::string_view subject = {});
+
+// The version line on standard output. Returns 0.
+int showVersion();
 
 }  // namespace qeb

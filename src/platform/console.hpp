@@ -2,6 +2,7 @@
 // The console: single key codes without echo, and lines from standard input.
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace qeb {
 
@@ -32,6 +33,10 @@ class KeyReader {
   KeyReader& operator=(const KeyReader&) = delete;
 
   KeyCode readKey();
+  // Shows text where the keys are typed: on the terminal they are read
+  // from, on standard error where there is none. A prompt on a redirected
+  // standard error would leave the user before a silent terminal.
+  void show(std::string_view text);
 
  private:
   struct State;

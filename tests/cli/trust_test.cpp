@@ -95,7 +95,8 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"BareKeyBeforeAnOption", {}, {"-e", "-k", "-m", "a.txt"}, 7, kEmpty, {}},
         OptionCase{"BareKeyLast", {}, {"-e", "-m", "a.txt", "-k"}, 7, kEmpty, {}},
         OptionCase{"EmptyPhrase", {}, {"-e", "-m", "-k:", "a.txt"}, 7, kEmpty, {}},
-        OptionCase{"EmptyLiteral", {}, {"-e", "-m", "-k;", "a.txt"}, 7, kEmpty, {}},
+        OptionCase{"EmptyLiteral", {}, {"-e", "-m", "-k;", "a.txt"}, 7,
+                   "the key is empty (;TEXT with no text would be sixteen zero bytes", {}},
         OptionCase{"HexWithoutDigits", {}, {"-e", "-m", "-k=", "a.txt"}, 7, kBadHex, {}},
         OptionCase{"HexTooShort", {}, {"-e", "-m", "-k=00112233", "a.txt"}, 7, kBadHex, {}},
         OptionCase{"HexTooLong", {}, {"-e", "-m", "-k=00112233445566778899AABBCCDDEEFF0", "a.txt"},
@@ -105,13 +106,22 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"HexOfThirtyTwoDigits", {},
                    {"-e", "-m", "-k=00112233445566778899aabbccddeeff", "a.txt"}, 0, "", {"a.QEB"}},
         OptionCase{"LongPhraseIsTakenWithANotice", {},
-                   {"-e", "-m", "-kcorrect horse battery staple", "a.txt"}, 0,
+                   {"-e", "-m", "-a4", "-kcorrect horse battery staple", "a.txt"}, 0,
                    "only the first 16 characters of the key count", {"a.QEB"}},
         OptionCase{"LongLiteralIsTakenWithANotice", {},
-                   {"-e", "-m", "-k;0123456789abcdefXYZ", "a.txt"}, 0,
+                   {"-e", "-m", "-a7", "-k;0123456789abcdefXYZ", "a.txt"}, 0,
                    "only the first 16 characters of the key count", {"a.QEB"}},
-        OptionCase{"SixteenCharactersNeedNoNotice", {},
-                   {"-e", "-m", "-kcorrect horse ba", "a.txt"}, 0, "", {"a.QEB"}},
+        OptionCase{"SixteenCharactersNeedNoNoticeWithIdea", {},
+                   {"-e", "-m", "-a5", "-kcorrect horse ba", "a.txt"}, 0, "", {"a.QEB"}},
+        // FEAL-N and DES take key bytes 0-7, from the first 8 characters.
+        OptionCase{"NineCharactersWithoutIdeaGetANotice", {},
+                   {"-e", "-m", "-a3", "-kcorrect h", "a.txt"}, 0,
+                   "only the first 8 characters of the key count with these ciphers", {"a.QEB"}},
+        OptionCase{"LongLiteralWithoutIdeaGetsTheNoticeOfEight", {},
+                   {"-e", "-m", "-k;0123456789abcdefXYZ", "a.txt"}, 0,
+                   "only the first 8 characters of the key count with these ciphers", {"a.QEB"}},
+        OptionCase{"EightCharactersNeedNoNotice", {},
+                   {"-e", "-m", "-a2", "-kcorrect ", "a.txt"}, 0, "", {"a.QEB"}},
         // The last -k counts: an earlier empty one is no matter.
         OptionCase{"LaterKeyReplacesAnEmptyOne", {}, {"-e", "-m", "-k", "-kgood key", "a.txt"}, 0,
                    "", {"a.QEB"}},
@@ -120,8 +130,10 @@ INSTANTIATE_TEST_SUITE_P(
                    "-s1.txt: would be taken as an option, but it is also the name of a file here; "
                    "nothing was done. To name the file, write ./-s1.txt, or put -- before the file names",
                    {}},
+        // ./WORD would name another file: only -- names this one.
         OptionCase{"SlashOptionNamingAFile", {}, {"-e", "-m", "-kkey", "/tmp", "a.txt"}, 9,
-                   "/tmp: would be taken as an option", {}},
+                   "qeb: /tmp: would be taken as an option, but it is also the name of a file; nothing was "
+                   "done. To name the file, put -- before the file names\n", {}},
         OptionCase{"ListWordNamingAFile", {"@names"}, {"-e", "-m", "-kkey", "@names", "a.txt"}, 9,
                    "write ./@names", {}},
         OptionCase{"DotSlashNamesTheFile", {"-s1.txt"}, {"-e", "-m", "-kkey", "./-s1.txt", "a.txt"}, 0,
@@ -267,7 +279,8 @@ INSTANTIATE_TEST_SUITE_P(
                   6, {"one.QEB: the key does not match"}, {}},
         MixedCase{"UnreadableListFile", {"-d", "-m", "-kright", "@folder", "one.QEB"}, 1,
                   {"folder: cannot be read (Is a directory); passed over"}, {"ONE"}},
-        MixedCase{"HelpStaysZero", {"-e", "-a9", "gone"}, 0, {}, {}}),
+        MixedCase{"RefusedValueIsNine", {"-e", "-a9", "gone"}, 9, {"-a9: -a takes"}, {}},
+        MixedCase{"HelpStaysZero", {"-e", "-h", "gone"}, 0, {}, {}}),
     [](const ::testing::TestParamInfo<MixedCase>& param) { return std::string(param.param.name); });
 
 TEST(Messages, PermissionDeniedIsTheReasonGiven) {
