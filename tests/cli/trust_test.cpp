@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -295,6 +296,62 @@ TEST(Messages, PermissionDeniedIsTheReasonGiven) {
   RunResult r = runQeb(spec);
   EXPECT_EQ(r.exitCode, 1) << r.err;
   EXPECT_TRUE(contains(r.err, "qeb: secret.QEB: cannot be read (Permission denied); passed over\n")) << r.err;
+}
+
+// An output that cannot be made or written: the message gives the system's
+// reason, not a guess, and nothing is left of the output.
+TEST(Messages, OutputFailuresGiveTheSystemsReason) {
+  TempDir dir;
+  writeText(dir / "z.txt", "zulu");
+  fs::create_directory(dir.path() / "z.QEB");
+  RunResult taken = runQeb(dir.path().string(), {"-e", "-m", "-kkey", "z.txt"});
+  EXPECT_EQ(taken.exitCode, 2);
+  EXPECT_EQ(taken.err, "qeb: z.QEB: cannot be created (Is a directory); the run stops\n");
+  RunResult missing = runQeb(dir.path().string(), {"-e", "-m", "-kkey", "-onodir/", "z.txt"});
+  EXPECT_EQ(missing.exitCode, 2);
+  EXPECT_EQ(missing.err, "qeb: nodir/z.QEB: cannot be created (No such file or directory); the run stops\n");
+  EXPECT_EQ(readText(dir / "z.txt"), "zulu");
+  EXPECT_TRUE(fs::is_directory(dir.path() / "z.QEB"));
+}
+
+// The output directory is a small file system of its own, mounted in a
+// private mount namespace that ends with the run; what the run left there
+// is listed on standard output before it goes.
+RunResult runOnOwnFileSystem(const TempDir& dir, const std::string& mountOptions, std::vector<std::string> args) {
+  fs::create_directory(dir.path() / "out");
+  RunSpec spec;
+  spec.directory = dir.path().string();
+  spec.program = "/usr/bin/unshare";
+  spec.args = {"-m", "sh", "-c",
+               "mount -t tmpfs -o " + mountOptions + " tmpfs out || exit 125; \"$0\" \"$@\"; rc=$?; ls -A out; exit $rc",
+               QEB_BINARY};
+  spec.args.insert(spec.args.end(), args.begin(), args.end());
+  return runQeb(spec);
+}
+
+TEST(Messages, FullOrReadOnlyFileSystemIsTheReasonGiven) {
+  if (::geteuid() != 0 || !fs::exists("/usr/bin/unshare"))
+    GTEST_SKIP() << "a file system of its own needs root and unshare for a private mount namespace";
+  struct Case {
+    const char* mountOptions;
+    int exitCode;
+    std::string message;
+  };
+  for (const Case& c : {Case{"size=64k", 3,
+                             "qeb: out/big.QEB: writing failed (No space left on device); the partial output "
+                             "was removed. The run stops\n"},
+                        Case{"ro,size=64k", 2, "qeb: out/big.QEB: cannot be created (Read-only file system); "
+                                               "the run stops\n"}}) {
+    TempDir dir;
+    const Bytes plain = randomBytes(200000, 5);
+    writeFile(dir / "big.bin", plain);
+    RunResult r = runOnOwnFileSystem(dir, c.mountOptions, {"-e", "-m", "-s", "-kkey", "-oout/", "big.bin"});
+    if (r.exitCode == 125) GTEST_SKIP() << "no tmpfs can be mounted here: " << r.err;
+    EXPECT_EQ(r.exitCode, c.exitCode) << c.mountOptions;
+    EXPECT_EQ(r.err, c.message) << c.mountOptions;
+    EXPECT_EQ(r.out, "") << "left on the file system: " << r.out;
+    EXPECT_EQ(readFile(dir / "big.bin"), plain) << "the source is kept";
+  }
 }
 
 // ---------------------------------------------------------------------------
