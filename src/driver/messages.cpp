@@ -122,22 +122,22 @@ MessageTable builtInMessages() {
   s[kSlotWipeFailed] = "could not be wiped to the end; it was not deleted";
   s[kSlotSourceNotRemoved] = "cannot be deleted; it stays";
 
-  s[kSlotValuesOptionSet] = "-e and -d take only the number of an option line (-e, -e3); nothing was done";
+  s[kSlotValuesOptionSet] = "-e and -d take only the number of an option line (-e, -e3); nothing was done%r";
   s[kSlotValuesTime] =
-      "-t takes only + or - (-t, -t-: the time of decryption; -t+: the stored time); nothing was done";
-  s[kSlotValuesName] = "-f takes only + or - (-f, -f+: hide the stored name; -f-: store it); nothing was done";
-  s[kSlotValuesQuiet] = "-m takes only + or - (-m, -m-: quiet; -m+: verbose); nothing was done";
+      "-t takes only + or - (-t, -t-: the time of decryption; -t+: the stored time); nothing was done%r";
+  s[kSlotValuesName] = "-f takes only + or - (-f, -f+: hide the stored name; -f-: store it); nothing was done%r";
+  s[kSlotValuesQuiet] = "-m takes only + or - (-m, -m-: quiet; -m+: verbose); nothing was done%r";
   s[kSlotValuesDisposal] =
       "-s takes only 1, 2 or - (-s, -s2: delete the source; -s1: wipe and delete it; -s-: keep it); "
-      "nothing was done";
-  s[kSlotValuesChaining] = "-c takes 1 (ECB) or 2 (CBC); nothing was done";
+      "nothing was done%r";
+  s[kSlotValuesChaining] = "-c takes 1 (ECB) or 2 (CBC); nothing was done%r";
   s[kSlotValuesRounds] =
-      "-r takes K from 1 to 6 (2^K rounds), or =N with N even from 2 to 64 (-r=12); nothing was done";
+      "-r takes K from 1 to 6 (2^K rounds), or =N with N even from 2 to 64 (-r=12); nothing was done%r";
   s[kSlotValuesCiphers] =
-      "-a takes a number from 1 to 7 (1 FEAL-N, 2 DES, 4 IDEA; sums cascade them); nothing was done";
-  s[kSlotValuesHeader] = "-n takes only + or - (-n, -n-: no header; -n+: with header); nothing was done";
-  s[kSlotNoSuchOption] = "is no option of qeb; ignored";
-  s[kSlotNoSuchOptionRooted] = "is no option of qeb; ignored (to name a file, put -- before the file names)";
+      "-a takes a number from 1 to 7 (1 FEAL-N, 2 DES, 4 IDEA; sums cascade them); nothing was done%r";
+  s[kSlotValuesHeader] = "-n takes only + or - (-n, -n-: no header; -n+: with header); nothing was done%r";
+  s[kSlotNoSuchOption] = "is no option of qeb; ignored%r";
+  s[kSlotRootedWordHint] = "to name a file, put -- before the file names";
   s[kSlotHelpOnlyOnCommandLine] = "asks for the help, which only the command line can; ignored";
   s[kSlotOutputAfterBareO] =
       "the output given with -o is empty: write the path right after -o, with no space "
@@ -200,9 +200,9 @@ void showNotice(const MessageTable& table, int slot, std::string_view subject,
   writeLine(subject, table.slots[static_cast<std::size_t>(slot)], detail);
 }
 
-int showHelpRefusing(const MessageTable& table, int slot, std::string_view subject) {
+int showHelpRefusing(const MessageTable& table, int slot, std::string_view subject, std::string_view detail) {
   showHelp(table);
-  showNotice(table, slot, subject);
+  showNotice(table, slot, subject, detail);
   return kExitRefused;
 }
 

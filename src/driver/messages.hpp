@@ -69,7 +69,7 @@ enum MessageSlot : int {
   kSlotEmptyLiteralKey = 93,
   kSlotKeyCutToEight = 94,
   kSlotKeyTypedTwiceToDecrypt = 95,
-  kSlotNoSuchOptionRooted = 96,
+  kSlotRootedWordHint = 96,
   kSlotCount = 97,
 };
 
@@ -131,7 +131,8 @@ int showHelp(const MessageTable& table);
 
 // The help, then the notice in `slot` about `subject`: the end of a run
 // whose command line is refused. Returns kExitRefused.
-int showHelpRefusing(const MessageTable& table, int slot, std::string_view subject = {});
+int showHelpRefusing(const MessageTable& table, int slot, std::string_view subject = {},
+                     std::string_view detail = {});
 
 // The version line on standard output. Returns 0.
 int showVersion();

@@ -138,9 +138,11 @@ RunEnd parseOptions(std::span<const std::string> words, Options& s, Key& key, co
     // A view, not a copy: after -k the value is a key text.
     const std::string_view value = std::string_view(word).substr(2);
     const char third = value.empty() ? '\0' : value[0];
+    // Where paths start with '/', such a word may have been meant as one.
+    const std::string_view hint = word[0] == '/' ? std::string_view(messages.slots[kSlotRootedWordHint]) : "";
     // The end of the run for a value the option does not take.
     auto refuse = [&](int slot) -> RunEnd {
-      return showHelpRefusing(messages, slot, subjectOf(word, pass.origin));
+      return showHelpRefusing(messages, slot, subjectOf(word, pass.origin), hint);
     };
     switch (lower(word[1])) {
       case 'e':
@@ -224,9 +226,7 @@ RunEnd parseOptions(std::span<const std::string> words, Options& s, Key& key, co
       default:
         // Stored option lines and QEB values may carry letters of other
         // versions: they stay ignored, but not silently.
-        if (tells)
-          showNotice(messages, word[0] == '/' && word.size() > 2 ? kSlotNoSuchOptionRooted : kSlotNoSuchOption,
-                     subjectOf(word, pass.origin));
+        if (tells) showNotice(messages, kSlotNoSuchOption, subjectOf(word, pass.origin), hint);
         break;
     }
   }

@@ -74,7 +74,10 @@ TEST_P(CommandLine, TellsAScriptWhatItDid) {
     EXPECT_EQ(r.err, "");
   }
   EXPECT_EQ(occurrences(r.err, "\n"), c.told.size()) << r.err;
-  for (const std::string& part : c.told) EXPECT_EQ(occurrences(r.err, part), 1u) << part << "\n" << r.err;
+  for (std::string part : c.told) {
+    if (const auto at = part.find("{home}"); at != std::string::npos) part.replace(at, 6, home.path().string());
+    EXPECT_EQ(occurrences(r.err, part), 1u) << part << "\n" << r.err;
+  }
 
   auto after = contentsOf(dir.path());
   for (const std::string& name : c.added) EXPECT_EQ(after.erase(name), 1u) << name << " is missing";
@@ -125,12 +128,19 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"ValueInTheVariable", encrypting({"a.txt"}), 9, true,
                  {"qeb: -c3 (in the variable QEB): -c takes 1 (ECB) or 2 (CBC)"}, {}, "-c3"},
         LineCase{"ValueInTheOptionLine", encrypting({"a.txt"}), 9, true,
-                 {"qeb: -a9 (in Opt0 of ", "qeb.cfg): " + kCiphers}, {}, {}, "[OPTION]\nOpt0=-a9\n"},
+                 {"qeb: -a9 (in Opt0 of {home}/qeb.cfg): " + kCiphers}, {}, {}, "[OPTION]\nOpt0=-a9\n"},
         // Words, but no file.
         LineCase{"OnlyOptions", {"-e", "-m"}, 9, true, {kNoFile}, {}},
         LineCase{"EmptyListAfterDoubleDash", encrypting({"--"}), 9, true, {kNoFile}, {}},
-        LineCase{"AWordThatReadsAsAnOption", {"-d", "-m", "-kfoo", "/nothere.QEB"}, 9, true,
-                 {"qeb: /nothere.QEB: is no option of qeb; ignored (to name a file, put -- before", kNoFile},
+        LineCase{"AWordThatReadsAsNoOption", {"-d", "-m", "-kfoo", "/qebtest.QEB"}, 9, true,
+                 {"qeb: /qebtest.QEB: is no option of qeb; ignored (to name a file, put -- before the file "
+                  "names)\n",
+                  kNoFile},
+                 {}},
+        LineCase{"AWordThatReadsAsAnOptionWithAValueItDoesNotTake", {"-d", "-m", "-kfoo", "/nothere.QEB"}, 9,
+                 true,
+                 {"qeb: /nothere.QEB: -n takes only + or - (-n, -n-: no header; -n+: with header); nothing was "
+                  "done (to name a file, put -- before the file names)\n"},
                  {}},
         // Letters that are no option: ignored, each told once.
         LineCase{"UnknownLetters", encrypting({"-x", "--verbose", "-z", "a.txt"}), 0, false,
