@@ -20,9 +20,9 @@ DisposeResult removeName(const Directory& directory, const std::string& name) {
 
 }  // namespace
 
-bool wipeFile(File& file) {
+bool wipeFile(File& file, std::FILE* text) {
   const std::int64_t size = file.seekToEnd();
-  std::printf("in_file_size = %" PRId64, size);
+  std::fprintf(text, "in_file_size = %" PRId64, size);
   if (size < 0 || !file.seekTo(0)) return false;
   std::array<std::uint8_t, 512> record;
   for (std::size_t i = 0; i < record.size(); i += 2) {
@@ -37,7 +37,7 @@ bool wipeFile(File& file) {
 }
 
 DisposeResult disposeSource(const Directory& directory, const std::string& name, const FileStatus& read,
-                            Disposal disposal) {
+                            Disposal disposal, std::FILE* text) {
   if (!read.regular) return DisposeResult::notRegular;
   if (disposal != Disposal::wipe) {
     if (!stillTheFileRead(directory, name, read)) return DisposeResult::changed;
@@ -53,7 +53,7 @@ DisposeResult disposeSource(const Directory& directory, const std::string& name,
   if (!file.status(opened) || !opened.regular || !(opened.identity == read.identity))
     return DisposeResult::changed;
   if (opened.links != 1) return DisposeResult::otherNames;
-  if (!wipeFile(file)) return DisposeResult::wipeFailed;
+  if (!wipeFile(file, text)) return DisposeResult::wipeFailed;
   file.close();
   FileStatus now;
   if (!directory.linkStatus(name, now) || !(now.identity == read.identity)) return DisposeResult::changed;

@@ -2,6 +2,7 @@
 // After a successful pass and the output's publication: the source kept,
 // deleted, or overwritten and deleted, only where that can be done as
 // asked.
+#include <cstdio>
 #include <string>
 
 #include "container/run_options.hpp"
@@ -27,12 +28,14 @@ enum class DisposeResult {
 // removed alone (-s) or not at all (-s1); -s1 overwrites only a regular
 // file with one name that it can open for writing, and that is still the
 // file that was read.
+// The wipe's size line goes to `text`.
 DisposeResult disposeSource(const Directory& directory, const std::string& name, const FileStatus& read,
-                            Disposal disposal);
+                            Disposal disposal, std::FILE* text = stdout);
 
 // One pass of the 00 FF pattern in whole 512-byte records, from the first
-// byte, pushed to the storage device, after the size line on standard
-// output. False when a write or the flush failed.
-bool wipeFile(File& file);
+// byte, pushed to the storage device, after the size line on `text`
+// (standard output unless that carries data). False when a write or the
+// flush failed.
+bool wipeFile(File& file, std::FILE* text = stdout);
 
 }  // namespace qeb
