@@ -175,4 +175,6 @@ InputStatus readInputLine(std::string& line) {
   }
 }
 
+void writeText(std::FILE* stream, std::string_view text) { std::fwrite(text.data(), 1, text.size(), stream); }
+
 }  // namespace qeb
