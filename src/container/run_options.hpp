@@ -25,6 +25,7 @@ enum class KeyTextCheck : std::uint8_t {
   badHex,           // =HEX with other than 32 hexadecimal digits
   cut,              // more characters than the 16 that count
   beyondEight,      // 9 to 16 characters: only 8 count without IDEA
+  emptyKeyFile,     // a key file without a byte: the key would be sixteen zero bytes
 };
 
 struct Options {

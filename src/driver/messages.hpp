@@ -28,6 +28,9 @@ enum MessageSlot : int {
   kSlotOutputOfThisRun = 47,
   kSlotLeftAsTemporary = 48,
   kSlotUnusableStoredName = 49,
+  // Inputs that cannot be taken as they are.
+  kSlotEmptyKeyFile = 55,
+  kSlotUnknownFlagsUnasked = 56,
   // Notices about keys, bodies and times.
   kSlotKeyAfterBareK = 60,
   kSlotBadHexKey = 61,
@@ -123,6 +126,9 @@ void showMessage(const MessageTable& table, int code, std::string_view subject =
                  std::string_view detail = {});
 void showNotice(const MessageTable& table, int slot, std::string_view subject = {},
                 std::string_view detail = {});
+// The line showNotice writes, line end included, for another place.
+std::string noticeLine(const MessageTable& table, int slot, std::string_view subject = {},
+                       std::string_view detail = {});
 
 // Message 4 without a single allocation: it is shown when there is no
 // memory to spare.

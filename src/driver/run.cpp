@@ -191,6 +191,7 @@ RunEnd judgeKeyText(KeyTextCheck check, const Options& s, const MessageTable& me
     case KeyTextCheck::beyondEight:
       if (!idea) showNotice(messages, kSlotKeyCutToEight);
       return std::nullopt;
+    case KeyTextCheck::emptyKeyFile: showNotice(messages, kSlotEmptyKeyFile); return kMsgEmptyKey;
   }
   return std::nullopt;
 }
@@ -303,6 +304,7 @@ RunEnd gatherOptions(Run& run) {
       case ListResult::read: break;
       case ListResult::cannotOpen:
       case ListResult::readError:
+      case ListResult::refused:
         showMessage(run.messages, kMsgCannotRead, *s.listFile, listReason);
         run.filePassedOver = true;
         break;
@@ -321,22 +323,26 @@ void wipeKeyTexts(Run& run) {
     if (line) secureWipeString(*line);
 }
 
+// A notice about the file, which is then not done.
+Step passOver(const Run& run, int slot, std::string_view subject, std::string_view detail = {}) {
+  showNotice(run.messages, slot, subject, detail);
+  return kNextFile;
+}
+
 // The confirmation a header with unknown flags needs: only y or Y goes on.
-Step confirmUnknownFlags(const Run& run) {
-  // Asked and answered on the terminal, like the key.
+// Only a person at the terminal can give it. Without one the file is
+// passed over, and nothing is read from standard input: it may be the very
+// container, whose next byte would be taken as the answer. Asked and
+// answered on that terminal, like the key.
+Step confirmUnknownFlags(const Run& run, const std::string& path) {
   KeyReader keys;
-  keys.show(run.messages.slots[kSlotConfirmQuestion] + "\n");
+  if (!keys.onTerminal()) return passOver(run, kSlotUnknownFlagsUnasked, path);
+  keys.show(noticeLine(run.messages, kSlotConfirmQuestion, path));
   keys.show(run.messages.slots[kSlotConfirmAnswer]);
   const KeyCode answer = keys.readKey();
   keys.show("\n");
   if (answer.status == InputStatus::ok && (answer.code == 'y' || answer.code == 'Y')) return kProceed;
   return endRun(1);
-}
-
-// A notice about the file, which is then not done.
-Step passOver(const Run& run, int slot, std::string_view subject, std::string_view detail = {}) {
-  showNotice(run.messages, slot, subject, detail);
-  return kNextFile;
 }
 
 // A file of this run that could not be treated gets its set-aside input
@@ -638,7 +644,7 @@ Step decryptSteps(Run& run, FileState& f) {
     return endRun(kMsgWrongKey);
   }
   if ((header.flags() & kFlagsUnknown) != 0) {
-    if (Step step = confirmUnknownFlags(run); step.kind != Step::proceed) return step;
+    if (Step step = confirmUnknownFlags(run, f.input.path); step.kind != Step::proceed) return step;
   }
   if (planDecryption(s, run.key.key, header, storedName, f.plan) == PlanResult::undefinedRounds)
     return passOver(run, kSlotUndefinedRounds, f.input.path);
