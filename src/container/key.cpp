@@ -8,6 +8,7 @@
 #include "platform/console.hpp"
 #include "platform/error_text.hpp"
 #include "platform/file.hpp"
+#include "platform/regular_input.hpp"
 #include "platform/text.hpp"
 
 namespace qeb {
@@ -58,17 +59,35 @@ void hexKey(std::string_view digits, Key& key) {
   secureWipe(work, sizeof work);
 }
 
+std::string tooLargeText() {
+  return "larger than " + std::to_string(kKeyFileBytesMax) + " bytes, more than a key file may hold";
+}
+
+// A FIFO or a device is refused unread: /dev/zero would never end, and a
+// pipe would hand over bytes no one can read again to decrypt.
 KeyResult keyFileKey(const std::string& path, Key& key, KeyFileProblem* problem) {
-  File file(path, OpenMode::read);
-  if (!file.isOpen()) {
-    if (problem != nullptr) problem->reason = errorText(file.openError());
-    return KeyResult::keyFileMissing;
+  RegularInput opened = openRegularInput(path);
+  if (opened.result != RegularOpen::opened) {
+    if (problem != nullptr) problem->reason = opened.reason;
+    // A directory opens on some systems, and then cannot be read.
+    return opened.directory ? KeyResult::keyFileUnreadable : KeyResult::keyFileMissing;
   }
+  if (opened.size > static_cast<std::int64_t>(kKeyFileBytesMax)) {
+    if (problem != nullptr) problem->reason = tooLargeText();
+    return KeyResult::keyFileUnreadable;
+  }
+  File& file = opened.file;
   key.fill(0);
   std::array<std::uint8_t, 4096> buffer;
   std::uint64_t position = 0;
   KeyResult result = KeyResult::ok;
   for (;;) {
+    // A file that grows while it is read is held to the bound as well.
+    if (position > kKeyFileBytesMax) {
+      if (problem != nullptr) problem->reason = tooLargeText();
+      result = KeyResult::keyFileUnreadable;
+      break;
+    }
     ReadResult got = file.read(buffer);
     for (std::size_t k = 0; k < got.count; ++k, ++position) {
       std::size_t i = position % 16, j = position % 8;
@@ -85,6 +104,7 @@ KeyResult keyFileKey(const std::string& path, Key& key, KeyFileProblem* problem)
   }
   secureWipeObject(buffer);
   if (result != KeyResult::ok) key.fill(0);
+  if (result == KeyResult::ok && position == 0 && problem != nullptr) problem->empty = true;
   return result;
 }
 
@@ -114,7 +134,7 @@ EntryResult typeEntry(KeyReader& keys, std::string& entry) {
     if (entry.size() >= kTypedKeyMax) break;
     if (key.code == kKeyEnter) break;
     if (key.code == kKeyEscape) {
-      writeError("\n");
+      keys.show("\n");
       return EntryResult::escaped;
     }
     entry.push_back(static_cast<char>(key.code));
@@ -125,7 +145,7 @@ EntryResult typeEntry(KeyReader& keys, std::string& entry) {
     secureWipe(entry.data() + zero, entry.size() - zero);
     entry.resize(zero);
   }
-  writeError("\n");
+  keys.show("\n");
   return EntryResult::ok;
 }
 
@@ -148,6 +168,17 @@ KeyResult deriveKey(std::string_view text, Key& key, KeyFileProblem* problem) {
   return KeyResult::ok;
 }
 
+namespace {
+
+// Key bytes 0-7 come from the first 8 characters of a pass phrase or a
+// literal, bytes 8-15, which only IDEA takes, from the next 8.
+KeyTextCheck charactersCounted(std::size_t characters) {
+  if (characters > kKeySize) return KeyTextCheck::cut;
+  return characters > kKeySize / 2 ? KeyTextCheck::beyondEight : KeyTextCheck::sound;
+}
+
+}  // namespace
+
 KeyTextCheck checkKeyText(std::string_view text) {
   constexpr std::size_t kHexDigits = 2 * kKeySize;
   if (text.empty()) return KeyTextCheck::empty;
@@ -162,9 +193,9 @@ KeyTextCheck checkKeyText(std::string_view text) {
     case '#': return KeyTextCheck::sound;
     case ';':
     case ':':
-      if (text.size() == 1) return KeyTextCheck::empty;
-      return text.size() - 1 > kKeySize ? KeyTextCheck::cut : KeyTextCheck::sound;
-    default: return text.size() > kKeySize ? KeyTextCheck::cut : KeyTextCheck::sound;
+      if (text.size() == 1) return text.front() == ';' ? KeyTextCheck::emptyLiteral : KeyTextCheck::empty;
+      return charactersCounted(text.size() - 1);
+    default: return charactersCounted(text.size());
   }
 }
 
@@ -173,7 +204,9 @@ KeyResult getKey(KeyEntry entry, const std::string* text, Key& key, const KeyPro
   KeyFileProblem* problem = notes != nullptr ? &notes->keyFile : nullptr;
   if (text != nullptr) {
     if (notes != nullptr) notes->check = checkKeyText(*text);
-    return deriveKey(*text, key, problem);
+    const KeyResult result = deriveKey(*text, key, problem);
+    if (notes != nullptr && notes->keyFile.empty) notes->check = KeyTextCheck::emptyKeyFile;
+    return result;
   }
   std::string first, second;
   first.reserve(kTypedKeyMax + 1);
@@ -181,11 +214,12 @@ KeyResult getKey(KeyEntry entry, const std::string* text, Key& key, const KeyPro
   KeyResult result = KeyResult::ok;
   {
     KeyReader keys;
+    if (!prompts.notice.empty()) keys.show(prompts.notice + "\n");
     for (;;) {
-      writeError(prompts.first);
+      keys.show(prompts.first);
       EntryResult got = typeEntry(keys, first);
       if (got == EntryResult::ok && entry == KeyEntry::twice) {
-        writeError(prompts.second);
+        keys.show(prompts.second);
         got = typeEntry(keys, second);
       }
       if (got == EntryResult::escaped) {
@@ -197,11 +231,11 @@ KeyResult getKey(KeyEntry entry, const std::string* text, Key& key, const KeyPro
         break;
       }
       if (entry == KeyEntry::twice && first != second) {
-        writeError(prompts.mismatch + "\n");
+        keys.show(prompts.mismatch + "\n");
         continue;
       }
       if (first.empty()) {
-        writeError(prompts.empty + "\n");
+        keys.show(prompts.empty + "\n");
         continue;
       }
       break;
@@ -214,6 +248,7 @@ KeyResult getKey(KeyEntry entry, const std::string* text, Key& key, const KeyPro
         if (isControlByte(c)) notes->controlCodes = true;
     }
     result = deriveKey(first, key, problem);
+    if (notes != nullptr && notes->keyFile.empty) notes->check = KeyTextCheck::emptyKeyFile;
   }
   secureWipeString(first);
   secureWipeString(second);

@@ -31,6 +31,7 @@ OpenRequest requestOf(OpenMode mode) {
     case OpenMode::read: return {GENERIC_READ, OPEN_EXISTING};
     case OpenMode::create: return {GENERIC_WRITE | FILE_READ_ATTRIBUTES, CREATE_ALWAYS};
     case OpenMode::update: return {GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING};
+    case OpenMode::readNoWait: return {GENERIC_READ, OPEN_EXISTING};
   }
   return {GENERIC_READ, OPEN_EXISTING};
 }
@@ -48,7 +49,7 @@ File::File(const std::string& path, OpenMode mode) {
   // A name like NUL, CON or COM1 (with any extension, in any folder) is a
   // device, not a file: what is written there would be lost while the
   // run reports success.
-  if (mode != OpenMode::read && ::GetFileType(h) != FILE_TYPE_DISK) {
+  if (mode != OpenMode::read && mode != OpenMode::readNoWait && ::GetFileType(h) != FILE_TYPE_DISK) {
     ::CloseHandle(h);
     openErrno_ = static_cast<int>(ERROR_INVALID_NAME);
     return;
@@ -111,7 +112,11 @@ std::size_t File::write(std::span<const std::uint8_t> data) {
   while (done < data.size()) {
     const auto want = static_cast<DWORD>(std::min(data.size() - done, kMaxTransfer));
     DWORD put = 0;
-    if (!::WriteFile(handleOf(handle_), data.data() + done, want, &put, nullptr) || put == 0) break;
+    if (!::WriteFile(handleOf(handle_), data.data() + done, want, &put, nullptr)) {
+      failure_ = static_cast<int>(::GetLastError());
+      break;
+    }
+    if (put == 0) break;
     done += put;
   }
   return done;
@@ -144,7 +149,12 @@ std::int64_t File::seekToEnd() {
 
 bool File::status(FileStatus& status) const { return isOpen() && detail::handleStatus(handleOf(handle_), false, status); }
 
-bool File::sync() { return isOpen() && ::FlushFileBuffers(handleOf(handle_)) != 0; }
+bool File::sync() {
+  if (!isOpen()) return false;
+  if (::FlushFileBuffers(handleOf(handle_)) != 0) return true;
+  failure_ = static_cast<int>(::GetLastError());
+  return false;
+}
 
 // Windows starts no writing of a range on request: the flush before
 // publication does all of it.
