@@ -124,6 +124,11 @@ MessageTable builtInMessages() {
   s[kSlotWipeCannotOpen] = "cannot be opened for writing; nothing was wiped or deleted";
   s[kSlotWipeFailed] = "could not be wiped to the end; it was not deleted";
   s[kSlotSourceNotRemoved] = "cannot be deleted; it stays";
+  s[kSlotOutputNotFlushed] =
+      "could not be flushed to the disk%r; the output stays, but its source is kept; passed over";
+  s[kSlotOutputNotFlushedRemoved] =
+      "could not be flushed to the disk%r; the output was removed, and the file under its name and the "
+      "source are kept; passed over";
   return t;
 }
 

@@ -49,7 +49,9 @@ enum MessageSlot : int {
   kSlotWipeCannotOpen = 75,
   kSlotWipeFailed = 76,
   kSlotSourceNotRemoved = 77,
-  kSlotCount = 78,
+  kSlotOutputNotFlushed = 78,
+  kSlotOutputNotFlushedRemoved = 79,
+  kSlotCount = 80,
 };
 
 // Message codes; the fatal ones are also the exit codes.

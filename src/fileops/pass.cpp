@@ -16,9 +16,10 @@ namespace qeb {
 namespace {
 
 constexpr std::size_t kBlock = kBodyBlock;
-// The output is flushed to the disk before it is published; starting the
-// disk's writing every few MiB lets it go on while the pass does, instead
-// of all of it waiting for the flush at the end.
+// Where the output is flushed once written, starting the disk's writing
+// every few MiB lets it go on while the pass does, instead of all of it
+// waiting for the flush at the end. An output that is not flushed is left
+// to the system's own writing, as any copy is.
 constexpr std::int64_t kWriteBackBytes = 4 << 20;
 
 // What the pass takes from the file's plan, read once at its start.
@@ -148,6 +149,7 @@ struct Pass {
   File& in;
   File& out;
   Progress& progress;
+  const bool writeBack;  // the disk's writing started as the output grows
   std::array<TransferNote, kMostTransfersInFlight> notes{};
 
   // The read stage.
@@ -240,7 +242,7 @@ struct Pass {
       return false;
     }
     bytesWritten += static_cast<std::int64_t>(ready);
-    if (bytesWritten - writtenBack >= kWriteBackBytes) {
+    if (writeBack && bytesWritten - writtenBack >= kWriteBackBytes) {
       out.startWriteBack(0, 0);  // all of the file written so far
       writtenBack = bytesWritten;
     }
@@ -269,7 +271,7 @@ TransferShape passShape(const PassRules& r, const CascadeKeys& keys, PassThreads
 
 PassResult cipherPass(const FilePlan& s, const CascadeKeys& keys, File& in, File& out,
                       TransferBuffers& buffers, bool inputSizeKnown, PassThreads threads,
-                      std::int64_t* restored) {
+                      std::int64_t* restored, bool flushFollows) {
   const PassRules rules = passRules(s, inputSizeKnown);
   if (!obtainTransferBuffers(buffers, 1)) return PassResult::noBuffer;
   TransferShape shape = passShape(rules, keys, threads, in, inputSizeKnown);
@@ -277,7 +279,7 @@ PassResult cipherPass(const FilePlan& s, const CascadeKeys& keys, File& in, File
   if (!obtainTransferBuffers(buffers, transfersInFlight(shape))) shape.threads = 1;
 
   Progress progress(rules.verbose, rules.encrypt);
-  Pass pass{rules, keys, in, out, progress};
+  Pass pass{rules, keys, in, out, progress, flushFollows};
   const bool chained = shape.chained;
   const std::size_t used = runTransfers(buffers, shape,
                                         {[&](Transfer& t) { return pass.read(t); },

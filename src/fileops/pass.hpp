@@ -38,11 +38,13 @@ enum class PassResult {
 // run. inputSizeKnown false (a pipe, a device): a headerless body ends
 // where the input ends, found by reading one byte ahead, instead of at its
 // size, and the pass runs on the calling thread alone. `restored`, when
-// given, gets the number of bytes written to the output. Nothing is closed
-// or removed here: the caller owns both files.
+// given, gets the number of bytes written to the output. flushFollows: the
+// output will be flushed to the storage device once written, so the disk's
+// writing is started as it grows. Nothing is closed or removed here: the
+// caller owns both files.
 PassResult cipherPass(const FilePlan& plan, const CascadeKeys& keys, File& input, File& output,
                       TransferBuffers& buffers, bool inputSizeKnown = true, PassThreads threads = {},
-                      std::int64_t* restored = nullptr);
+                      std::int64_t* restored = nullptr, bool flushFollows = false);
 
 // Pseudo-random pad bytes from FEAL-32 keyed by two readings of the clock.
 void fillPadBytes(std::uint8_t* destination, std::size_t count);

@@ -31,8 +31,13 @@ Directory Directory::holding(const std::string& path, std::string& name) {
   std::string where = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
   dir.handle_ = openAt(AT_FDCWD, where, O_RDONLY | O_DIRECTORY);
   // A directory we may enter and write but not list still takes outputs;
-  // only its flush is then out of reach.
-  if (dir.handle_ < 0 && errno == EACCES) dir.handle_ = openAt(AT_FDCWD, where, O_PATH | O_DIRECTORY);
+  // only its flush is then out of reach: the kernel flushes a directory
+  // only through a handle opened for reading, which needs read access
+  // however it is reopened.
+  if (dir.handle_ < 0 && errno == EACCES) {
+    dir.handle_ = openAt(AT_FDCWD, where, O_PATH | O_DIRECTORY);
+    dir.readable_ = false;
+  }
   return dir;
 }
 
@@ -40,12 +45,14 @@ Directory::~Directory() {
   if (isOpen()) ::close(detail::descriptorOf(handle_));
 }
 
-Directory::Directory(Directory&& other) noexcept : handle_(std::exchange(other.handle_, kNoHandle)) {}
+Directory::Directory(Directory&& other) noexcept
+    : handle_(std::exchange(other.handle_, kNoHandle)), readable_(std::exchange(other.readable_, true)) {}
 
 Directory& Directory::operator=(Directory&& other) noexcept {
   if (this != &other) {
     if (isOpen()) ::close(detail::descriptorOf(handle_));
     handle_ = std::exchange(other.handle_, kNoHandle);
+    readable_ = std::exchange(other.readable_, true);
   }
   return *this;
 }
@@ -81,7 +88,18 @@ bool Directory::remove(const std::string& name) const {
   return isOpen() && ::unlinkat(detail::descriptorOf(handle_), name.c_str(), 0) == 0;
 }
 
-bool Directory::sync() const { return isOpen() && ::fsync(detail::descriptorOf(handle_)) == 0; }
+bool Directory::sync() const {
+  if (!isOpen()) return false;
+  if (!readable_) {
+    errno = EACCES;
+    return false;
+  }
+  int rc;
+  do {
+    rc = ::fsync(detail::descriptorOf(handle_));
+  } while (rc != 0 && errno == EINTR);
+  return rc == 0;
+}
 
 File Directory::openToRead(const std::string& name, bool waitForWriter) const {
   if (!isOpen()) return File();

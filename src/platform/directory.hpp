@@ -41,7 +41,9 @@ class Directory {
   RenameResult renameNoReplace(const std::string& from, const std::string& to) const;
   // Removes the name only: a symbolic link goes, never what it leads to.
   bool remove(const std::string& name) const;
-  // The directory's entries reach the storage device.
+  // The directory's entries reach the storage device. A directory this
+  // process may not read cannot be flushed (EACCES): what depends on the
+  // flush must then not be done.
   bool sync() const;
 
   // An existing file for reading, links followed. Without waitForWriter a
@@ -59,6 +61,7 @@ class Directory {
   friend class NewFile;
   friend struct detail::DirectoryAccess;
   SystemHandle handle_ = kNoHandle;
+  bool readable_ = true;  // false: a handle for names only, which no flush takes
 };
 
 }  // namespace qeb
