@@ -109,8 +109,11 @@ struct FileState {
   NewFile newFile;
   File direct;
   bool writesDirectly = false;
+  // What the output name holds now goes, when the output is published, to
+  // a backup name, or is replaced in one step.
+  bool backsUpAtPublication = false;
   bool replacesAtPublication = false;
-  FileIdentity replaced;  // what the output replaces in one step
+  FileIdentity replaced;  // what the output name held when the file was prepared
   bool outputFlushed = false;  // on the disk before its publication
   FilePlan plan;
   bool inputIsTemporary = false;
@@ -418,30 +421,24 @@ Step prepareOutput(Run& run, FileState& f, bool backUp) {
   }
 
   if (Step step = setAside(run, f); step.kind != Step::proceed) return step;
+  // An existing output stays under its name until the new one is whole:
+  // then it is moved to a backup name, or replaced in one step when both
+  // backup names are taken or no backup is made (headerless decryption).
+  // A run that fails or is interrupted before leaves the name as it was.
   FileStatus existing;
-  const bool existed = f.outputDirectory.linkStatus(f.outputName, existing);
-  const BackupResult backup = backUp ? backUpExisting(f.outputDirectory, f.outputName) : BackupResult::noFile;
-  // A backup keeps its file's identity; a later file of the run whose
-  // output name is that backup's must not replace it.
-  if (backup == BackupResult::movedAside && existed) run.written.files.push_back(existing.identity);
-  if (backup == BackupResult::cannotMove) {
-    showNotice(run.messages, kSlotCannotMoveOutput, f.outputPath);
-    undoSetAside(run, f);
-    return kNextFile;
-  }
-  // Still under the name: both backup names taken, or no backup made. It
-  // is replaced in one step when the output is published, never cut first.
-  if (f.outputDirectory.linkStatus(f.outputName, name)) {
-    if (!name.regular && !name.symbolicLink) return endRunFor(run, f, kMsgCannotCreate, f.outputPath);
-    f.replacesAtPublication = true;
-    f.replaced = name.identity;
+  FileIdentity atPublication;  // what the name will hold just before the output takes it
+  if (f.outputDirectory.linkStatus(f.outputName, existing)) {
+    if (!existing.regular && !existing.symbolicLink) return endRunFor(run, f, kMsgCannotCreate, f.outputPath);
+    f.replaced = existing.identity;
+    f.backsUpAtPublication = backUp && backupNameFree(f.outputDirectory, f.outputName);
+    f.replacesAtPublication = !f.backsUpAtPublication;
+    if (f.replacesAtPublication) atPublication = existing.identity;
   }
   // The output name itself: a link there is replaced, never written through.
-  FileStatus inputNow, outputNow;
+  FileStatus inputNow;
   f.input.directory.status(f.input.name, inputNow);
-  f.outputDirectory.linkStatus(f.outputName, outputNow);
   int notice = -1;
-  switch (checkRoom(f.read.identity, inputNow.identity, outputNow.identity, run.written)) {
+  switch (checkRoom(f.read.identity, inputNow.identity, atPublication, run.written)) {
     case RoomCheck::clear: break;
     case RoomCheck::reachesInput: notice = kSlotOutputReachesInput; break;
     case RoomCheck::replacesRunOutput: notice = kSlotOutputOfThisRun; break;
@@ -596,6 +593,48 @@ Step passStep(Run& run, FileState& f) {
   return kProceed;
 }
 
+// The output on the disk now, before its publication; `reason` tells why not.
+bool flushBeforePublication(FileState& f, std::string& reason) {
+  if (f.outputFlushed) return true;
+  if (!f.newFile.file().sync()) {
+    reason = lastErrorText();
+    return false;
+  }
+  f.outputFlushed = true;
+  return true;
+}
+
+// The output takes its name; an earlier file there goes to its backup name
+// only now, and gets its name back when the publication fails. A file
+// replaced in one step gives way only to an output on the disk.
+PublishResult publishUnderName(Run& run, FileState& f, bool& cannotMove, std::string& notFlushed) {
+  NewFile& out = f.newFile;
+  if (f.replacesAtPublication) return out.publishReplacing(f.outputName, f.replaced);
+  if (!f.backsUpAtPublication) return out.publish(f.outputName);
+  std::string backupName;
+  switch (backUpExisting(f.outputDirectory, f.outputName, &backupName)) {
+    case BackupResult::noFile: return out.publish(f.outputName);
+    // Both backup names were taken meanwhile: replaced in one step, as
+    // when they were taken from the start.
+    case BackupResult::leftInPlace:
+      if (!flushBeforePublication(f, notFlushed)) return PublishResult::failed;
+      return out.publishReplacing(f.outputName, f.replaced);
+    case BackupResult::cannotMove: cannotMove = true; return PublishResult::failed;
+    case BackupResult::movedAside: break;
+  }
+  const PublishResult published = out.publish(f.outputName);
+  if (published != PublishResult::done) {
+    restoreBackup(f.outputDirectory, f.outputName, backupName);
+    return published;
+  }
+  releaseBackup();
+  // A backup keeps its file's identity; a later file of the run whose
+  // output name is that backup's must not replace it.
+  FileStatus moved;
+  if (f.outputDirectory.linkStatus(backupName, moved)) run.written.files.push_back(moved.identity);
+  return published;
+}
+
 // The output made whole: the source's access, the stored time, then under
 // its name. An output that replaces a file in the same step is on the disk
 // before it; one that a source waits for is flushed with its group (or
@@ -606,18 +645,18 @@ Step publishOutput(Run& run, FileState& f) {
   NewFile& out = f.newFile;
   out.takeAccessOf(f.read);
   if (plan.restoreTime && plan.mode == Mode::decrypt) out.file().setModificationTime(plan.fileTime);
+  std::string notFlushed;
   const bool flushFirst =
       f.replacesAtPublication || (outputMustReachDisk(run, f) && !NewFile::flushableWhenPublished());
-  if (flushFirst) {
-    if (!out.file().sync()) {
-      const std::string reason = lastErrorText();
-      discardOutput(run, f);
-      return passOver(run, kSlotOutputNotFlushedRemoved, f.outputPath, reason);
-    }
-    f.outputFlushed = true;
+  bool cannotMove = false;
+  const PublishResult published = flushFirst && !flushBeforePublication(f, notFlushed)
+                                      ? PublishResult::failed
+                                      : publishUnderName(run, f, cannotMove, notFlushed);
+  if (!notFlushed.empty()) {
+    discardOutput(run, f);
+    return passOver(run, kSlotOutputNotFlushedRemoved, f.outputPath, notFlushed);
   }
-  const PublishResult published =
-      f.replacesAtPublication ? out.publishReplacing(f.outputName, f.replaced) : out.publish(f.outputName);
+  if (cannotMove) return passOverDiscarding(run, f, kSlotCannotMoveOutput, f.outputPath);
   if (published == PublishResult::nameTaken) return passOverDiscarding(run, f, kSlotOutputAppeared, f.outputPath);
   if (published == PublishResult::failed) return endRunFor(run, f, kMsgCannotCreate, f.outputPath);
   run.written.files.push_back(out.identity());
@@ -732,11 +771,14 @@ bool groupIsDue(const Run& run, const FileState& f) {
          run.waiting.bytes >= SourceGroup::kMostBytes;
 }
 
-// An interruption gives a set-aside input its name back only while its
-// own file is being treated.
+// An interruption gives a set-aside input or a backed-up output its name
+// back only while its own file is being treated.
 struct SetAsideGuard {
   SetAsideGuard() = default;
-  ~SetAsideGuard() { releaseSetAside(); }
+  ~SetAsideGuard() {
+    releaseBackup();
+    releaseSetAside();
+  }
   SetAsideGuard(const SetAsideGuard&) = delete;
   SetAsideGuard& operator=(const SetAsideGuard&) = delete;
 };

@@ -1,6 +1,7 @@
 #include "fileops/names.hpp"
 
 #include "platform/files.hpp"
+#include "platform/interrupt.hpp"
 
 namespace qeb {
 
@@ -80,22 +81,50 @@ SetAsideResult setAsideInput(InputPlace& input, const FileIdentity& read, const 
   return SetAsideResult::done;
 }
 
-BackupResult backUpExisting(const Directory& directory, const std::string& name) {
+bool backupNameFree(const Directory& directory, const std::string& name) {
+  FileStatus status;
+  return !directory.linkStatus(withExtension(name, kFirstBackupExtension), status) ||
+         !directory.linkStatus(withExtension(name, kSecondBackupExtension), status);
+}
+
+namespace {
+
+RenameResult moveToBackup(const Directory& directory, const std::string& name, const char* extension,
+                          std::string* backupName) {
+  const std::string backup = withExtension(name, extension);
+  // Guarded before the move: until then the name is taken, and giving it
+  // back never replaces what holds it.
+  guardBackup(directory, backup, name);
+  const RenameResult result = directory.renameNoReplace(name, backup);
+  if (result != RenameResult::done) releaseBackup();
+  else if (backupName != nullptr) *backupName = backup;
+  return result;
+}
+
+}  // namespace
+
+BackupResult backUpExisting(const Directory& directory, const std::string& name, std::string* backupName) {
   FileStatus status;
   if (!directory.linkStatus(name, status)) return BackupResult::noFile;
   // A directory, a device, a FIFO is never moved: what stands there is not
   // an earlier output.
   if (!status.regular && !status.symbolicLink) return BackupResult::leftInPlace;
-  RenameResult first = directory.renameNoReplace(name, withExtension(name, kFirstBackupExtension));
+  RenameResult first = moveToBackup(directory, name, kFirstBackupExtension, backupName);
   if (first == RenameResult::done) return BackupResult::movedAside;
   if (first == RenameResult::targetExists) {
-    RenameResult second = directory.renameNoReplace(name, withExtension(name, kSecondBackupExtension));
+    RenameResult second = moveToBackup(directory, name, kSecondBackupExtension, backupName);
     if (second == RenameResult::done) return BackupResult::movedAside;
     if (second == RenameResult::targetExists) return BackupResult::leftInPlace;
   }
   // Gone in the meantime: nothing is in the way any more.
   if (!directory.linkStatus(name, status)) return BackupResult::noFile;
   return BackupResult::cannotMove;
+}
+
+bool restoreBackup(const Directory& directory, const std::string& name, const std::string& backupName) {
+  const bool restored = directory.renameNoReplace(backupName, name) == RenameResult::done;
+  releaseBackup();
+  return restored;
 }
 
 RoomCheck checkRoom(const FileIdentity& read, const FileIdentity& inputNow, const FileIdentity& output,

@@ -38,8 +38,8 @@ std::string deriveOutputPath(OutputKind kind, const std::string& inputPath,
 std::string mergeOutputPath(const std::string& source, const PathParts& target,
                             std::string_view defaultExtension);
 
-// Whether the two paths name the same file: by text (letters a-z as A-Z)
-// or by identity.
+// Whether the two paths name the same file: the same text as this system
+// compares names (see samePathText), or the same file's identity.
 bool sameFile(const std::string& a, const std::string& b);
 
 // The file a path leads to, a symbolic link followed; unknown when none.
@@ -53,7 +53,8 @@ struct InputPlace {
   std::string path;
 };
 
-// Whether the output takes the input's own name: the same path by text, or
+// Whether the output takes the input's own name: the same path by text (as
+// this system compares names; on POSIX x.qeb and x.QEB are two files), or
 // an output name that is itself the file read (another way of writing the
 // path, a second hard link). A symbolic link at the output name that
 // leads to the input does not: the link is backed up as itself, and the
@@ -78,10 +79,21 @@ enum class BackupResult {
   cannotMove,   // the rename failed for another reason; it is untouched
 };
 
+// Whether an existing output `name` in `directory` can be kept: one of its
+// backup names, ".OLD" or ".000", is free.
+bool backupNameFree(const Directory& directory, const std::string& name);
+
 // Renames an existing output `name` in `directory` to ".OLD", or to ".000"
-// when ".OLD" is taken. Only a regular file or a symbolic link (the link
-// itself) is ever moved.
-BackupResult backUpExisting(const Directory& directory, const std::string& name);
+// when ".OLD" is taken; `backupName` gets the name it went to. Only a
+// regular file or a symbolic link (the link itself) is ever moved. Made
+// just before the new output takes the name: until releaseBackup (or
+// restoreBackup), an interrupted run gives the old file its name back.
+BackupResult backUpExisting(const Directory& directory, const std::string& name,
+                            std::string* backupName = nullptr);
+
+// A publication that failed after the backup: the old file gets its name
+// back, unless something else has taken it. Ends the guard either way.
+bool restoreBackup(const Directory& directory, const std::string& name, const std::string& backupName);
 
 // The files this run has written, so that no later file of the run
 // replaces one of them.

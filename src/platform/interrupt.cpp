@@ -30,9 +30,16 @@ termios terminalRaw{};
 // Zero-terminated names, or empty, and the directories they are in.
 int temporaryDirectory = -1;
 std::vector<char>* temporaryName = nullptr;
-int setAsideDirectory = -1;  // a handle of our own
-std::vector<char>* setAsideTemporary = nullptr;
-std::vector<char>* setAsideOriginal = nullptr;
+// A name that an interrupted run gives back: an input set aside under its
+// temporary name, an existing output moved to its backup name just before
+// the new one is published.
+struct NameToGiveBack {
+  int directory = -1;  // a handle of our own
+  std::vector<char>* now = nullptr;
+  std::vector<char>* original = nullptr;
+};
+NameToGiveBack setAside;
+NameToGiveBack backup;
 
 class SignalBlock {
  public:
@@ -70,13 +77,25 @@ void reraise(int sig) {
   raise(sig);
 }
 
+// Never over a file: a name taken meanwhile keeps what it holds. Where the
+// file system can neither rename without replacing nor make a second link,
+// a rename once the name is seen free is the one way back; leaving the file
+// under its temporary name would be worse.
+void giveBack(const NameToGiveBack& name) {
+  if (name.now == nullptr || name.now->empty()) return;
+  const int dir = name.directory;
+  if (detail::renameAtNoReplace(dir, name.now->data(), dir, name.original->data()) != RenameResult::failed)
+    return;
+  struct stat st {};
+  if (fstatat(dir, name.original->data(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
+    renameat(dir, name.now->data(), dir, name.original->data());
+}
+
 void onFatalSignal(int sig) {
   if (terminalActive) tcsetattr(terminalFd, TCSANOW, &terminalSaved);
   if (temporaryName != nullptr && !temporaryName->empty()) unlinkat(temporaryDirectory, temporaryName->data(), 0);
-  // A link never replaces a file: a name taken meanwhile keeps its file.
-  if (setAsideTemporary != nullptr && !setAsideTemporary->empty() &&
-      linkat(setAsideDirectory, setAsideTemporary->data(), setAsideDirectory, setAsideOriginal->data(), 0) == 0)
-    unlinkat(setAsideDirectory, setAsideTemporary->data(), 0);
+  giveBack(backup);
+  giveBack(setAside);
   reraise(sig);
 }
 
@@ -93,10 +112,12 @@ void onStop(int sig) {
 }  // namespace
 
 void installInterruptHandlers() {
-  static std::vector<char> storage, temporary, original;
+  static std::vector<char> storage, temporary, original, backupName, outputName;
   temporaryName = &storage;
-  setAsideTemporary = &temporary;
-  setAsideOriginal = &original;
+  setAside.now = &temporary;
+  setAside.original = &original;
+  backup.now = &backupName;
+  backup.original = &outputName;
   for (int sig : kFatalSignals) {
     struct sigaction current {};
     sigaction(sig, nullptr, &current);
@@ -114,26 +135,43 @@ void installInterruptHandlers() {
   signal(SIGXFSZ, SIG_IGN);
 }
 
-void guardSetAside(const Directory& directory, const std::string& temporary, const std::string& original) {
-  if (setAsideTemporary == nullptr) return;
-  releaseSetAside();
+namespace {
+
+void release(NameToGiveBack& name) {
+  // Only this thread changes the names: one that holds none costs nothing.
+  if (name.now == nullptr || name.directory < 0) return;
   SignalBlock block;
-  setAsideDirectory = fcntl(detail::DirectoryAccess::descriptor(directory), F_DUPFD_CLOEXEC, 0);
-  if (setAsideDirectory < 0) return;
-  setAsideTemporary->assign(temporary.begin(), temporary.end());
-  setAsideTemporary->push_back('\0');
-  setAsideOriginal->assign(original.begin(), original.end());
-  setAsideOriginal->push_back('\0');
+  name.now->clear();
+  name.original->clear();
+  if (name.directory >= 0) close(name.directory);
+  name.directory = -1;
 }
 
-void releaseSetAside() {
-  if (setAsideTemporary == nullptr) return;
+void guard(NameToGiveBack& name, const Directory& directory, const std::string& now, const std::string& original) {
+  if (name.now == nullptr) return;
+  release(name);
   SignalBlock block;
-  setAsideTemporary->clear();
-  setAsideOriginal->clear();
-  if (setAsideDirectory >= 0) close(setAsideDirectory);
-  setAsideDirectory = -1;
+  name.directory = fcntl(detail::DirectoryAccess::descriptor(directory), F_DUPFD_CLOEXEC, 0);
+  if (name.directory < 0) return;
+  name.now->assign(now.begin(), now.end());
+  name.now->push_back('\0');
+  name.original->assign(original.begin(), original.end());
+  name.original->push_back('\0');
 }
+
+}  // namespace
+
+void guardSetAside(const Directory& directory, const std::string& temporary, const std::string& original) {
+  guard(setAside, directory, temporary, original);
+}
+
+void releaseSetAside() { release(setAside); }
+
+void guardBackup(const Directory& directory, const std::string& backupName, const std::string& outputName) {
+  guard(backup, directory, backupName, outputName);
+}
+
+void releaseBackup() { release(backup); }
 
 namespace detail {
 

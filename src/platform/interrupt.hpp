@@ -2,8 +2,8 @@
 // What an interrupted run (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, and
 // the signals of a fault: SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL) must
 // not leave behind: the temporary name of an output in the making, an input
-// under its set-aside name, and a terminal without echo. The
-// handlers put both right and then end the process by the same signal, so
+// under its set-aside name, an earlier output under its backup name, and a
+// terminal without echo. The handlers put all of it right and then end the process by the same signal, so
 // the caller sees the usual death by that signal.
 #include <string>
 
@@ -18,5 +18,11 @@ void installInterruptHandlers();
 // something else holds that name (the output, once published).
 void guardSetAside(const Directory& directory, const std::string& temporary, const std::string& original);
 void releaseSetAside();
+
+// An existing output moved to its backup name in `directory` just before
+// the new output takes its name: if the run is interrupted before that, the
+// old file gets its name back, unless something else holds it.
+void guardBackup(const Directory& directory, const std::string& backupName, const std::string& outputName);
+void releaseBackup();
 
 }  // namespace qeb

@@ -25,6 +25,8 @@ namespace {
 SRWLOCK guardLock = SRWLOCK_INIT;
 std::wstring* setAsideTemporary = nullptr;
 std::wstring* setAsideOriginal = nullptr;
+std::wstring* backupName = nullptr;
+std::wstring* backupOriginal = nullptr;
 HANDLE consoleInput = INVALID_HANDLE_VALUE;
 DWORD consoleSavedMode = 0;
 bool consoleActive = false;
@@ -33,6 +35,8 @@ bool consoleActive = false;
 void putRight() {
   if (consoleActive) ::SetConsoleMode(consoleInput, consoleSavedMode);
   // Never replacing: a name taken meanwhile keeps its file.
+  if (backupName != nullptr && !backupName->empty())
+    ::MoveFileExW(backupName->c_str(), backupOriginal->c_str(), 0);
   if (setAsideTemporary != nullptr && !setAsideTemporary->empty())
     ::MoveFileExW(setAsideTemporary->c_str(), setAsideOriginal->c_str(), 0);
 }
@@ -80,11 +84,13 @@ void onAbort(int) {
 }  // namespace
 
 void installInterruptHandlers() {
-  static std::wstring temporary, original;
+  static std::wstring temporary, original, backup, output;
   {
     detail::HandoverLock lock;
     setAsideTemporary = &temporary;
     setAsideOriginal = &original;
+    backupName = &backup;
+    backupOriginal = &output;
   }
   ::SetConsoleCtrlHandler(onConsoleEvent, TRUE);
   ::SetUnhandledExceptionFilter(onFault);
@@ -108,6 +114,24 @@ void releaseSetAside() {
   if (setAsideTemporary == nullptr) return;
   setAsideTemporary->clear();
   setAsideOriginal->clear();
+}
+
+void guardBackup(const Directory& directory, const std::string& backup, const std::string& output) {
+  const HANDLE folder = detail::DirectoryAccess::handle(directory);
+  std::wstring wideBackup = detail::pathInDirectory(folder, backup);
+  std::wstring wideOutput = detail::pathInDirectory(folder, output);
+  if (wideBackup.empty() || wideOutput.empty()) return;
+  detail::HandoverLock lock;
+  if (backupName == nullptr) return;
+  backupName->swap(wideBackup);
+  backupOriginal->swap(wideOutput);
+}
+
+void releaseBackup() {
+  detail::HandoverLock lock;
+  if (backupName == nullptr) return;
+  backupName->clear();
+  backupOriginal->clear();
 }
 
 namespace detail {

@@ -23,7 +23,10 @@ PathParts splitPath(std::string_view path);
 // dot before an extension that lacks one. Empty parts add nothing.
 std::string joinPath(const PathParts& parts);
 
-// The same path by text, with the letters a-z taken as A-Z.
+// The same path by text as this system's file names compare: byte for byte
+// on POSIX, where x.qeb and x.QEB are two files; on Windows with the
+// letters a-z taken as A-Z. Whether two different texts lead to one file
+// is for the files' identities to say.
 bool samePathText(std::string_view a, std::string_view b);
 
 }  // namespace qeb

@@ -1,7 +1,7 @@
 // Faults from outside through the built qeb: a file system that refuses a
 // write part way (a file-size limit), and signals during a pass and at the
-// key prompt. Nothing partial is left, the input and any backup survive,
-// and the terminal is as it was.
+// key prompt. Nothing partial is left, the input and any earlier output
+// keep their names, and the terminal is as it was.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -61,7 +61,7 @@ std::string withThreads(const std::string& label, const char* threads) {
 
 class WriteFailure : public ::testing::TestWithParam<std::tuple<WriteFailureCase, const char*>> {};
 
-TEST_P(WriteFailure, LeavesNoOutputAndKeepsInputAndBackup) {
+TEST_P(WriteFailure, LeavesNoOutputAndKeepsInputAndEarlierOutput) {
   const auto& [c, threads] = GetParam();
   TempDir dir;
   const Bytes plain = randomBytes(200000, 31);
@@ -90,11 +90,9 @@ TEST_P(WriteFailure, LeavesNoOutputAndKeepsInputAndBackup) {
   EXPECT_EQ(r.signal, 0) << "SIGXFSZ is ignored: the write fails instead";
   EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
   EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
-  // The earlier version was moved aside as the backup and stays there.
-  if (!c.existingOutput.empty()) {
-    const std::string backup = fs::path(c.existingOutput).stem().string() + ".OLD";
-    expected[backup] = toBytes("an earlier version");
-  }
+  // The earlier version keeps its name: no backup is made for an output
+  // that is never published.
+  if (!c.existingOutput.empty()) expected[c.existingOutput] = toBytes("an earlier version");
   expectHolds(dir.path(), expected);
 }
 
@@ -239,6 +237,7 @@ struct InterruptCase {
   std::string label;
   int signal;
   enum Form { encrypt, decrypt, inPlace } form;
+  bool withoutHardLinks = false;  // a file system where no link can be made
 };
 
 void PrintTo(const InterruptCase& c, std::ostream* os) { *os << c.label; }
@@ -295,6 +294,12 @@ TEST_P(Interrupted, RemovesThePartialOutputKeepsTheInputAndEndsBySignal) {
   // -s1 asks for the source to go, but only after a pass that completes.
   spec.args.insert(spec.args.begin() + 1, "-s1");
   spec.environment = {{"QEB_THREADS", threads}};
+  if (c.withoutHardLinks) {
+    spec.environment.push_back({"LD_PRELOAD", QEB_NO_HARD_LINKS});
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    spec.environment.push_back(
+        {"ASAN_OPTIONS", std::string(sanitizer ? sanitizer : "") + ":verify_asan_link_order=0"});
+  }
   PtySession session(spec);
   const termios before = session.settings();
   ASSERT_TRUE(session.waitFor("*", 60000)) << session.transcript();
@@ -315,7 +320,8 @@ INSTANTIATE_TEST_SUITE_P(
                       InterruptCase{"TerminateWhileDecrypting", SIGTERM, InterruptCase::decrypt},
                       InterruptCase{"HangUpWhileDecrypting", SIGHUP, InterruptCase::decrypt},
                       InterruptCase{"InterruptInPlace", SIGINT, InterruptCase::inPlace},
-                      InterruptCase{"TerminateInPlace", SIGTERM, InterruptCase::inPlace}),
+                      InterruptCase{"TerminateInPlace", SIGTERM, InterruptCase::inPlace},
+                      InterruptCase{"TerminateInPlaceWithoutHardLinks", SIGTERM, InterruptCase::inPlace, true}),
                        ::testing::ValuesIn(kPassThreads)),
     [](const auto& testInfo) {
       return withThreads(std::get<0>(testInfo.param).label, std::get<1>(testInfo.param));

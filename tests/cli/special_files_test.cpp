@@ -361,8 +361,10 @@ INSTANTIATE_TEST_SUITE_P(Forms, KilledAtRandom,
                                            KillCase{"InPlace", KillCase::inPlace}),
                          [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
-// With X.QEB, X.OLD and X.000 all taken, the next output replaces X.QEB,
-// but only once it is whole: every failure before that keeps all three.
+// An output name and its backup names as they stand: with X.QEB, X.OLD and
+// X.000 all taken the next output replaces X.QEB, with a backup name free
+// X.QEB moves there, but only once the new output is whole: every failure
+// before that keeps each name as it was and makes none of the others.
 struct ThirdVersionCase {
   const char* name;
   std::vector<std::string> args;
@@ -422,7 +424,11 @@ INSTANTIATE_TEST_SUITE_P(
         ThirdVersionCase{"EncryptKilled", {"-e"}, "X.txt", std::nullopt, SIGKILL, kContainerVersions},
         ThirdVersionCase{"EncryptTerminated", {"-e"}, "X.txt", std::nullopt, SIGTERM, kContainerVersions},
         ThirdVersionCase{"DecryptDiskFull", {"-d", "-oX.QEB"}, "c.QEB", 50000, 0, kContainerVersions},
-        ThirdVersionCase{"HeaderlessDecryptionDiskFull", {"-d", "-n-"}, "X.txt", 50000, 0, {"X.OUT"}}),
+        ThirdVersionCase{"HeaderlessDecryptionDiskFull", {"-d", "-n-"}, "X.txt", 50000, 0, {"X.OUT"}},
+        ThirdVersionCase{"EncryptTerminatedBesideOneVersion", {"-e", "-ot.QEB"}, "X.txt", std::nullopt, SIGTERM,
+                         {"t.QEB"}},
+        ThirdVersionCase{"EncryptTerminatedBesideTwoVersions", {"-e"}, "X.txt", std::nullopt, SIGTERM,
+                         {"X.QEB", "X.OLD"}}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 }  // namespace

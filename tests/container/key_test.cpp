@@ -45,10 +45,10 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{";ABCDEFGHIJKLMNOPQRST", "4142434445464748494A4B4C4D4E4F50"}));
 
 // Pass-phrase keys worked out apart from this code: a short script that
-// follows the README's Container format section (the text blank-filled to
+// follows the container format in doc/format.md (the text blank-filled to
 // 16 characters, each half one FEAL-8 block under the fixed 32-byte
-// schedule, FEAL-N as the README gives it in full, itself checked against
-// the README's FEAL-8 example). "correct horse" was also checked against a
+// schedule, FEAL-N as that page gives it in full, itself checked against
+// its FEAL-8 example). "correct horse" was also checked against a
 // container qeb wrote: its header's key check value 77 DE is FEAL-64 of the
 // zero block under these bytes 0-7, and -k= with these 32 digits decrypts it.
 INSTANTIATE_TEST_SUITE_P(

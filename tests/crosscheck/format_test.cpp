@@ -1,4 +1,4 @@
-// The container format as the README describes it, read and written by a
+// The container format as doc/format.md describes it, read and written by a
 // second program that knows only that description: Crypto++ for DES and
 // IDEA, FEAL-N written out here from its published definition. Nothing of
 // qeb's own cipher or container code is used; qeb is run as a user would.
@@ -114,9 +114,9 @@ void fealDecrypt(int rounds, const std::vector<std::uint8_t>& k, std::uint8_t* b
   xorInto(block, k.data() + 2 * n, 8);
 }
 
-// ---- What the README says about keys and the header ------------------------
+// ---- What doc/format.md says about keys and the header ---------------------
 
-// The pass-phrase schedule as the README lists it: K0 ... K15 of FEAL-8.
+// The pass-phrase schedule as doc/format.md lists it: K0 ... K15 of FEAL-8.
 constexpr std::array<std::uint8_t, 32> kPassphraseSchedule = {
     0x6A, 0x09, 0xE6, 0x67, 0xF3, 0xBC, 0xC9, 0x08, 0xBB, 0x67, 0xAE, 0x85, 0x84, 0xCA, 0xA7, 0x3B,
     0x3C, 0x6E, 0xF3, 0x72, 0xFE, 0x94, 0xF8, 0x2B, 0xA5, 0x4F, 0xF5, 0x3A, 0x5F, 0x1D, 0x36, 0xF1,
@@ -259,7 +259,7 @@ std::optional<Container> parse(const Bytes& file) {
   return c;
 }
 
-// The plain data of a container, by the README alone.
+// The plain data of a container, by doc/format.md alone.
 Bytes readContainer(const Container& c, const Key16& key) {
   Bytes body = c.body;
   decipherBody(Cascade(key, c.mask == 0 ? 1 : c.mask, c.rounds), c.chain, body.data(), body.size());
@@ -464,7 +464,7 @@ TEST(FormatFromReadme, HiddenNameIsTheFeal64Keystream) {
   EXPECT_EQ(cryptName(key, got->name), "SECRET.DOC");
 }
 
-// The other way round: containers made here from the README are what qeb
+// The other way round: containers made here from doc/format.md are what qeb
 // decrypts.
 struct WriteCase {
   int mask, chain, rounds;

@@ -158,8 +158,6 @@ TEST_F(NamesOnDisk, SameFileByTextOrByIdentity) {
   writeText(at("other.QEB"), "o");
   fs::create_hard_link(at("x.QEB"), at("hard.QEB"));
   if (!test::makeSymlink("x.QEB", at("soft.QEB"))) GTEST_SKIP() << test::kNoSymlinks;
-  EXPECT_TRUE(sameFile(at("x.QEB"), at("X.qeb"))) << "a-z as A-Z, whether or not it exists";
-  EXPECT_TRUE(sameFile(at("gone.txt"), at("GONE.TXT")));
   EXPECT_TRUE(sameFile(at("x.QEB"), (dir.path() / "." / "x.QEB").string()));
   EXPECT_TRUE(sameFile(at("x.QEB"), (dir.path() / ".." / dir.path().filename() / "x.QEB").string()));
   EXPECT_TRUE(sameFile(at("x.QEB"), at("hard.QEB")));

@@ -28,7 +28,9 @@ source tests/support/checks.sh
 files_installed() {
   [ -x "$root/usr/bin/qeb" ] &&
     [ -f "$root/usr/share/man/man1/qeb.1" ] &&
-    [ -f "$root/usr/share/doc/qeb/qeb.cfg.example" ]
+    [ -f "$root/usr/share/doc/qeb/qeb.cfg.example" ] &&
+    [ -f "$root/usr/share/doc/qeb/README.md" ] &&
+    [ -f "$root/usr/share/doc/qeb/doc/format.md" ]
 }
 
 # The help ends with status 0; its first line names the package's version,
@@ -81,7 +83,7 @@ dependencies_match_libraries() {
     { echo "loads libraries of: $(echo $loaded); the package depends on: $(echo $named)" >&2; return 1; }
 }
 
-check "the package holds the program, its manual page and the example configuration" files_installed
+check "the package holds the program, its manual page, the example configuration and the README with its pages" files_installed
 check "help with status 0 and the package version" help_shows_version
 check "the dependency list names the packages of the libraries the program loads" dependencies_match_libraries
 check "encrypt and decrypt give back the file" round_trip

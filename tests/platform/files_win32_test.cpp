@@ -8,6 +8,7 @@
 #include "platform/directory.hpp"
 #include "platform/file.hpp"
 #include "platform/files.hpp"
+#include "platform/paths.hpp"
 #include "support/files.hpp"
 
 namespace qeb {
@@ -29,6 +30,13 @@ TEST(WindowsNames, LetterCaseLeadsToTheSameFile) {
   EXPECT_EQ(renameNoReplace(dir / "report.txt", dir / "REPORT.TXT"), RenameResult::targetExists);
   EXPECT_EQ(renameNoReplace(dir / "REPORT.TXT", dir / "REPORT.OLD"), RenameResult::done);
   EXPECT_EQ(readText(dir / "report.old"), "plain");
+}
+
+TEST(WindowsNames, PathTextsCompareWithoutCase) {
+  EXPECT_TRUE(samePathText("dir/X.QEB", "DIR/x.qeb"));
+  EXPECT_TRUE(samePathText("gone.txt", "GONE.TXT"));
+  // Bytes beyond ASCII are compared as they are.
+  EXPECT_FALSE(samePathText("\xC3\xA9.txt", "\xC3\x89.txt"));
 }
 
 TEST(WindowsNames, SecondLinksAreOneFile) {

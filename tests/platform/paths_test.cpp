@@ -51,11 +51,10 @@ TEST(JoinPath, AddsTheSeparatorsThatAreMissing) {
   EXPECT_EQ(joinPath({"", "", "", ""}), "");
 }
 
-TEST(SamePathText, IgnoresTheCaseOfAsciiLettersOnly) {
-  EXPECT_TRUE(samePathText("dir/X.QEB", "DIR/x.qeb"));
+TEST(SamePathText, NeverTakesOneSpellingForAnother) {
+  EXPECT_TRUE(samePathText("dir/x.QEB", "dir/x.QEB"));
   EXPECT_FALSE(samePathText("./x.QEB", "x.QEB"));
   EXPECT_FALSE(samePathText("x.QEB", "x.QEBB"));
-  // Bytes beyond ASCII are compared as they are.
   EXPECT_FALSE(samePathText("\xC3\xA9.txt", "\xC3\x89.txt"));
 }
 
