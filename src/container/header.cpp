@@ -110,6 +110,20 @@ int writeHeader(File& out, const std::string& nameAsStored, const ContainerHeade
   return out.write(std::span<const std::uint8_t>(image, size)) == size ? 0 : 1;
 }
 
+void recordSizeAndTime(ContainerHeader& header, std::int64_t size, std::int64_t time) {
+  auto& b = header.bytes;
+  store32_le(b.data() + header_field::fileSize, static_cast<std::uint32_t>(std::clamp<std::int64_t>(size, 0, kLargestRecordedSize)));
+  store32_le(b.data() + header_field::fileTime, static_cast<std::uint32_t>(std::clamp<std::int64_t>(time, 0, kLatestFileTime)));
+}
+
+int rewriteSizeAndTime(File& out, const ContainerHeader& header) {
+  for (const std::size_t field : {header_field::fileSize, header_field::fileTime}) {
+    const std::span<const std::uint8_t> bytes(header.bytes.data() + field, 4);
+    if (out.writeAt(static_cast<std::int64_t>(kMagicSize + field), bytes) != bytes.size()) return 1;
+  }
+  return 0;
+}
+
 ReadHeaderResult readHeader(const std::string& inputPath, ContainerHeader& header,
                             std::string& storedName, std::string* reason) {
   File in = openInput(inputPath, reason);

@@ -89,6 +89,18 @@ std::string storedNameOf(const std::string& inputPath);
 // container. 0 done; 1 the writing failed.
 int writeHeader(File& output, const std::string& nameAsStored, const ContainerHeader& header);
 
+// The largest plain size a header records.
+inline constexpr std::int64_t kLargestRecordedSize = 0x7FFFFFFF;
+
+// An input whose size is known only at its end: its size (at most
+// kLargestRecordedSize) and time (clamped to the field's range) put into
+// the header record.
+void recordSizeAndTime(ContainerHeader& header, std::int64_t size, std::int64_t time);
+// The same two fields written into a header already at the start of
+// `output`, in place, each at its own offset; the rest of the file is left
+// as it is. 0 done; 1 the writing failed.
+int rewriteSizeAndTime(File& output, const ContainerHeader& header);
+
 enum class ReadHeaderResult { ok = 0, cannotOpen = 1, notContainer = 2 };
 
 // Reads magic, header and stored name (its first 12 bytes are kept). A file

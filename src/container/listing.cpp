@@ -8,7 +8,7 @@
 
 namespace qeb {
 
-void listLine(const ContainerHeader& header, std::string_view shownName) {
+void listLine(const ContainerHeader& header, std::string_view shownName, std::FILE* to) {
   constexpr const char* heading[2] = {
       "     Name        Size     Date      Time   Chain Type    Round     Key ",
       " ------------  -------  --------  -------- ----- ---- ----------- -----",
@@ -31,11 +31,11 @@ void listLine(const ContainerHeader& header, std::string_view shownName) {
   // bytes would reach the terminal as commands, a zero would end the text.
   const std::string name = withControlBytesMasked(shownName);
 
-  std::printf("%s\n%s\n", heading[0], heading[1]);
-  std::printf(" %-12s %8ld  %02d-%02d-%02d  %02d:%02d:%02d  %3s  %3d  %3s|%3s|%3s  %3s\n",
+  std::fprintf(to, "%s\n%s\n", heading[0], heading[1]);
+  std::fprintf(to, " %-12s %8ld  %02d-%02d-%02d  %02d:%02d:%02d  %3s  %3d  %3s|%3s|%3s  %3s\n",
               name.c_str(), static_cast<long>(header.fileSize()), t.yearsSince1900, t.month, t.day,
               t.hour, t.minute, t.second, chainLabel, mask, rounds, des, idea, keyLabel);
-  std::printf("%s\n", heading[1]);
+  std::fprintf(to, "%s\n", heading[1]);
 }
 
 }  // namespace qeb

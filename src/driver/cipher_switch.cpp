@@ -24,4 +24,13 @@ unsigned passThreadsSwitch(const char* value, unsigned otherwise) {
   return std::min(threads, kMostCipherThreads);
 }
 
+std::int64_t sizeBoundSwitch(const char* value, std::int64_t bound) {
+  if (value == nullptr) return bound;
+  const char* end = value + std::strlen(value);
+  std::int64_t lowered = 0;
+  const auto [stop, error] = std::from_chars(value, end, lowered);
+  if (error != std::errc() || stop != end || lowered < 0) return bound;
+  return std::min(lowered, bound);
+}
+
 }  // namespace qeb

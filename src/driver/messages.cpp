@@ -102,9 +102,6 @@ MessageTable builtInMessages() {
       "has a modification time outside what a container records (1970 to 2106); "
       "the container records %d";
 
-  s[kSlotInputNotRegular] =
-      "is no regular file (a pipe or a device?); a container needs the size before the data, so "
-      "nothing was written; passed over";
   s[kSlotChangedWhileRead] =
       "changed while it was read (size or time differ); its output was not written and the source "
       "is kept";
@@ -116,6 +113,12 @@ MessageTable builtInMessages() {
       "passed over";
   s[kSlotDirectWriteFailed] =
       "writing failed; what was written into it stays (it is not a file qeb may remove). The run stops";
+  s[kSlotInputTooLarge] =
+      "went on past %d bytes, more than a container's header records; nothing was written; "
+      "passed over";
+  s[kSlotSystemDirectory] =
+      "would be made among the system's devices or processes, where qeb makes no file; name "
+      "another output with -o (-o- for standard output); passed over";
   s[kSlotSourceNotRegular] = "is no regular file; it is not deleted or wiped";
   s[kSlotSourceChanged] = "is no longer the file that was read; it is not deleted or wiped";
   s[kSlotWipeLink] = "is a symbolic link; -s1 wipes only a file of its own, so nothing was wiped or deleted";

@@ -37,7 +37,6 @@ enum MessageSlot : int {
   kSlotTimeClamped = 65,
   // Files on a shared machine: inputs, outputs and sources that cannot be
   // treated as asked. Each leaves the file not done.
-  kSlotInputNotRegular = 66,
   kSlotChangedWhileRead = 67,
   kSlotOutputAppeared = 68,
   kSlotOutputUnsupported = 69,
@@ -51,7 +50,10 @@ enum MessageSlot : int {
   kSlotSourceNotRemoved = 77,
   kSlotOutputNotFlushed = 78,
   kSlotOutputNotFlushedRemoved = 79,
-  kSlotCount = 80,
+  // Inputs of unknown size and standard output.
+  kSlotInputTooLarge = 90,
+  kSlotSystemDirectory = 91,
+  kSlotCount = 92,
 };
 
 // Message codes; the fatal ones are also the exit codes.

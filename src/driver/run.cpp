@@ -24,6 +24,8 @@
 #include "fileops/dispose.hpp"
 #include "fileops/names.hpp"
 #include "fileops/pass.hpp"
+#include "fileops/spool.hpp"
+#include "platform/clock.hpp"
 #include "platform/console.hpp"
 #include "platform/directory.hpp"
 #include "platform/error_text.hpp"
@@ -32,6 +34,7 @@
 #include "platform/interrupt.hpp"
 #include "platform/new_file.hpp"
 #include "platform/paths.hpp"
+#include "platform/places.hpp"
 #include "platform/self.hpp"
 #include "platform/text.hpp"
 
@@ -85,6 +88,13 @@ struct Run {
   // A named file was passed over or not completed as asked: the run goes
   // on with the rest and ends with exit code 1, so a script can tell.
   bool filePassedOver = false;
+  // Standard output carries data: from then on every text the run would
+  // write there goes to standard error.
+  bool textToError = false;
+  // The most an input of unknown size may give a container.
+  std::int64_t unknownSizeBound = kLargestRecordedSize;
+
+  std::FILE* text() const { return textToError ? stderr : stdout; }
 
   ~Run() {
     // The words may hold -k key texts, the option lines too.
@@ -109,6 +119,12 @@ struct FileState {
   NewFile newFile;
   File direct;
   bool writesDirectly = false;
+  bool toStandardOutput = false;  // the output is the file standard output is
+  // A pipe or a device: its size is known only when it has ended.
+  bool sizeUnknown = false;
+  // The ciphertext held back until the header can go first into an output
+  // written once from its start.
+  std::optional<CiphertextSpool> spool;
   // What the output name holds now goes, when the output is published, to
   // a backup name, or is replaced in one step.
   bool backsUpAtPublication = false;
@@ -390,14 +406,60 @@ Step setAside(const Run& run, FileState& f) {
   return kProceed;
 }
 
+// -o- names standard output.
+constexpr char kStandardOutputName[] = "-";
+// The stored name of an input of unknown size whose output -o does not
+// name.
+constexpr char kUnnamedInputName[] = "STDIN";
+
+// An output named by -o that is a stream already (standard output, a FIFO,
+// a character device) is written as it is, in every mode; no name is made
+// from it.
+bool namesStream(const std::string& spec) {
+  if (spec == kStandardOutputName) return true;
+  FileStatus status;
+  return fileStatus(spec, status) &&
+         (status.characterDevice || status.fifo || status.identity == standardOutputIdentity());
+}
+
+std::string nameOnly(const std::string& path) {
+  const PathParts parts = splitPath(path);
+  return joinPath({{}, {}, parts.base, parts.extension});
+}
+
+// Where the file's output goes. A pipe or a device lends no directory to
+// its output: a bare name lands in the current directory, never beside
+// /dev/stdin.
+std::string outputPathFor(const Run& run, const FileState& f, OutputKind kind, std::string_view restored) {
+  const std::optional<std::string>& spec = run.options.outputSpec;
+  if (spec && namesStream(*spec)) return *spec;
+  const std::string source = f.read.regular ? f.input.path : nameOnly(f.input.path);
+  return deriveOutputPath(kind, source, spec, run.fileNames.size(), restored);
+}
+
+// The name a container of an input of unknown size stores: the output's
+// as -o gives it, without the container's extension, else a fixed one.
+std::string storedNameSourceOf(const Run& run, const FileState& f) {
+  if (!run.options.outputSpec || namesStream(f.outputPath)) return kUnnamedInputName;
+  PathParts parts = splitPath(f.outputPath);
+  if (samePathText(parts.extension, kContainerExtension)) {
+    const PathParts inner = splitPath(parts.base);
+    parts.base = inner.base;
+    parts.extension = inner.extension;
+  }
+  const std::string name = parts.base + parts.extension;
+  return name.empty() ? std::string(kUnnamedInputName) : name;
+}
+
 // A character device, a FIFO or the file of standard output is written
 // where it is: no backup, no temporary, no rename, no mode or time, and it
 // is never removed.
-Step prepareDirectOutput(const Run& run, FileState& f, const FileStatus& target) {
+Step prepareDirectOutput(Run& run, FileState& f, const FileStatus& target) {
   if (target.identity == f.read.identity) return passOver(run, kSlotOutputReachesInput, f.outputPath);
   f.writesDirectly = true;
-  f.direct = target.identity == standardOutputIdentity() ? File::standardOutput()
-                                                         : f.outputDirectory.openToWriteInPlace(f.outputName);
+  f.toStandardOutput = target.identity == standardOutputIdentity();
+  if (f.toStandardOutput) run.textToError = true;
+  f.direct = f.toStandardOutput ? File::standardOutput() : f.outputDirectory.openToWriteInPlace(f.outputName);
   FileStatus opened;
   if (!f.direct.isOpen() || !f.direct.status(opened) || !(opened.identity == target.identity))
     return endRunFor(run, f, kMsgCannotCreate, f.outputPath);
@@ -409,6 +471,12 @@ Step prepareDirectOutput(const Run& run, FileState& f, const FileStatus& target)
 // backed up (not in headerless decryption, where it is replaced), and
 // nothing made over the input or an earlier output or backup of this run.
 Step prepareOutput(Run& run, FileState& f, bool backUp) {
+  if (f.outputPath == kStandardOutputName) {
+    FileStatus target;
+    const File out = File::standardOutput();
+    if (!out.isOpen() || !out.status(target)) return endRunFor(run, f, kMsgCannotCreate, f.outputPath);
+    return prepareDirectOutput(run, f, target);
+  }
   f.outputDirectory = Directory::holding(f.outputPath, f.outputName);
   if (!f.outputDirectory.isOpen()) return endRunFor(run, f, kMsgCannotCreate, f.outputPath);
   FileStatus target, name;
@@ -418,6 +486,11 @@ Step prepareOutput(Run& run, FileState& f, bool backUp) {
   if (f.outputDirectory.linkStatus(f.outputName, name)) {
     if (leads && target.directory) return endRunFor(run, f, kMsgCannotCreate, f.outputPath);
     if (!name.regular && !name.symbolicLink) return passOver(run, kSlotOutputUnsupported, f.outputPath);
+  }
+  {
+    const PathParts parts = splitPath(f.outputPath);
+    if (isSystemDirectory(joinPath({parts.drive, parts.directory, {}, {}})))
+      return passOver(run, kSlotSystemDirectory, f.outputPath);
   }
 
   if (Step step = setAside(run, f); step.kind != Step::proceed) return step;
@@ -482,23 +555,36 @@ Step readContainerHeader(const Run& run, FileState& f, bool retryWithExtension, 
 
 Step encryptSteps(Run& run, FileState& f) {
   const Options& s = run.options;
-  f.outputPath = deriveOutputPath(OutputKind::encrypted, f.input.path, s.outputSpec, run.fileNames.size(), {});
   std::string reason;
-  if (!openInput(f, false, reason)) {
+  if (!openInput(f, true, reason)) {
     showMessage(run.messages, kMsgCannotRead, f.input.path, reason);
     return kNextFile;
   }
-  // The header records the size before the data: only a regular file has
-  // one to give, and /dev/zero would never end.
-  if (!f.read.regular) return passOver(run, kSlotInputNotRegular, f.input.path);
+  f.outputPath = outputPathFor(run, f, OutputKind::encrypted, {});
+  // A pipe or a device tells its size only by ending: the header goes in
+  // with the size and time of that end, its room kept until then (or,
+  // into an output written once from its start, the body held back).
+  f.sizeUnknown = !f.read.regular;
+  FileStatus basis = f.read;
+  std::string namePath = f.input.path;
+  if (f.sizeUnknown) {
+    basis.size = 0;
+    basis.modified = calendarSeconds();
+    namePath = storedNameSourceOf(run, f);
+  }
   BuildNotes notes;
-  if (planEncryption(s, run.key, f.read, f.input.path, f.plan, notes) == PlanResult::tooLarge)
+  if (planEncryption(s, run.key, basis, namePath, f.plan, notes) == PlanResult::tooLarge)
     return passOver(run, kSlotTooLargeForHeader, f.input.path);
   if (notes.timeClamped)
     showNotice(run.messages, kSlotTimeClamped, f.input.path,
                f.plan.fileTime == 0 ? "1970-01-01 00:00:00 UTC" : "2106-02-07 06:28:15 UTC");
   if (Step step = prepareOutput(run, f, true); step.kind != Step::proceed) return step;
-  if (f.plan.container && writeHeader(f.output(), f.plan.shownName, f.plan.header) != 0)
+  if (!f.plan.container) return kProceed;
+  if (f.sizeUnknown && f.writesDirectly) {
+    f.spool.emplace(scratchDirectory());
+    return kProceed;
+  }
+  if (writeHeader(f.output(), f.plan.shownName, f.plan.header) != 0)
     return endRunFor(run, f, kMsgCannotCreate, f.outputPath);
   return kProceed;
 }
@@ -512,8 +598,7 @@ Step decryptSteps(Run& run, FileState& f) {
       return kNextFile;
     }
     statPlainFile(s, f.read, f.plan);
-    f.outputPath = deriveOutputPath(OutputKind::headerlessPlain, f.input.path, s.outputSpec,
-                                    run.fileNames.size(), {});
+    f.outputPath = outputPathFor(run, f, OutputKind::headerlessPlain, {});
     return prepareOutput(run, f, false);
   }
 
@@ -532,8 +617,7 @@ Step decryptSteps(Run& run, FileState& f) {
   if (planDecryption(s, run.key.key, header, storedName, f.plan) == PlanResult::undefinedRounds)
     return passOver(run, kSlotUndefinedRounds, f.input.path);
   const std::optional<std::string> restored = restorableName(f.plan.shownName);
-  f.outputPath = deriveOutputPath(OutputKind::restored, f.input.path, s.outputSpec, run.fileNames.size(),
-                                  restored.value_or(std::string()));
+  f.outputPath = outputPathFor(run, f, OutputKind::restored, restored.value_or(std::string()));
   // Only a name given by -o can stand in for a stored name that is none.
   if (const PathParts output = splitPath(f.outputPath);
       !restored && output.base.empty() && output.extension.empty())
@@ -573,23 +657,55 @@ bool outputMustReachDisk(const Run& run, const FileState& f) {
   return disposalOf(run, f) != Disposal::keep || f.replacesAtPublication;
 }
 
+// An input of unknown size has ended: the header gets its size and the
+// time of its end, in place in a new file, or written ahead of the body
+// held back for an output written once from its start.
+Step completeHeader(Run& run, FileState& f, std::int64_t plainSize) {
+  recordSizeAndTime(f.plan.header, plainSize, calendarSeconds());
+  f.plan.fileSize = plainSize;
+  f.plan.fileTime = f.plan.header.fileTime();
+  if (!f.spool) {
+    if (rewriteSizeAndTime(f.output(), f.plan.header) != 0) return endRunFor(run, f, kMsgWriteFailed, f.outputPath);
+    return kProceed;
+  }
+  std::vector<std::uint8_t> buffer(1u << 20);
+  if (writeHeader(f.output(), f.plan.shownName, f.plan.header) != 0 || !f.spool->copyTo(f.output(), buffer))
+    return endRunFor(run, f, kMsgWriteFailed, f.outputPath, kSlotDirectWriteFailed);
+  return kProceed;
+}
+
 Step passStep(Run& run, FileState& f) {
   // The file's own keys, wiped when the pass is over.
   const CascadeKeys keys = cascadeKeysFor(f.plan, run.key.key);
-  PassResult result = cipherPass(f.plan, keys, f.in, f.output(), run.transferBuffers, f.read.regular,
-                                 run.passThreads, &f.restored, outputMustReachDisk(run, f));
+  PassSetup setup;
+  setup.inputSizeKnown = f.read.regular;
+  setup.threads = run.passThreads;
+  setup.spool = f.spool ? &*f.spool : nullptr;
+  const bool recordsSizeAtEnd = f.sizeUnknown && f.plan.container && f.plan.mode == Mode::encrypt;
+  if (recordsSizeAtEnd) setup.inputBound = run.unknownSizeBound;
+  setup.text = run.text();
+  setup.flushFollows = outputMustReachDisk(run, f);
+  PassCounts counts;
+  PassResult result = cipherPass(f.plan, keys, f.in, f.output(), run.transferBuffers, setup, &counts);
+  f.restored = counts.written;
   switch (result) {
     case PassResult::done: break;
     case PassResult::shortBody: f.bodyCut = true; break;
     case PassResult::wrongCount:
       return endRunFor(run, f, kMsgWrongKey, f.input.path);
     case PassResult::readFailed: return passOverDiscarding(run, f, kSlotInputReadFailed, f.input.path);
+    case PassResult::inputTooLarge:
+      discardOutput(run, f);
+      return passOver(run, kSlotInputTooLarge, f.input.path, std::to_string(run.unknownSizeBound));
+    case PassResult::noSpoolRoom:
+      return endRunFor(run, f, kMsgWriteFailed, scratchDirectory() + " (" + lastErrorText() + ")");
     case PassResult::noBuffer: return endRunFor(run, f, kMsgNoMemory, {});
     case PassResult::writeFailed:
       if (f.writesDirectly) return endRunFor(run, f, kMsgWriteFailed, f.outputPath, kSlotDirectWriteFailed);
       return endRunFor(run, f, kMsgWriteFailed, f.outputPath);
   }
   if (changedWhileRead(f)) return passOverDiscarding(run, f, kSlotChangedWhileRead, f.input.path);
+  if (recordsSizeAtEnd) return completeHeader(run, f, counts.read);
   return kProceed;
 }
 
@@ -739,7 +855,7 @@ Step disposeStep(Run& run, FileState& f) {
     std::fflush(stdout);
     return passOver(run, disposalNotice(refused), f.input.path);
   }
-  if (disposal == Disposal::wipe) std::printf("in_file_size = %lld", static_cast<long long>(f.read.size));
+  if (disposal == Disposal::wipe) std::fprintf(run.text(), "in_file_size = %lld", static_cast<long long>(f.read.size));
   w.inputPath = f.input.path;
   w.inputDirectory = std::move(f.input.directory);
   w.inputName = f.input.name;
@@ -794,14 +910,19 @@ Step treatFile(Run& run, const std::string& name) {
   if (step.kind != Step::proceed) return step;
 
   const FilePlan& plan = f.plan;
-  if (plan.container && (s.verbose || s.mode == Mode::list))
-    listLine(plan.header, plan.encryptName == 1 ? std::string_view(kHiddenName) : plan.storedName);
+  // The listing of an input of unknown size shows the size it ended at.
+  const auto list = [&] {
+    listLine(plan.header, plan.encryptName == 1 ? std::string_view(kHiddenName) : plan.storedName, run.text());
+  };
+  const bool listed = plan.container && (s.verbose || s.mode == Mode::list);
+  if (listed && !f.sizeUnknown) list();
   if (s.mode == Mode::list) {
-    std::fputc('\n', stdout);
+    std::fputc('\n', run.text());
     return kProceed;
   }
 
   if (step = passStep(run, f); step.kind != Step::proceed) return step;
+  if (listed && f.sizeUnknown) list();
   if (step = publishOutput(run, f); step.kind != Step::proceed) return step;
   if (f.bodyCut) {
     undoSetAside(run, f);
@@ -809,7 +930,7 @@ Step treatFile(Run& run, const std::string& name) {
                     std::to_string(f.restored) + " bytes of " + std::to_string(plan.fileSize));
   }
   step = disposeStep(run, f);
-  if (s.verbose) std::fputc('\n', stdout);
+  if (s.verbose) std::fputc('\n', run.text());
   if (groupIsDue(run, f)) disposeWaitingSources(run);
   return step;
 }
@@ -866,6 +987,7 @@ int runQeb(int argc, char** argv) {
   try {
     Run run;
     run.passThreads = passThreadsFromSwitch();
+    run.unknownSizeBound = sizeBoundSwitch(environmentValue(kSizeBoundVariable), kLargestRecordedSize);
     takeCommandWords(argc, argv, run.commandWords);
     code = runFiles(run);
   } catch (const std::bad_alloc&) {

@@ -34,9 +34,12 @@ struct PassRules {
   // each full transfer tells; until then the end is beyond any input.
   std::int64_t fileSize = 0;
   bool readAhead = false;
+  std::int64_t inputBound = std::numeric_limits<std::int64_t>::max();
+  std::FILE* text = stdout;
 };
 
-PassRules passRules(const FilePlan& s, bool inputSizeKnown) {
+PassRules passRules(const FilePlan& s, const PassSetup& setup) {
+  const bool inputSizeKnown = setup.inputSizeKnown;
   PassRules r;
   r.encrypt = s.mode == Mode::encrypt;
   r.container = s.container != 0;
@@ -47,6 +50,8 @@ PassRules passRules(const FilePlan& s, bool inputSizeKnown) {
   r.chainMode = s.chainMode;
   r.readAhead = !r.encrypt && !r.container && !inputSizeKnown;
   r.fileSize = r.readAhead ? std::numeric_limits<std::int64_t>::max() : s.fileSize;
+  r.inputBound = setup.inputBound;
+  r.text = setup.text;
   return r;
 }
 
@@ -133,6 +138,7 @@ struct TransferNote {
   std::size_t chunks = 0;     // up to the one that ends the pass
   std::size_t blocks = 0;   // to cipher from the transfer's start
   bool last = false;        // the pass ends in this transfer
+  bool tooLarge = false;    // with a failed transfer: the input went past its bound
   // The chaining value the transfer's cipher starts from where transfers
   // are deciphered apart (CBC decryption): the ciphertext block before it,
   // taken when it was read.
@@ -148,6 +154,7 @@ struct Pass {
   const CascadeKeys& keys;
   File& in;
   File& out;
+  CiphertextSpool* spool;
   Progress& progress;
   const bool writeBack;  // the disk's writing started as the output grows
   std::array<TransferNote, kMostTransfersInFlight> notes{};
@@ -185,7 +192,8 @@ struct Pass {
       if (ahead.count == 0) fileSize = consumed + static_cast<std::int64_t>(got.count);
       else carried = next;
     }
-    if (got.error) {
+    note.tooLarge = !got.error && consumed + static_cast<std::int64_t>(got.count) > rules.inputBound;
+    if (got.error || note.tooLarge) {
       t.failed = true;
       return false;
     }
@@ -211,7 +219,7 @@ struct Pass {
 
   bool write(Transfer& t) {
     if (t.failed) {
-      result = PassResult::readFailed;
+      result = notes[t.slot].tooLarge ? PassResult::inputTooLarge : PassResult::readFailed;
       return false;
     }
     const TransferNote& note = notes[t.slot];
@@ -237,8 +245,9 @@ struct Pass {
       ready = i * kChunkSize + o.count;
       ++marks;
     }
-    if (out.write(std::span<const std::uint8_t>(t.bytes, ready)) != ready) {
-      result = PassResult::writeFailed;
+    const std::span<const std::uint8_t> data(t.bytes, ready);
+    if ((spool != nullptr ? spool->write(data) : out.write(data)) != ready) {
+      result = spool != nullptr ? PassResult::noSpoolRoom : PassResult::writeFailed;
       return false;
     }
     bytesWritten += static_cast<std::int64_t>(ready);
@@ -248,7 +257,7 @@ struct Pass {
     }
     for (std::int64_t m = 0; m < marks; ++m) {
       // The line that reports the final block comes just before its mark.
-      if (finalBlockLine && m == marks - 1) std::fputs("final_block ok \n", stdout);
+      if (finalBlockLine && m == marks - 1) std::fputs("final_block ok \n", rules.text);
       progress.mark();
       ++chunksWritten;
     }
@@ -271,15 +280,28 @@ TransferShape passShape(const PassRules& r, const CascadeKeys& keys, PassThreads
 
 PassResult cipherPass(const FilePlan& s, const CascadeKeys& keys, File& in, File& out,
                       TransferBuffers& buffers, bool inputSizeKnown, PassThreads threads,
-                      std::int64_t* restored, bool flushFollows) {
-  const PassRules rules = passRules(s, inputSizeKnown);
+                      std::int64_t* restored) {
+  PassSetup setup;
+  setup.inputSizeKnown = inputSizeKnown;
+  setup.threads = threads;
+  PassCounts counts;
+  const PassResult result = cipherPass(s, keys, in, out, buffers, setup, &counts);
+  if (restored != nullptr) *restored = counts.written;
+  return result;
+}
+
+PassResult cipherPass(const FilePlan& s, const CascadeKeys& keys, File& in, File& out,
+                      TransferBuffers& buffers, const PassSetup& setup, PassCounts* counts) {
+  const bool inputSizeKnown = setup.inputSizeKnown;
+  const PassThreads threads = setup.threads;
+  const PassRules rules = passRules(s, setup);
   if (!obtainTransferBuffers(buffers, 1)) return PassResult::noBuffer;
   TransferShape shape = passShape(rules, keys, threads, in, inputSizeKnown);
   // Short of memory for the ring, the pass runs in the one buffer it has.
   if (!obtainTransferBuffers(buffers, transfersInFlight(shape))) shape.threads = 1;
 
   Progress progress(rules.verbose, rules.encrypt);
-  Pass pass{rules, keys, in, out, progress, flushFollows};
+  Pass pass{rules, keys, in, out, setup.spool, progress, setup.flushFollows && setup.spool == nullptr};
   const bool chained = shape.chained;
   const std::size_t used = runTransfers(buffers, shape,
                                         {[&](Transfer& t) { return pass.read(t); },
@@ -293,7 +315,7 @@ PassResult cipherPass(const FilePlan& s, const CascadeKeys& keys, File& in, File
     return pass.result;
   }
   progress.finish();
-  if (restored != nullptr) *restored = pass.bytesWritten;
+  if (counts != nullptr) *counts = {pass.consumed, pass.bytesWritten};
   return pass.bodyCut ? PassResult::shortBody : PassResult::done;
 }
 

@@ -7,10 +7,13 @@
 // headerless files, where the data ends, and the progress display.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <limits>
 
 #include "cipher/cascade_keys.hpp"
 #include "container/file_plan.hpp"
 #include "fileops/chunk_size.hpp"
+#include "fileops/spool.hpp"
 #include "fileops/transfer_pipeline.hpp"
 #include "platform/file.hpp"
 
@@ -30,6 +33,35 @@ enum class PassResult {
   readFailed = 5,  // the input failed before its end
   shortBody = 6,   // the body ends before the recorded size: its whole blocks are restored
   wrongCount = 7,  // a headerless final count byte of 8 or more: a wrong key or damaged data
+  inputTooLarge = 8,  // the input went on past inputBound
+  noSpoolRoom = 9,    // the ciphertext held back found no room
+};
+
+// How one pass runs beyond its plan and its files.
+struct PassSetup {
+  // false (a pipe, a device): a headerless body ends where the input ends,
+  // found by reading one byte ahead, instead of at its size, and the pass
+  // runs on the calling thread alone.
+  bool inputSizeKnown = true;
+  PassThreads threads{};
+  // Given: the ciphertext is held here instead of written to the output.
+  CiphertextSpool* spool = nullptr;
+  // An input that goes on past this many bytes ends the pass, nothing of
+  // it kept: the size a header can record, for an input whose size was
+  // not known before.
+  std::int64_t inputBound = std::numeric_limits<std::int64_t>::max();
+  // Where the pass's report line goes: standard error while standard
+  // output carries the data.
+  std::FILE* text = stdout;
+  // The output will be flushed to the storage device once written: the
+  // disk's writing is started as it grows.
+  bool flushFollows = false;
+};
+
+// What a pass moved.
+struct PassCounts {
+  std::int64_t read = 0;     // bytes of input taken into the body
+  std::int64_t written = 0;  // bytes given to the output (or the spool)
 };
 
 // The plan gives the direction, chaining, body form, recorded size and
@@ -38,13 +70,13 @@ enum class PassResult {
 // run. inputSizeKnown false (a pipe, a device): a headerless body ends
 // where the input ends, found by reading one byte ahead, instead of at its
 // size, and the pass runs on the calling thread alone. `restored`, when
-// given, gets the number of bytes written to the output. flushFollows: the
-// output will be flushed to the storage device once written, so the disk's
-// writing is started as it grows. Nothing is closed or removed here: the
-// caller owns both files.
+// given, gets the number of bytes written to the output. Nothing is closed
+// or removed here: the caller owns both files.
 PassResult cipherPass(const FilePlan& plan, const CascadeKeys& keys, File& input, File& output,
                       TransferBuffers& buffers, bool inputSizeKnown = true, PassThreads threads = {},
-                      std::int64_t* restored = nullptr, bool flushFollows = false);
+                      std::int64_t* restored = nullptr);
+PassResult cipherPass(const FilePlan& plan, const CascadeKeys& keys, File& input, File& output,
+                      TransferBuffers& buffers, const PassSetup& setup, PassCounts* counts = nullptr);
 
 // Pseudo-random pad bytes from FEAL-32 keyed by two readings of the clock.
 void fillPadBytes(std::uint8_t* destination, std::size_t count);

@@ -168,12 +168,27 @@ std::size_t runTransfers(TransferBuffers& buffers, TransferShape shape, const Tr
   } catch (const std::bad_alloc&) {
     return runAlone(buffers, stages);
   }
+  // Every stage that started learns that the pass is over, and is joined.
+  auto stopCrew = [&] {
+    {
+      std::lock_guard held(ring.lock);
+      ring.stopping = true;
+    }
+    ring.freed.notify_all();
+    ring.readable.notify_all();
+    crew.clear();  // joins every thread
+  };
   // The cipher threads first: until the reader starts nothing is read, so
-  // the pass can still go on alone without a thread.
-  for (unsigned i = 0; i < cipherThreads; ++i)
-    if (!start(crew, [&] { cipherTransfers(ring, stages); })) break;
-  if (crew.empty() || !start(crew, [&] { readTransfers(ring, stages); })) {
-    crew.clear();
+  // a thread the system refuses stops those already started and the pass
+  // goes on alone.
+  for (unsigned i = 0; i < cipherThreads; ++i) {
+    if (!start(crew, [&] { cipherTransfers(ring, stages); })) {
+      stopCrew();
+      return runAlone(buffers, stages);
+    }
+  }
+  if (!start(crew, [&] { readTransfers(ring, stages); })) {
+    stopCrew();
     return runAlone(buffers, stages);
   }
 
@@ -195,13 +210,7 @@ std::size_t runTransfers(TransferBuffers& buffers, TransferShape shape, const Tr
     ring.freed.notify_one();
     if (!more) break;
   }
-  {
-    std::lock_guard held(ring.lock);
-    ring.stopping = true;
-  }
-  ring.freed.notify_all();
-  ring.readable.notify_all();
-  crew.clear();  // joins every thread
+  stopCrew();
   return static_cast<std::size_t>(std::min<std::int64_t>(ring.read, static_cast<std::int64_t>(ringSize)));
 }
 

@@ -87,9 +87,9 @@ struct TransferStages {
 
 // Runs the transfers through the stages in the buffers, which must hold
 // transfersInFlight(shape) of them. Returns how many of the buffers held
-// data, for the wipe. A cipher thread that cannot be started leaves its
-// share to the others; with no reading thread or no cipher thread the pass
-// runs on the calling thread alone.
+// data, for the wipe. Where the system refuses any of the threads, those
+// already started are stopped before anything is read and the pass runs on
+// the calling thread alone.
 std::size_t runTransfers(TransferBuffers& buffers, TransferShape shape, const TransferStages& stages);
 
 }  // namespace qeb

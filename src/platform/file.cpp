@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <utility>
 
 #include "platform/posix_detail.hpp"
@@ -33,6 +34,26 @@ File::File(const std::string& path, OpenMode mode) {
 
 File File::standardOutput() { return File(::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0)); }
 
+File File::scratch(const std::string& directory) {
+  int fd = -1;
+#if defined(O_TMPFILE)
+  do {
+    fd = ::open(directory.c_str(), O_TMPFILE | O_RDWR | O_EXCL | O_CLOEXEC, 0600);
+  } while (fd < 0 && errno == EINTR);
+#endif
+  if (fd < 0) {
+    // Where the file system gives no unnamed files: a fresh name of our
+    // own, gone again at once.
+    std::string name = directory + "/.qeb-XXXXXX";
+    fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd >= 0 && ::unlink(name.c_str()) != 0) {
+      ::close(fd);
+      fd = -1;
+    }
+  }
+  return fd < 0 ? File() : File(fd);
+}
+
 ReadResult File::read(std::span<std::uint8_t> buffer) {
   ReadResult result;
   if (!isOpen()) {
@@ -59,6 +80,22 @@ std::size_t File::write(std::span<const std::uint8_t> data) {
   std::size_t done = 0;
   while (done < data.size()) {
     ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return done;
+}
+
+std::size_t File::writeAt(std::int64_t offset, std::span<const std::uint8_t> data) {
+  if (!isOpen()) return 0;
+  const int fd = detail::descriptorOf(handle_);
+  std::size_t done = 0;
+  while (done < data.size()) {
+    ssize_t n = ::pwrite(fd, data.data() + done, data.size() - done, static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
     if (n < 0) {
       if (errno == EINTR) continue;
       break;

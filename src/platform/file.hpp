@@ -30,6 +30,10 @@ class File {
   File(const std::string& path, OpenMode mode);
   // A second handle on standard output, for an output that is the same file.
   static File standardOutput();
+  // A new file without a name in `directory`, readable and writable by its
+  // owner alone, gone when it is closed or the process ends: room for
+  // data held a while (ciphertext only, never a user's plain text).
+  static File scratch(const std::string& directory);
   ~File();
   File(File&& other) noexcept;
   File& operator=(File&& other) noexcept;
@@ -43,6 +47,9 @@ class File {
   ReadResult read(std::span<std::uint8_t> buffer);
   // The number of bytes stored; fewer than asked means a write failure.
   std::size_t write(std::span<const std::uint8_t> data);
+  // Writes at `offset` without moving the position the other writes go on
+  // from; the number of bytes stored.
+  std::size_t writeAt(std::int64_t offset, std::span<const std::uint8_t> data);
   bool seekTo(std::int64_t offset);
   // Moves to the end and returns the size, or -1.
   std::int64_t seekToEnd();

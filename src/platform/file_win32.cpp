@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <utility>
 
 #include "platform/wide_win32.hpp"
@@ -64,6 +65,26 @@ File File::standardOutput() {
   return File(detail::systemHandleOf(copy));
 }
 
+File File::scratch(const std::string& directory) {
+  // A fresh name in the folder, opened for nobody else and deleted by the
+  // system when the handle closes, also when the process ends.
+  static unsigned counter = 0;
+  for (int attempt = 0; attempt < 64; ++attempt) {
+    const unsigned long long tag =
+        (static_cast<unsigned long long>(::GetCurrentProcessId()) << 32) ^ ::GetTickCount64() ^ (++counter * 2654435761u);
+    char name[32];
+    std::snprintf(name, sizeof name, "qeb-%016llx.tmp", tag);
+    std::string path = directory;
+    if (!path.empty() && path.back() != '\\' && path.back() != '/') path += '\\';
+    path += name;
+    HANDLE h = ::CreateFileW(detail::widePathOf(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                             FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (h != INVALID_HANDLE_VALUE) return File(detail::systemHandleOf(h));
+    if (::GetLastError() != ERROR_FILE_EXISTS) break;
+  }
+  return File();
+}
+
 ReadResult File::read(std::span<std::uint8_t> buffer) {
   ReadResult result;
   if (!isOpen()) {
@@ -93,6 +114,17 @@ std::size_t File::write(std::span<const std::uint8_t> data) {
     if (!::WriteFile(handleOf(handle_), data.data() + done, want, &put, nullptr) || put == 0) break;
     done += put;
   }
+  return done;
+}
+
+std::size_t File::writeAt(std::int64_t offset, std::span<const std::uint8_t> data) {
+  if (!isOpen()) return 0;
+  // The position the other writes go on from is kept.
+  LARGE_INTEGER none, at;
+  none.QuadPart = 0;
+  if (!::SetFilePointerEx(handleOf(handle_), none, &at, FILE_CURRENT)) return 0;
+  const std::size_t done = seekTo(offset) ? write(data) : 0;
+  ::SetFilePointerEx(handleOf(handle_), at, nullptr, FILE_BEGIN);
   return done;
 }
 

@@ -47,24 +47,20 @@ void makeContainer(const TempDir& dir, const std::string& name, const Bytes& pla
 
 // ---- inputs that are no regular file
 
-TEST(PipeInputs, EncryptionRefusesThemAtOnceAndWritesNothing) {
+TEST(PipeInputs, EncryptionTakesAFifoAndItsWriterAndKeepsTheFifo) {
   TempDir dir;
-  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);  // nobody writes to it
-  fs::create_symlink("/dev/zero", dir / "zero");          // would never end
-  fs::create_symlink("/proc/self/fd/0", dir / "stdin");
-  RunSpec spec;
-  spec.directory = dir.path().string();
-  spec.args = {"-e", "-m", "-s", kKey, "fifo", "zero", "stdin"};
-  spec.input = std::string(1000, 'p');
-  spec.timeoutMs = 10000;
-  RunResult r = runQeb(spec);
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  const Bytes plain = randomBytes(30000, 12);
+  writeFile(dir / "plain", plain);
+  Background writer(shell("cat plain > fifo"), dir.path().string());
+  RunResult r = runQeb(dir.path().string(), {"-e", "-m", "-s", kKey, "-ofifo.QEB", "fifo"});
+  EXPECT_EQ(writer.wait(), 0);
+  // -s does not apply to a FIFO: it stays, with a notice.
   expectNotDone(r);
-  for (const char* name : {"fifo", "zero", "stdin"})
-    EXPECT_NE(r.err.find(std::string(name) + ": is no regular file"), std::string::npos) << r.err;
-  for (const char* name : {"fifo.QEB", "zero.QEB", "stdin.QEB"}) EXPECT_FALSE(fileExists(dir / name)) << name;
+  EXPECT_NE(r.err.find("fifo: is no regular file; it is not deleted"), std::string::npos) << r.err;
   EXPECT_TRUE(fs::is_fifo(dir / "fifo"));
-  EXPECT_TRUE(fs::is_symlink(dir / "zero"));
-  EXPECT_TRUE(fs::is_symlink(dir / "stdin"));
+  ASSERT_EQ(runQeb(dir.path().string(), {"-d", "-m", kKey, "-oback", "fifo.QEB"}).exitCode, 0);
+  EXPECT_TRUE(readFile(dir / "back") == plain);
 }
 
 // Decryption and listing read a pipe once from start to end: the header,

@@ -4,11 +4,14 @@
 // and messages, and its exit code, for sizes on both sides of the chunk and
 // transfer boundaries, with and without a header, in both directions, on
 // every cipher path; a body longer or shorter than its header records ends
-// where it does with one thread.
+// where it does with one thread. A pass whose threads the system will not
+// start runs all the same, with the one-thread pass's bytes.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -215,6 +218,60 @@ std::vector<ThreadCase> threadCases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cascades, ThreadsGiveTheOneThreadPass, ::testing::ValuesIn(threadCases()));
+
+// The system refuses some of the pass's threads: a limit on the user's
+// processes lets only the first one or two start, a limit on the address
+// space leaves no room for more stacks. The run must neither hang nor
+// fail: it ends as the one-thread pass would.
+struct RefusedThreads {
+  const char* name;
+  std::optional<rlim_t> processes;  // as another user: root's own threads are not counted against it
+  std::optional<rlim_t> addressSpaceKiB;
+};
+
+void PrintTo(const RefusedThreads& c, std::ostream* os) { *os << c.name; }
+
+class ThreadsRefused : public ::testing::TestWithParam<RefusedThreads> {};
+
+TEST_P(ThreadsRefused, ThePassRunsOnAndGivesTheSameBytes) {
+  const RefusedThreads& c = GetParam();
+  constexpr uid_t kOtherUser = 65534;  // nobody
+  if (c.processes && ::geteuid() != 0) GTEST_SKIP() << "a limit on processes needs another user: run as root";
+  TempDir dir;
+  const Bytes plain = randomBytes(6 * 1024 * 1024 + 5, 41);
+  writeFile(dir / "big", plain);
+  RunSpec spec;
+  spec.directory = dir.path().string();
+  spec.args = {"-e", "-m", "-k=" + kHexKey, "big"};
+  spec.environment = {{"QEB_THREADS", "8"}};
+  spec.timeoutMs = 60000;
+  if (c.processes) {
+    // The other user runs a copy of the program from the test's own
+    // directory, which the checkout's may not let it reach.
+    fs::copy_file(QEB_BINARY, dir / "qeb");
+    for (const char* name : {".", "big", "qeb"})
+      ASSERT_EQ(::chown((dir / name).c_str(), kOtherUser, kOtherUser), 0) << name;
+    spec.program = dir / "qeb";
+    spec.user = kOtherUser;
+    spec.processLimit = *c.processes;
+  }
+  if (c.addressSpaceKiB) spec.addressSpaceLimit = *c.addressSpaceKiB * 1024;
+  const RunResult r = runQeb(spec);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_TRUE(fileExists(dir / "big.QEB"));
+
+  const RunResult back = runQeb(dir.path().string(), {"-d", "-m", "-k=" + kHexKey, "-oback", "big.QEB"});
+  ASSERT_EQ(back.exitCode, 0) << back.err;
+  EXPECT_TRUE(readFile(dir / "back") == plain) << "the container does not give back the file";
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, ThreadsRefused,
+                         ::testing::Values(RefusedThreads{"TwoProcesses", 2, std::nullopt},
+                                           RefusedThreads{"ThreeProcesses", 3, std::nullopt},
+                                           RefusedThreads{"AddressSpace30MB", std::nullopt, 30000},
+                                           RefusedThreads{"AddressSpace50MB", std::nullopt, 50000},
+                                           RefusedThreads{"AddressSpace70MB", std::nullopt, 70000}),
+                         [](const ::testing::TestParamInfo<RefusedThreads>& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace qeb::test

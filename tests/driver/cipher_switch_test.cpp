@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "cipher/cipher_path.hpp"
+#include "container/header.hpp"
 #include "driver/cipher_switch.hpp"
 #include "fileops/transfer_pipeline.hpp"
 
@@ -49,6 +50,22 @@ TEST(ThreadsSwitch, WholeCountsFromOneAndNothingElse) {
                         Case{" 2", otherwise}, Case{"two", otherwise}, Case{"2x", otherwise},
                         Case{"99999999999999999999", otherwise}}) {
     EXPECT_EQ(passThreadsSwitch(c.text, otherwise), c.threads) << (c.text ? c.text : "(unset)");
+  }
+}
+
+// The size bound of an input of unknown size can be lowered, never raised
+// past what a header records.
+TEST(SizeBoundSwitch, LowersTheBoundAndNothingElse) {
+  constexpr std::int64_t bound = kLargestRecordedSize;
+  EXPECT_EQ(bound, 2147483647);
+  struct Case {
+    const char* text;
+    std::int64_t bound;
+  };
+  for (const Case& c : {Case{nullptr, bound}, Case{"0", 0}, Case{"100000", 100000}, Case{"2147483647", bound},
+                        Case{"2147483648", bound}, Case{"99999999999", bound}, Case{"-1", bound}, Case{"", bound},
+                        Case{"1e6", bound}, Case{" 5", bound}}) {
+    EXPECT_EQ(sizeBoundSwitch(c.text, bound), c.bound) << (c.text ? c.text : "(unset)");
   }
 }
 

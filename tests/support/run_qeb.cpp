@@ -53,6 +53,10 @@ std::vector<std::string> childEnvironment(const RunSpec& spec) {
     const gid_t group = static_cast<gid_t>(*spec.user);
     if (setgroups(0, nullptr) != 0 || setgid(group) != 0 || setuid(*spec.user) != 0) _exit(126);
   }
+  if (spec.processLimit) {
+    struct rlimit limit {*spec.processLimit, *spec.processLimit};
+    setrlimit(RLIMIT_NPROC, &limit);
+  }
   std::vector<char*> argv;
   argv.push_back(program.data());
   for (const auto& a : spec.args) argv.push_back(const_cast<char*>(a.c_str()));

@@ -26,6 +26,9 @@ struct RunSpec {
   std::optional<rlim_t> coreSizeLimit;  // RLIMIT_CORE of the child
   std::optional<rlim_t> addressSpaceLimit;  // RLIMIT_AS of the child, in bytes
   std::optional<uid_t> user;  // the child runs as this user (and group of the same number)
+  // RLIMIT_NPROC of the child, set once it is the user above: the user's
+  // processes and threads, system-wide, beyond which no thread starts.
+  std::optional<rlim_t> processLimit;
   // A fault from outside: this signal is sent once, this long after the
   // start (0: none). Whether it lands before, during or after the work
   // is the point of sending it; no outcome may depend on the timing.

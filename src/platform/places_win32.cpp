@@ -1,0 +1,19 @@
+#include "platform/places.hpp"
+
+#include <windows.h>
+
+#include "platform/wide_win32.hpp"
+
+namespace qeb {
+
+std::string scratchDirectory() {
+  wchar_t path[MAX_PATH + 1];
+  const DWORD length = ::GetTempPathW(MAX_PATH + 1, path);
+  if (length == 0 || length > MAX_PATH) return ".";
+  return detail::utf8Of(std::wstring_view(path, length));
+}
+
+// Devices are names (NUL, CON, COM1), which a new file never opens as.
+bool isSystemDirectory(const std::string&) { return false; }
+
+}  // namespace qeb

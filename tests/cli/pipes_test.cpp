@@ -1,0 +1,388 @@
+// Pipes both ways through the built qeb, run from a shell as a user would:
+// encryption of inputs whose size is known only at their end (into a file,
+// into standard output), decryption into standard output, the bound of
+// what a header records, ends from outside, and where texts go while
+// standard output carries data.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/files.hpp"
+#include "support/run_qeb.hpp"
+
+namespace qeb::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kKey = "-kpipe key";
+const std::string kQeb = std::string("'") + QEB_BINARY + "'";
+constexpr std::size_t kNameOffset = 26;
+
+// A shell command in `dir`; the exit code is that of its last command.
+RunResult sh(const TempDir& dir, const std::string& command,
+             std::vector<std::pair<std::string, std::string>> environment = {}) {
+  RunSpec spec;
+  spec.directory = dir.path().string();
+  spec.program = "/bin/sh";
+  spec.args = {"-c", command};
+  spec.environment = std::move(environment);
+  spec.timeoutMs = 120000;
+  return runQeb(spec);
+}
+
+std::string qeb(const std::string& words) { return kQeb + " " + words; }
+
+struct Fields {
+  std::vector<std::uint8_t> choices;  // flags, rounds, chaining, ciphers, key check, bytes 6 and 7
+  std::uint32_t size = 0;
+  std::uint32_t reserved = 0;
+  std::string name;
+  Bytes body;
+};
+
+std::uint32_t le32(const Bytes& b, std::size_t at) {
+  return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
+}
+
+Fields fieldsOf(const Bytes& container) {
+  Fields f;
+  EXPECT_GE(container.size(), kNameOffset);
+  if (container.size() < kNameOffset) return f;
+  EXPECT_EQ(std::string(container.begin(), container.begin() + 5), "QEB01");
+  f.choices.assign(container.begin() + 5, container.begin() + 13);
+  f.size = le32(container, 13);
+  f.reserved = le32(container, 21);
+  const std::size_t nameLength = container[25];
+  f.name.assign(container.begin() + kNameOffset, container.begin() + static_cast<std::ptrdiff_t>(kNameOffset + nameLength));
+  f.body.assign(container.begin() + static_cast<std::ptrdiff_t>(kNameOffset + nameLength), container.end());
+  return f;
+}
+
+// A container made from a pipe against one made from the same bytes in a
+// file: the same choices and size, the same body up to the pad bytes of
+// its last block.
+void expectLikeFromFile(const TempDir& dir, const std::string& options, const std::string& made,
+                        const std::string& storedName) {
+  RunResult r = sh(dir, qeb("-e -m " + options + " '" + kKey + "' -ofile.QEB plain"));
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const Fields fromFile = fieldsOf(readFile(dir / "file.QEB"));
+  const Fields fromPipe = fieldsOf(readFile(dir / made));
+  EXPECT_EQ(fromPipe.choices, fromFile.choices);
+  EXPECT_EQ(fromPipe.size, fs::file_size(dir / "plain"));
+  EXPECT_EQ(fromPipe.size, fromFile.size);
+  EXPECT_EQ(fromPipe.reserved, 0u);
+  EXPECT_EQ(fromPipe.name, storedName);
+  ASSERT_EQ(fromPipe.body.size(), fromFile.body.size());
+  const std::size_t whole = fromFile.size / 8 * 8;
+  EXPECT_TRUE(std::equal(fromPipe.body.begin(), fromPipe.body.begin() + static_cast<std::ptrdiff_t>(whole),
+                         fromFile.body.begin()));
+  fs::remove(dir / "file.QEB");
+}
+
+// Decrypted from a pipe into standard output: the plain bytes and nothing else.
+void expectDecryptsFromPipe(const TempDir& dir, const std::string& container, const Bytes& plain,
+                            const std::string& options = {}) {
+  RunResult r = sh(dir, "cat " + container + " | " + qeb("-d -m " + options + " '" + kKey + "' -o- /dev/stdin") + " > back");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_TRUE(readFile(dir / "back") == plain) << container;
+  fs::remove(dir / "back");
+}
+
+struct SizeCase {
+  const char* name;
+  std::size_t size;
+};
+
+void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.name; }
+
+class PipeEncryption : public ::testing::TestWithParam<SizeCase> {};
+
+TEST_P(PipeEncryption, IntoAFileAndIntoStandardOutputGivesTheContainerAFileGives) {
+  TempDir dir;
+  const Bytes plain = randomBytes(GetParam().size, GetParam().size + 11);
+  writeFile(dir / "plain", plain);
+
+  // Into a file: the stored name from -o, without the container's extension.
+  RunResult r = sh(dir, "cat plain | " + qeb("-e -m '" + kKey + "' -opiped.tar.QEB /dev/stdin"));
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  expectLikeFromFile(dir, "", "piped.tar.QEB", "PIPED.TAR");
+  expectDecryptsFromPipe(dir, "piped.tar.QEB", plain);
+
+  // Into standard output: held back until the input ended, then header,
+  // name and body; the fixed stored name.
+  r = sh(dir, "cat plain | " + qeb("-e -m '" + kKey + "' -o- /dev/stdin") + " > out.QEB");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  expectLikeFromFile(dir, "", "out.QEB", "STDIN");
+  expectDecryptsFromPipe(dir, "out.QEB", plain);
+
+  // Nothing else is left behind.
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir.path())) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"out.QEB", "piped.tar.QEB", "plain"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, PipeEncryption,
+    ::testing::Values(SizeCase{"Empty", 0}, SizeCase{"One", 1}, SizeCase{"Seven", 7}, SizeCase{"Eight", 8},
+                      SizeCase{"Nine", 9}, SizeCase{"ChunkLessOne", 20479}, SizeCase{"Chunk", 20480},
+                      SizeCase{"ChunkAndOne", 20481}, SizeCase{"Transfer", 81920},
+                      SizeCase{"TransferAndOne", 81921}, SizeCase{"TwoTransfersLessOne", 163839},
+                      // Beyond what standard output's output holds in memory.
+                      SizeCase{"SixtyFourMiB", 64u << 20}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+TEST(PipeEncryption, EveryCascadeAndChainingFromAPipeIntoStandardOutput) {
+  TempDir dir;
+  for (std::size_t size : {std::size_t{9}, std::size_t{20481}}) {
+    const Bytes plain = randomBytes(size, size);
+    writeFile(dir / "plain", plain);
+    for (int mask = 1; mask <= 7; ++mask)
+      for (int chain = 1; chain <= 2; ++chain) {
+        SCOPED_TRACE("-a" + std::to_string(mask) + " -c" + std::to_string(chain) + " size " + std::to_string(size));
+        const std::string options = "-a" + std::to_string(mask) + " -c" + std::to_string(chain);
+        RunResult r = sh(dir, "cat plain | " + qeb("-e -m " + options + " '" + kKey + "' -o- /dev/stdin") + " > out.QEB");
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        expectLikeFromFile(dir, options, "out.QEB", "STDIN");
+        expectDecryptsFromPipe(dir, "out.QEB", plain);
+      }
+  }
+}
+
+TEST(PipeEncryption, HeaderlessBothWaysThroughStandardOutputCarriesOnlyData) {
+  TempDir dir;
+  for (std::size_t size : {std::size_t{0}, std::size_t{8}, std::size_t{81920}, std::size_t{100003}}) {
+    const Bytes plain = randomBytes(size, size + 1);
+    writeFile(dir / "plain", plain);
+    RunResult r = sh(dir, "cat plain | " + qeb("-e -m -n- -a5 -c2 '" + kKey + "' -o- /dev/stdin") + " > raw");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(fs::file_size(dir / "raw"), size / 8 * 8 + 8);
+    // The final block's line would be data on standard output.
+    r = sh(dir, "cat raw | " + qeb("-d -m -n- -a5 -c2 '" + kKey + "' -o- /dev/stdin") + " > back");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(readFile(dir / "back") == plain) << size;
+    // The line comes with a final chunk that gives bytes.
+    EXPECT_EQ(r.err.find("final_block ok") != std::string::npos, size % 20480 != 0) << r.err;
+  }
+}
+
+TEST(PipeEncryption, ATarStreamGoesThroughBothWays) {
+  TempDir dir;
+  fs::create_directories(dir.path() / "tree" / "sub");
+  writeFile(dir.path() / "tree" / "a.bin", randomBytes(300000, 1));
+  writeFile(dir.path() / "tree" / "sub" / "b.txt", randomBytes(17, 2));
+  RunResult r = sh(dir, "tar cf - -C tree . | " + qeb("-e -m '" + kKey + "' -o- /dev/stdin") + " | " +
+                            qeb("-d -m '" + kKey + "' -o- /dev/stdin") + " | tar tf - | sort > list");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(readText(dir / "list"), "./\n./a.bin\n./sub/\n./sub/b.txt\n");
+  r = sh(dir, "tar cf - -C tree . > t.tar && cat t.tar | " + qeb("-e -m '" + kKey + "' -o- /dev/stdin") + " | " +
+                  qeb("-d -m '" + kKey + "' -o- /dev/stdin") + " | cmp - t.tar");
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+// ---- standard output carries data or texts, never both
+
+TEST(StandardOutput, TheListingAndTheWipesLineGoToStandardErrorWhileItCarriesData) {
+  TempDir dir;
+  const Bytes plain = randomBytes(5000, 3);
+  writeFile(dir / "plain.txt", plain);
+  // Verbose, so the listing and the line ends would go to standard output.
+  RunResult r = sh(dir, qeb("-e '" + kKey + "' -s1 -o- plain.txt") + " > c.QEB");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.err.find("PLAIN.TXT"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("in_file_size = 5000"), std::string::npos) << r.err;
+  EXPECT_FALSE(fileExists(dir / "plain.txt"));
+  const Fields fields = fieldsOf(readFile(dir / "c.QEB"));
+  EXPECT_EQ(fields.size, 5000u);
+  EXPECT_EQ(fields.body.size(), 5000u);
+  r = sh(dir, qeb("-d '" + kKey + "' -o- c.QEB") + " > back");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_TRUE(readFile(dir / "back") == plain);
+  EXPECT_NE(r.err.find("PLAIN.TXT"), std::string::npos) << r.err;
+  // A stand-in for /dev/stdout is standard output too.
+  fs::create_symlink("/proc/self/fd/1", dir / "stdout");
+  r = sh(dir, qeb("-d '" + kKey + "' -ostdout c.QEB") + " > back");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_TRUE(readFile(dir / "back") == plain);
+  EXPECT_NE(r.err.find("PLAIN.TXT"), std::string::npos) << r.err;
+  EXPECT_TRUE(fs::is_symlink(dir / "stdout"));
+  // A file named - is written as ./-.
+  r = sh(dir, qeb("-d -m '" + kKey + "' -o./- c.QEB"));
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_TRUE(readFile(dir / "-") == plain);
+}
+
+TEST(StandardOutput, HeaderlessDecryptionWritesIntoItNeverBesideIt) {
+  TempDir dir;
+  const Bytes plain = randomBytes(1000, 4);
+  writeFile(dir / "plain", plain);
+  ASSERT_EQ(sh(dir, qeb("-e -m -n- '" + kKey + "' -oraw.bin plain")).exitCode, 0);
+  fs::create_symlink("/proc/self/fd/1", dir / "stdout");
+  for (const std::string output : {"-o-", "-ostdout"}) {
+    RunResult r = sh(dir, qeb("-d -m -n- '" + kKey + "' " + output + " raw.bin") + " > back");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(readFile(dir / "back") == plain) << output;
+    EXPECT_NE(r.err.find("final_block ok"), std::string::npos) << r.err;
+    EXPECT_FALSE(fileExists(dir / "stdout.OUT"));
+    EXPECT_FALSE(fileExists(dir / "-.OUT"));
+  }
+}
+
+// ---- where the output of a pipe or a device goes
+
+TEST(PipeOutputs, ABareNameLandsInTheCurrentDirectoryNeverBesideTheDevice) {
+  TempDir dir;
+  fs::create_directory(dir.path() / "dev");
+  fs::create_symlink("/dev/stdin", dir.path() / "dev" / "stdin");
+  const Bytes plain = randomBytes(3000, 5);
+  writeFile(dir / "plain", plain);
+  RunResult r = sh(dir, "cat plain | " + qeb("-e -m '" + kKey + "' dev/stdin"));
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_TRUE(fileExists(dir / "stdin.QEB"));
+  EXPECT_EQ(fieldsOf(readFile(dir / "stdin.QEB")).name, "STDIN");
+  ASSERT_EQ(sh(dir, qeb("-e -m -n- '" + kKey + "' -oraw.bin plain")).exitCode, 0);
+  r = sh(dir, "cat raw.bin | " + qeb("-d -m -n- '" + kKey + "' -orestored dev/stdin"));
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_TRUE(readFile(dir / "restored.OUT") == plain);
+  EXPECT_FALSE(fileExists(dir.path() / "dev" / "restored.OUT"));
+  EXPECT_FALSE(fileExists(dir.path() / "dev" / "stdin.QEB"));
+}
+
+TEST(PipeOutputs, NoOutputIsMadeAmongTheSystemsProcesses) {
+  TempDir dir;
+  writeText(dir / "plain", "plain");
+  RunResult r = sh(dir, qeb("-e -m '" + kKey + "' -o/proc/self/plain.QEB plain"));
+  expectNotDone(r);
+  EXPECT_NE(r.err.find("/proc/self/plain.QEB: would be made among the system's devices or processes"),
+            std::string::npos)
+      << r.err;
+  EXPECT_TRUE(fileExists(dir / "plain"));
+}
+
+// ---- the bound of what a header records, and ends from outside
+
+TEST(PipeBounds, AnInputPastTheBoundGivesNothingAndExitCodeOne) {
+  TempDir dir;
+  // The bound lowered, so that it is met without 2 GiB.
+  const std::vector<std::pair<std::string, std::string>> lowered{{"QEB_SIZE_BOUND", "100000"}};
+  writeFile(dir / "at", randomBytes(100000, 6));
+  writeFile(dir / "past", randomBytes(100001, 7));
+  RunResult r = sh(dir, "cat at | " + qeb("-e -m '" + kKey + "' -oat.QEB /dev/stdin"), lowered);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(fieldsOf(readFile(dir / "at.QEB")).size, 100000u);
+  for (const std::string output : {"-opast.QEB", "-o-"}) {
+    r = sh(dir, "cat past | " + qeb("-e -m '" + kKey + "' " + output + " /dev/stdin") + " > stdout", lowered);
+    expectNotDone(r);
+    EXPECT_NE(r.err.find("/dev/stdin: went on past 100000 bytes, more than a container's header records"),
+              std::string::npos)
+        << r.err;
+    EXPECT_FALSE(fileExists(dir / "past.QEB"));
+    EXPECT_EQ(fs::file_size(dir / "stdout"), 0u) << output;
+  }
+  // An endless input ends at the bound too.
+  r = sh(dir, qeb("-e -m '" + kKey + "' -ozero.QEB /dev/zero"), lowered);
+  expectNotDone(r);
+  EXPECT_FALSE(fileExists(dir / "zero.QEB"));
+  // Headerless bodies record no size: no bound.
+  r = sh(dir, "cat past | " + qeb("-e -m -n- '" + kKey + "' -o- /dev/stdin") + " > raw", lowered);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(fs::file_size(dir / "raw"), 100008u);
+}
+
+TEST(PipeBounds, AnInterruptedEndlessInputLeavesNothing) {
+  TempDir dir;
+  fs::create_directory(dir.path() / "tmp");
+  for (const std::string output : {"-ozero.QEB", "-o-"}) {
+    RunSpec spec;
+    spec.directory = dir.path().string();
+    spec.program = "/bin/sh";
+    spec.args = {"-c", "exec " + qeb("-e -m '" + kKey + "' " + output + " /dev/zero") + " > stdout"};
+    spec.environment = {{"TMPDIR", (dir.path() / "tmp").string()}};
+    spec.signalToSend = SIGINT;
+    spec.signalAfterMs = 500;
+    RunResult r = runQeb(spec);
+    EXPECT_EQ(r.signal, SIGINT) << output << r.err;
+    EXPECT_FALSE(fileExists(dir / "zero.QEB"));
+    EXPECT_EQ(fs::file_size(dir / "stdout"), 0u) << output;
+    EXPECT_TRUE(fs::is_empty(dir.path() / "tmp")) << output;
+  }
+}
+
+TEST(PipeEnds, AWriterKilledHalfwayGivesAWholeContainerOfWhatArrived) {
+  TempDir dir;
+  const Bytes plain = randomBytes(300000, 8);
+  writeFile(dir / "plain", plain);
+  // The end of a pipe is the end of its data, however its writer ended.
+  RunResult r = sh(dir, "(head -c 123457 plain; kill -KILL $(exec sh -c 'echo $PPID')) | " +
+                            qeb("-e -m '" + kKey + "' -ocut.QEB /dev/stdin"));
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(fieldsOf(readFile(dir / "cut.QEB")).size, 123457u);
+  expectDecryptsFromPipe(dir, "cut.QEB", Bytes(plain.begin(), plain.begin() + 123457));
+}
+
+TEST(PipeEnds, AReaderThatStopsEndsTheRunAndKeepsTheSource) {
+  TempDir dir;
+  // More than standard output's output holds in memory.
+  writeFile(dir / "plain", cheapBytes(20u << 20, 9));
+  ASSERT_EQ(sh(dir, qeb("-e -m '" + kKey + "' -oc.QEB plain")).exitCode, 0);
+  fs::create_directory(dir.path() / "tmp");
+  const std::vector<std::pair<std::string, std::string>> tmp{{"TMPDIR", (dir.path() / "tmp").string()}};
+  // Decrypting into a reader that takes 10 bytes: a failed write, the
+  // source stays.
+  RunResult r = sh(dir, "(" + qeb("-d -m -s '" + kKey + "' -o- c.QEB") + "; echo $? > code) | head -c 10 > got", tmp);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(readText(dir / "code"), "3\n");
+  EXPECT_TRUE(fileExists(dir / "c.QEB"));
+  // Encrypting a pipe into it: nothing held back stays in the scratch place.
+  r = sh(dir, "(cat plain | " + qeb("-e -m '" + kKey + "' -o- /dev/stdin") + "; echo $? > code) | head -c 10 > got", tmp);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(readText(dir / "code"), "3\n");
+  EXPECT_TRUE(fs::is_empty(dir.path() / "tmp"));
+}
+
+// ---- what is held back while the input has not ended
+
+TEST(PipeSpool, HoldsOnlyCiphertextAndOnlyWhileTheRunLasts) {
+  TempDir dir;
+  fs::create_directory(dir.path() / "tmp");
+  // A plain text easy to find: more than is held in memory, then the
+  // writer waits until the test has looked at the scratch file.
+  const std::string pattern = "PLAINTEXT-MARK-";
+  std::string text;
+  while (text.size() < (24u << 20)) text += pattern + std::to_string(text.size()) + "\n";
+  writeText(dir / "plain", text);
+  ASSERT_EQ(::mkfifo((dir / "go").c_str(), 0600), 0);
+  RunSpec spec;
+  spec.directory = dir.path().string();
+  spec.program = "/bin/sh";
+  // The scratch file has no name: it is found through the process's open
+  // files, read, and the result left for the test.
+  spec.args = {"-c", "(cat plain; cat go > /dev/null) | " + qeb("-e -m '" + kKey + "' -o- /dev/stdin") +
+                         " > out.QEB & pid=$!; "
+                         "found=; while [ -z \"$found\" ]; do "
+                         "  for fd in /proc/$pid/fd/*; do case $(readlink $fd) in \"$PWD/tmp/\"*) found=$fd;; esac; done; "
+                         "  [ -n \"$found\" ] || sleep 0.1; "
+                         "done; "
+                         "cat $found > seen; stat -L -c %a $found > mode; echo > go; wait $pid"};
+  spec.environment = {{"TMPDIR", (dir.path() / "tmp").string()}};
+  spec.timeoutMs = 60000;
+  RunResult r = runQeb(spec);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string seen = readText(dir / "seen");
+  EXPECT_GT(seen.size(), 1u << 20);
+  EXPECT_EQ(seen.find(pattern), std::string::npos);
+  EXPECT_EQ(readText(dir / "mode"), "600\n");
+  EXPECT_TRUE(fs::is_empty(dir.path() / "tmp"));
+  expectDecryptsFromPipe(dir, "out.QEB", Bytes(text.begin(), text.end()));
+}
+
+}  // namespace
+}  // namespace qeb::test
