@@ -112,6 +112,15 @@ Directory Directory::holding(const std::string& path, std::string& name) {
   return dir;
 }
 
+// Each file's folder is opened anew here: the reuse is no gain worth its
+// own rules for drives and device names.
+Directory Directory::holdingAgain(const std::string& path, std::string& name, Directory& held) {
+  held = Directory();
+  return holding(path, name);
+}
+
+bool Directory::holdsPlaceOf(const std::string&, std::string&) const { return false; }
+
 Directory::~Directory() {
   if (isOpen()) ::CloseHandle(handleOf(handle_));
 }
@@ -124,6 +133,15 @@ Directory& Directory::operator=(Directory&& other) noexcept {
     handle_ = std::exchange(other.handle_, kNoHandle);
   }
   return *this;
+}
+
+Directory Directory::duplicate() const {
+  Directory copy;
+  HANDLE h = nullptr;
+  if (isOpen() && ::DuplicateHandle(::GetCurrentProcess(), handleOf(handle_), ::GetCurrentProcess(), &h, 0, FALSE,
+                                    DUPLICATE_SAME_ACCESS))
+    copy.handle_ = detail::systemHandleOf(h);
+  return copy;
 }
 
 bool Directory::sameAs(const Directory& other) const {
