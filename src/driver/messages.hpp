@@ -48,8 +48,9 @@ enum MessageSlot : int {
   kSlotWipeCannotOpen = 75,
   kSlotWipeFailed = 76,
   kSlotSourceNotRemoved = 77,
-  kSlotOutputNotFlushed = 78,
-  kSlotOutputNotFlushedRemoved = 79,
+  kSlotStoredNameAdapted = 78,
+  kSlotOutputNotFlushed = 79,
+  kSlotOutputNotFlushedRemoved = 80,
   // Inputs of unknown size and standard output.
   kSlotInputTooLarge = 90,
   kSlotSystemDirectory = 91,
