@@ -11,7 +11,7 @@ set(CPACK_GENERATOR "DEB")
 set(CPACK_STRIP_FILES ON)
 if(WIN32)
   # A ZIP of one folder: the static qeb.exe, needing no DLL beside it, the
-  # example configuration, the README and its doc/ pages (`cpack -G ZIP`).
+  # example configuration and the README (`cpack -G ZIP`).
   set(CPACK_GENERATOR "ZIP")
   set(CPACK_SYSTEM_NAME "windows-x86_64")
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)

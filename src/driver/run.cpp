@@ -55,6 +55,10 @@ struct Run {
   PassThreads passThreads;
   std::string configPath;
   RunOutputs written;  // outputs of the files treated so far
+  // The directories of the last file's input and output, held for the next
+  // file in the same directories.
+  Directory heldInputDirectory;
+  Directory heldOutputDirectory;
   // A named file was passed over or not completed as asked: the run goes
   // on with the rest and ends with exit code 1, so a script can tell.
   bool filePassedOver = false;
@@ -82,7 +86,9 @@ struct FileState {
   File in;          // the one handle the input is read through
   FileStatus read;  // the input's status when it was opened
   std::string outputPath;
-  Directory outputDirectory;
+  // The input's directory when the output goes beside it, else one of its own.
+  const Directory* outputDirectory = nullptr;
+  Directory ownOutputDirectory;
   std::string outputName;  // in outputDirectory
   // Where the output goes: a new file, published whole at the end, or
   // straight into a device, a FIFO or the file of standard output.
@@ -338,7 +344,7 @@ Step endRunFor(const Run& run, FileState& f, int code, std::string_view subject,
 // A directory opens too, but is no file to read. `reason` gets the system's
 // words for a file that cannot be had.
 bool openInput(FileState& f, bool waitForWriter, std::string& reason) {
-  f.input.directory = Directory::holding(f.input.path, f.input.name);
+  f.input.directory = Directory::holdingAgain(f.input.path, f.input.name, f.input.directory);
   if (f.input.directory.isOpen()) f.in = f.input.directory.openToRead(f.input.name, waitForWriter);
   if (!f.input.directory.isOpen() || !f.in.isOpen() || !f.in.status(f.read)) {
     reason = lastErrorText();
@@ -353,10 +359,12 @@ bool openInput(FileState& f, bool waitForWriter, std::string& reason) {
   return true;
 }
 
-Step setAside(const Run& run, FileState& f) {
+// `atOutput`: what the output name itself is now (unknown when free).
+Step setAside(const Run& run, FileState& f, const FileIdentity& atOutput) {
   f.originalInputName = f.input.name;
   f.originalInputPath = f.input.path;
-  if (setAsideInput(f.input, f.read.identity, f.outputPath, f.inputIsTemporary) == SetAsideResult::failed) {
+  if (setAsideInput(f.input, f.read.identity, f.outputPath, atOutput, f.inputIsTemporary) ==
+      SetAsideResult::failed) {
     showNotice(run.messages, kSlotCannotSetAside, f.originalInputPath);
     if (f.inputIsTemporary) showNotice(run.messages, kSlotLeftAsTemporary, f.input.path);
     return kNextFile;
@@ -418,7 +426,7 @@ Step prepareDirectOutput(Run& run, FileState& f, const FileStatus& target) {
   f.writesDirectly = true;
   f.toStandardOutput = target.identity == standardOutputIdentity();
   if (f.toStandardOutput) run.textToError = true;
-  f.direct = f.toStandardOutput ? File::standardOutput() : f.outputDirectory.openToWriteInPlace(f.outputName);
+  f.direct = f.toStandardOutput ? File::standardOutput() : f.outputDirectory->openToWriteInPlace(f.outputName);
   FileStatus opened;
   if (!f.direct.isOpen() || !f.direct.status(opened) || !(opened.identity == target.identity))
     return endRunFor(run, f, kMsgCannotCreate, f.outputPath);
@@ -436,13 +444,23 @@ Step prepareOutput(Run& run, FileState& f, bool backUp) {
     if (!out.isOpen() || !out.status(target)) return endRunFor(run, f, kMsgCannotCreate, f.outputPath);
     return prepareDirectOutput(run, f, target);
   }
-  f.outputDirectory = Directory::holding(f.outputPath, f.outputName);
-  if (!f.outputDirectory.isOpen()) return endRunFor(run, f, kMsgCannotCreate, f.outputPath);
-  FileStatus target, name;
-  const bool leads = f.outputDirectory.status(f.outputName, target);
+  if (f.input.directory.holdsPlaceOf(f.outputPath, f.outputName)) {
+    f.outputDirectory = &f.input.directory;
+  } else {
+    f.ownOutputDirectory = Directory::holdingAgain(f.outputPath, f.outputName, f.ownOutputDirectory);
+    f.outputDirectory = &f.ownOutputDirectory;
+  }
+  if (!f.outputDirectory->isOpen()) return endRunFor(run, f, kMsgCannotCreate, f.outputPath);
+  // The name itself, then what it leads to: only a link leads elsewhere,
+  // and a free name (the usual case) needs no second look.
+  FileStatus name, target;
+  const bool named = f.outputDirectory->linkStatus(f.outputName, name);
+  bool leads = named && !name.symbolicLink;
+  if (leads) target = name;
+  else if (named) leads = f.outputDirectory->status(f.outputName, target);
   if (leads && (target.characterDevice || target.fifo || target.identity == standardOutputIdentity()))
     return prepareDirectOutput(run, f, target);
-  if (f.outputDirectory.linkStatus(f.outputName, name)) {
+  if (named) {
     if (leads && target.directory) return endRunFor(run, f, kMsgCannotCreate, f.outputPath);
     if (!name.regular && !name.symbolicLink) return passOver(run, kSlotOutputUnsupported, f.outputPath);
   }
@@ -452,17 +470,20 @@ Step prepareOutput(Run& run, FileState& f, bool backUp) {
       return passOver(run, kSlotSystemDirectory, f.outputPath);
   }
 
-  if (Step step = setAside(run, f); step.kind != Step::proceed) return step;
+  if (Step step = setAside(run, f, named ? name.identity : FileIdentity()); step.kind != Step::proceed)
+    return step;
   // An existing output stays under its name until the new one is whole:
   // then it is moved to a backup name, or replaced in one step when both
   // backup names are taken or no backup is made (headerless decryption).
   // A run that fails or is interrupted before leaves the name as it was.
-  FileStatus existing;
+  FileStatus existing = name;
+  bool exists = named;
+  if (f.inputIsTemporary) exists = f.outputDirectory->linkStatus(f.outputName, existing);
   FileIdentity atPublication;  // what the name will hold just before the output takes it
-  if (f.outputDirectory.linkStatus(f.outputName, existing)) {
+  if (exists) {
     if (!existing.regular && !existing.symbolicLink) return endRunFor(run, f, kMsgCannotCreate, f.outputPath);
     f.replaced = existing.identity;
-    f.backsUpAtPublication = backUp && backupNameFree(f.outputDirectory, f.outputName);
+    f.backsUpAtPublication = backUp && backupNameFree(*f.outputDirectory, f.outputName);
     f.replacesAtPublication = !f.backsUpAtPublication;
     if (f.replacesAtPublication) atPublication = existing.identity;
   }
@@ -480,7 +501,7 @@ Step prepareOutput(Run& run, FileState& f, bool backUp) {
     undoSetAside(run, f);
     return kNextFile;
   }
-  f.newFile = NewFile::create(f.outputDirectory);
+  f.newFile = NewFile::create(*f.outputDirectory);
   if (!f.newFile.isOpen()) return endRunFor(run, f, kMsgCannotCreate, f.outputPath);
   return kProceed;
 }
@@ -660,7 +681,7 @@ PublishResult publishUnderName(Run& run, FileState& f, bool& cannotMove) {
   if (f.replacesAtPublication) return out.publishReplacing(f.outputName, f.replaced);
   if (!f.backsUpAtPublication) return out.publish(f.outputName);
   std::string backupName;
-  switch (backUpExisting(f.outputDirectory, f.outputName, &backupName)) {
+  switch (backUpExisting(*f.outputDirectory, f.outputName, &backupName)) {
     case BackupResult::noFile: return out.publish(f.outputName);
     // Both backup names were taken meanwhile: replaced in one step, as
     // when they were taken from the start.
@@ -670,14 +691,14 @@ PublishResult publishUnderName(Run& run, FileState& f, bool& cannotMove) {
   }
   const PublishResult published = out.publish(f.outputName);
   if (published != PublishResult::done) {
-    restoreBackup(f.outputDirectory, f.outputName, backupName);
+    restoreBackup(*f.outputDirectory, f.outputName, backupName);
     return published;
   }
   releaseBackup();
   // A backup keeps its file's identity; a later file of the run whose
   // output name is that backup's must not replace it.
   FileStatus moved;
-  if (f.outputDirectory.linkStatus(backupName, moved)) run.written.files.push_back(moved.identity);
+  if (f.outputDirectory->linkStatus(backupName, moved)) run.written.files.push_back(moved.identity);
   return published;
 }
 
@@ -699,7 +720,7 @@ Step publishOutput(Run& run, FileState& f) {
   if (cannotMove) return passOverDiscarding(run, f, kSlotCannotMoveOutput, f.outputPath);
   if (published == PublishResult::nameTaken) return passOverDiscarding(run, f, kSlotOutputAppeared, f.outputPath);
   if (published == PublishResult::failed) return endRunFor(run, f, kMsgCannotCreate, f.outputPath);
-  f.outputDirectory.sync();
+  f.outputDirectory->sync();
   run.written.files.push_back(out.identity());
   return kProceed;
 }
@@ -738,10 +759,27 @@ struct SetAsideGuard {
   SetAsideGuard& operator=(const SetAsideGuard&) = delete;
 };
 
+// The directories of a file's work are held for the next file's.
+struct HeldDirectories {
+  Run& run;
+  FileState& f;
+  HeldDirectories(Run& r, FileState& state) : run(r), f(state) {
+    f.input.directory = std::move(run.heldInputDirectory);
+    f.ownOutputDirectory = std::move(run.heldOutputDirectory);
+  }
+  ~HeldDirectories() {
+    run.heldInputDirectory = std::move(f.input.directory);
+    run.heldOutputDirectory = std::move(f.ownOutputDirectory);
+  }
+  HeldDirectories(const HeldDirectories&) = delete;
+  HeldDirectories& operator=(const HeldDirectories&) = delete;
+};
+
 Step treatFile(Run& run, const std::string& name) {
   const Options& s = run.options;
   SetAsideGuard setAsideGuard;
   FileState f;
+  HeldDirectories held(run, f);
   f.input.path = name;
   Step step = s.mode == Mode::encrypt   ? encryptSteps(run, f)
               : s.mode == Mode::decrypt ? decryptSteps(run, f)

@@ -52,12 +52,25 @@ bool sameFile(const std::string& a, const std::string& b) {
 
 bool takesInputsName(const std::string& inputPath, const FileIdentity& read, const std::string& outputPath) {
   FileStatus output;
-  return samePathText(inputPath, outputPath) || (linkStatus(outputPath, output) && output.identity == read);
+  return takesInputsName(inputPath, read, outputPath,
+                         linkStatus(outputPath, output) ? output.identity : FileIdentity());
+}
+
+bool takesInputsName(const std::string& inputPath, const FileIdentity& read, const std::string& outputPath,
+                     const FileIdentity& atOutput) {
+  return samePathText(inputPath, outputPath) || atOutput == read;
 }
 
 SetAsideResult setAsideInput(InputPlace& input, const FileIdentity& read, const std::string& outputPath,
                              bool& inputIsTemporary) {
-  if (!takesInputsName(input.path, read, outputPath)) return SetAsideResult::notNeeded;
+  FileStatus output;
+  return setAsideInput(input, read, outputPath, linkStatus(outputPath, output) ? output.identity : FileIdentity(),
+                       inputIsTemporary);
+}
+
+SetAsideResult setAsideInput(InputPlace& input, const FileIdentity& read, const std::string& outputPath,
+                             const FileIdentity& atOutput, bool& inputIsTemporary) {
+  if (!takesInputsName(input.path, read, outputPath, atOutput)) return SetAsideResult::notNeeded;
   FileStatus name;
   if (!input.directory.linkStatus(input.name, name) || !(name.regular || name.symbolicLink))
     return SetAsideResult::failed;

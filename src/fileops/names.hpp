@@ -60,6 +60,10 @@ struct InputPlace {
 // leads to the input does not: the link is backed up as itself, and the
 // input stays where it is.
 bool takesInputsName(const std::string& inputPath, const FileIdentity& read, const std::string& outputPath);
+// The same with what the output name itself is (a link not followed)
+// already known: unknown when nothing has the name.
+bool takesInputsName(const std::string& inputPath, const FileIdentity& read, const std::string& outputPath,
+                     const FileIdentity& atOutput);
 
 enum class SetAsideResult { notNeeded, done, failed };
 
@@ -71,6 +75,10 @@ enum class SetAsideResult { notNeeded, done, failed };
 // the output path; nothing was touched.
 SetAsideResult setAsideInput(InputPlace& input, const FileIdentity& read, const std::string& outputPath,
                              bool& inputIsTemporary);
+// The same with what the output name itself is already known (atOutput;
+// unknown when nothing has the name).
+SetAsideResult setAsideInput(InputPlace& input, const FileIdentity& read, const std::string& outputPath,
+                             const FileIdentity& atOutput, bool& inputIsTemporary);
 
 enum class BackupResult {
   noFile,       // nothing has the output name

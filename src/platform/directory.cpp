@@ -23,29 +23,68 @@ int openAt(int dir, const std::string& name, int flags) {
 
 }  // namespace
 
-Directory Directory::holding(const std::string& path, std::string& name) {
-  Directory dir;
+namespace {
+
+// The directory text of the path and its last element; false when the
+// path ends in a separator.
+bool placeOf(const std::string& path, std::string& where, std::string& name) {
   const std::size_t slash = path.rfind('/');
   name = slash == std::string::npos ? path : path.substr(slash + 1);
-  if (name.empty()) return dir;
-  std::string where = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+  if (name.empty()) return false;
+  where = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+  return true;
+}
+
+}  // namespace
+
+Directory Directory::holding(const std::string& path, std::string& name) {
+  Directory dir;
+  std::string where;
+  if (!placeOf(path, where, name)) return dir;
   dir.handle_ = openAt(AT_FDCWD, where, O_RDONLY | O_DIRECTORY);
   // A directory we may enter and write but not list still takes outputs;
   // only its flush is then out of reach.
   if (dir.handle_ < 0 && errno == EACCES) dir.handle_ = openAt(AT_FDCWD, where, O_PATH | O_DIRECTORY);
+  FileStatus status;
+  if (dir.isOpen() && detail::descriptorStatus(detail::descriptorOf(dir.handle_), status)) {
+    dir.where_ = std::move(where);
+    dir.identity_ = status.identity;
+  }
   return dir;
+}
+
+Directory Directory::holdingAgain(const std::string& path, std::string& name, Directory& held) {
+  FileStatus now;
+  if (held.holdsPlaceOf(path, name) && held.identity_.known() && fileStatus(held.where_, now) &&
+      now.identity == held.identity_)
+    return std::move(held);
+  held = Directory();
+  return holding(path, name);
+}
+
+bool Directory::holdsPlaceOf(const std::string& path, std::string& name) const {
+  std::string where;
+  return isOpen() && !where_.empty() && placeOf(path, where, name) && where == where_;
 }
 
 Directory::~Directory() {
   if (isOpen()) ::close(detail::descriptorOf(handle_));
 }
 
-Directory::Directory(Directory&& other) noexcept : handle_(std::exchange(other.handle_, kNoHandle)) {}
+Directory::Directory(Directory&& other) noexcept
+    : handle_(std::exchange(other.handle_, kNoHandle)),
+      where_(std::move(other.where_)),
+      identity_(std::exchange(other.identity_, FileIdentity())) {
+  other.where_.clear();
+}
 
 Directory& Directory::operator=(Directory&& other) noexcept {
   if (this != &other) {
     if (isOpen()) ::close(detail::descriptorOf(handle_));
     handle_ = std::exchange(other.handle_, kNoHandle);
+    where_ = std::move(other.where_);
+    other.where_.clear();
+    identity_ = std::exchange(other.identity_, FileIdentity());
   }
   return *this;
 }
@@ -87,8 +126,9 @@ File Directory::openToRead(const std::string& name, bool waitForWriter) const {
   if (!isOpen()) return File();
   int fd = openAt(detail::descriptorOf(handle_), name, O_RDONLY | (waitForWriter ? 0 : O_NONBLOCK));
   if (fd < 0) return File();
-  // Reads wait for data as usual once the file is open.
-  if (!waitForWriter) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  // Reads wait for data as usual once the file is open (no other flag that
+  // F_SETFL changes was asked for).
+  if (!waitForWriter) ::fcntl(fd, F_SETFL, 0);
   return File(fd);
 }
 

@@ -23,6 +23,15 @@ class Directory {
   // Not open when the directory cannot be opened or the path ends in a
   // separator.
   static Directory holding(const std::string& path, std::string& name);
+  // The same, but `held` is taken over instead of a new handle when it
+  // holds that directory already: it was opened for the same directory
+  // text, and that text still leads to the directory held (one renamed or
+  // replaced meanwhile is opened anew, and `held` closed). The run's files
+  // in one directory then cost one look each, not an open and a close.
+  static Directory holdingAgain(const std::string& path, std::string& name, Directory& held);
+  // Whether `path` names an element of this directory by the same
+  // directory text it was opened for; `name` then gets that element.
+  bool holdsPlaceOf(const std::string& path, std::string& name) const;
   ~Directory();
   Directory(Directory&& other) noexcept;
   Directory& operator=(Directory&& other) noexcept;
@@ -59,6 +68,8 @@ class Directory {
   friend class NewFile;
   friend struct detail::DirectoryAccess;
   SystemHandle handle_ = kNoHandle;
+  std::string where_;      // the directory text it was opened for
+  FileIdentity identity_;  // the directory it is
 };
 
 }  // namespace qeb

@@ -112,6 +112,15 @@ Directory Directory::holding(const std::string& path, std::string& name) {
   return dir;
 }
 
+// Each file's folder is opened anew here: the reuse is no gain worth its
+// own rules for drives and device names.
+Directory Directory::holdingAgain(const std::string& path, std::string& name, Directory& held) {
+  held = Directory();
+  return holding(path, name);
+}
+
+bool Directory::holdsPlaceOf(const std::string&, std::string&) const { return false; }
+
 Directory::~Directory() {
   if (isOpen()) ::CloseHandle(handleOf(handle_));
 }

@@ -46,6 +46,8 @@ NewFile& NewFile::operator=(NewFile&& other) noexcept {
 }
 
 FileIdentity NewFile::identity() const {
+  // A new file keeps its identity: one look is enough.
+  if (identity_.known()) return identity_;
   FileStatus status;
   return file_.status(status) ? status.identity : identity_;
 }

@@ -85,13 +85,21 @@ NewFile NewFile::create(const Directory& directory, NewFileForm form) {
 bool NewFile::takeAccessOf(const FileStatus& source) {
   if (!file_.isOpen()) return false;
   const int fd = detail::descriptorOf(file_.handle_);
+  static const bool root = ::geteuid() == 0;
   FileStatus now;
+  const bool known = detail::descriptorStatus(fd, now);
+  if (known) identity_ = now.identity;
   mode_t permissions = static_cast<mode_t>(source.permissions & 0777u);
-  if (::geteuid() == 0)
-    (void)::fchown(fd, static_cast<uid_t>(source.owner), static_cast<gid_t>(source.group));
+  // Owner and group change only where they differ.
+  if (root && (!known || now.owner != source.owner || now.group != source.group) &&
+      ::fchown(fd, static_cast<uid_t>(source.owner), static_cast<gid_t>(source.group)) == 0) {
+    now.owner = source.owner;
+    now.group = source.group;
+  }
   // The group that may read the source is not always the new file's: its
   // permissions then go to nobody rather than to another group.
-  if (!detail::descriptorStatus(fd, now) || now.group != source.group) permissions &= ~mode_t{0070};
+  if (!known || now.group != source.group) permissions &= ~mode_t{0070};
+  if (known && (now.permissions & 07777u) == permissions) return true;
   return ::fchmod(fd, permissions) == 0;
 }
 

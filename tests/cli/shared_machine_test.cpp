@@ -35,7 +35,7 @@ RunSpec asOtherUser(const std::string& directory, std::vector<std::string> args)
   spec.directory = directory;
   spec.program = "/usr/bin/setpriv";
   spec.args = {"--reuid=" + std::to_string(kOtherUser), "--regid=" + std::to_string(kOtherUser),
-               "--clear-groups", "--", QEB_BINARY};
+               "--clear-groups", "--", programForAnyUser()};
   spec.args.insert(spec.args.end(), args.begin(), args.end());
   return spec;
 }

@@ -140,6 +140,32 @@ TEST(PipeInputs, ListingReadsStandardInputAndDisposalKeepsAPipe) {
   EXPECT_EQ(readText(dir / "PLAIN.TXT"), std::string(10, 'x'));
 }
 
+// The run's files in one directory share its handle, but only while the
+// path still leads there: a FIFO input holds the run until its directory
+// has been renamed and another put in its place, and the next file named
+// in that directory is then the new directory's.
+TEST(PipeInputs, ADirectoryRenamedBetweenFilesIsNoticed) {
+  TempDir dir;
+  for (const char* sub : {"d", "next", "out"}) fs::create_directory(dir.path() / sub);
+  auto container = [&](const std::string& stored, const std::string& plain, const std::string& to) {
+    writeText(dir / stored, plain);
+    ASSERT_EQ(runQeb(dir.path().string(), {"-e", "-m", "-s", kKey, "-o" + to, stored}).exitCode, 0);
+  };
+  container("FIRST.TXT", "first", "first.bin");
+  container("B.TXT", "in the old directory", "d/b.QEB");
+  container("B.TXT", "in the new directory", "next/b.QEB");
+  ASSERT_EQ(::mkfifo((dir / "d/p.QEB").c_str(), 0600), 0);
+  // The FIFO opens for writing once qeb has opened it to read, its
+  // directory held; the container comes through after the swap.
+  Background writer(shell("exec 3> d/p.QEB && mv d old && mv next d && cat first.bin >&3"),
+                    dir.path().string());
+  RunResult r = runQeb(dir.path().string(), {"-d", "-m", kKey, "-oout/", "d/p.QEB", "d/b.QEB"});
+  EXPECT_EQ(writer.wait(), 0);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(readText(dir / "out/FIRST.TXT"), "first");
+  EXPECT_EQ(readText(dir / "out/B.TXT"), "in the new directory");
+}
+
 // ---- outputs that are no regular file
 
 struct stat statOf(const fs::path& path) {

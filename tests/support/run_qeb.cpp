@@ -12,7 +12,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <stdexcept>
+
+#include "support/files.hpp"
 
 extern char** environ;
 
@@ -48,7 +51,9 @@ std::vector<std::string> childEnvironment(const RunSpec& spec) {
     struct rlimit limit {*spec.coreSizeLimit, *spec.coreSizeLimit};
     setrlimit(RLIMIT_CORE, &limit);
   }
-  std::string program = spec.program.empty() ? std::string(QEB_BINARY) : spec.program;
+  std::string program = !spec.program.empty() ? spec.program
+                        : spec.user            ? programForAnyUser()
+                                               : std::string(QEB_BINARY);
   if (spec.user) {
     const gid_t group = static_cast<gid_t>(*spec.user);
     if (setgroups(0, nullptr) != 0 || setgid(group) != 0 || setuid(*spec.user) != 0) _exit(126);
@@ -90,7 +95,26 @@ void decodeStatus(int status, RunResult& result) {
 
 }  // namespace
 
+const std::string& programForAnyUser() {
+  struct Copy {
+    TempDir dir;
+    std::string program;
+    Copy() {
+      namespace fs = std::filesystem;
+      fs::permissions(dir.path(), fs::perms(0755));
+      const fs::path to = dir.path() / fs::path(QEB_BINARY).filename();
+      fs::copy_file(QEB_BINARY, to);
+      fs::permissions(to, fs::perms(0755));
+      program = to.string();
+    }
+  };
+  static const Copy copy;
+  return copy.program;
+}
+
 RunResult runQeb(const RunSpec& spec) {
+  // Made before the fork: the child only runs it.
+  if (spec.user && spec.program.empty()) programForAnyUser();
   const std::vector<std::string> env = childEnvironment(spec);
   int inPipe[2], outPipe[2], errPipe[2];
   if (pipe2(inPipe, O_CLOEXEC) || pipe2(outPipe, O_CLOEXEC) || pipe2(errPipe, O_CLOEXEC))
@@ -186,6 +210,7 @@ RunResult runQeb(const std::string& directory, std::vector<std::string> args,
 }
 
 PtySession::PtySession(const RunSpec& spec) {
+  if (spec.user && spec.program.empty()) programForAnyUser();
   const std::vector<std::string> env = childEnvironment(spec);
   pid_ = forkpty(&master_, nullptr, nullptr, nullptr);
   if (pid_ < 0) throw std::runtime_error("forkpty failed");

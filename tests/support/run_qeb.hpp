@@ -25,7 +25,9 @@ struct RunSpec {
   bool ignoreFileSizeSignal = true;     // with a limit: SIGXFSZ ignored in the child
   std::optional<rlim_t> coreSizeLimit;  // RLIMIT_CORE of the child
   std::optional<rlim_t> addressSpaceLimit;  // RLIMIT_AS of the child, in bytes
-  std::optional<uid_t> user;  // the child runs as this user (and group of the same number)
+  // The child runs as this user (and group of the same number), and runs
+  // programForAnyUser() unless `program` says otherwise.
+  std::optional<uid_t> user;
   // RLIMIT_NPROC of the child, set once it is the user above: the user's
   // processes and threads, system-wide, beyond which no thread starts.
   std::optional<rlim_t> processLimit;
@@ -46,6 +48,12 @@ struct RunResult {
 };
 
 RunResult runQeb(const RunSpec& spec);
+
+// The built qeb, copied once into a directory of its own under the
+// temporary directory, where any user may run it: a run as another user
+// (RunSpec::user, setpriv) must not depend on where the build tree sits,
+// which may be below a directory only its owner can enter.
+const std::string& programForAnyUser();
 
 // A file passed over or not done as asked: the run goes on with the rest
 // and ends with exit code 1, never with a fatal code or a signal.

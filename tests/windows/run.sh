@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # After the windows workflow: packs the ZIP from build/windows, checks that
-# it holds qeb.exe (importing system DLLs only), the example configuration,
-# the README and its doc/ pages, and that containers cross both ways between the Linux
+# it holds qeb.exe (importing system DLLs only), the example configuration
+# and the README, and that containers cross both ways between the Linux
 # qeb (first argument, default build/debug/qeb) and the packed qeb.exe run
 # under Wine: each decrypts, byte for byte, what the other wrote.
 set -euo pipefail
@@ -32,10 +32,8 @@ QEB_CHECK_QUIET=1
 source tests/support/checks.sh
 
 contents=$(cd "${folder[0]}" && ls | sort | tr '\n' ' ')
-check "the ZIP holds qeb.exe, the example, the README and its pages (got: $contents)" \
-  test "$contents" = "README.md doc qeb.cfg.example qeb.exe "
-check "the README's pages are in the ZIP's doc folder" \
-  test -f "${folder[0]}/doc/format.md" -a -f "${folder[0]}/doc/windows.md"
+check "the ZIP holds qeb.exe, the example and the README (got: $contents)" \
+  test "$contents" = "README.md qeb.cfg.example qeb.exe "
 # Only DLLs every Windows has: nothing needs to be shipped beside qeb.exe.
 imports=$(x86_64-w64-mingw32-objdump -p "$windows_qeb" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z' | sort | tr '\n' ' ')
 check "qeb.exe imports system DLLs only (got: $imports)" \
