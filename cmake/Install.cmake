@@ -2,10 +2,20 @@
 # configuration. qeb reads its configuration from beside the installed
 # program (<prefix>/bin/qeb.cfg), so nothing is installed under /etc.
 # On Windows everything sits in one folder: qeb.exe, the example beside it
-# (qeb.cfg goes there too) and the README.
+# (qeb.cfg goes there too) and a README for Windows, both with the CR LF
+# line ends that Notepad and cmd expect.
 if(WIN32)
   install(TARGETS qeb RUNTIME DESTINATION .)
-  install(FILES doc/qeb.cfg.example README.md DESTINATION .)
+  foreach(text IN ITEMS README.txt qeb.cfg.example)
+    set(source "${PROJECT_SOURCE_DIR}/doc/windows/${text}")
+    set(copy "${CMAKE_CURRENT_BINARY_DIR}/package/${text}")
+    file(READ "${source}" content)
+    string(REPLACE "\r\n" "\n" content "${content}")
+    string(REPLACE "\n" "\r\n" content "${content}")
+    file(WRITE "${copy}" "${content}")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${source}")
+    install(FILES "${copy}" DESTINATION .)
+  endforeach()
   return()
 endif()
 

@@ -31,10 +31,17 @@ mkdir -p "$WINEPREFIX"
   flock 9
   # The server lingers a minute after its last program, so one serves a
   # whole run; neither it nor what wineboot starts may keep the lock open.
-  "$wineserver" -p60 </dev/null >/dev/null 2>&1 9>&- || true
+  # The first program of a new server starts the system's services, which
+  # live as long as the server and inherit that program's descriptors: a
+  # quiet program starts them, or the caller would wait for the server's
+  # end to see the end of its output.
+  started=false
+  if "$wineserver" -p60 </dev/null >/dev/null 2>&1 9>&-; then started=true; fi
   if [ ! -f "$WINEPREFIX/.booted" ]; then
     "$wine" wineboot -i </dev/null >/dev/null 2>&1 9>&-
     touch "$WINEPREFIX/.booted"
+  elif $started; then
+    "$wine" cmd /c exit </dev/null >/dev/null 2>&1 9>&- || true
   fi
 ) 9>"$WINEPREFIX/.lock"
 exec "$wine" "$@"

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "cipher/bytes.hpp"
+#include "container/name_text.hpp"
 #include "platform/file.hpp"
 #include "platform/error_text.hpp"
 #include "platform/files.hpp"
@@ -22,12 +23,12 @@ std::uint8_t low8(int value) { return static_cast<std::uint8_t>(value & 0xFF); }
 
 bool isLeadByte(std::uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 
-// Upper case byte by byte; a double-byte character's two bytes stay as
-// they are.
-void upperCaseName(std::string& name) {
+// Upper case byte by byte, a to z alone; a double-byte character's two
+// bytes stay as they are. A UTF-8 name holds no double-byte characters.
+void upperCaseName(std::string& name, bool utf8) {
   for (std::size_t i = 0; i < name.size(); ++i) {
     auto b = static_cast<std::uint8_t>(name[i]);
-    if (isLeadByte(b)) {
+    if (!utf8 && isLeadByte(b)) {
       ++i;
       continue;
     }
@@ -47,8 +48,17 @@ std::uint32_t ContainerHeader::fileTime() const {
 
 std::string storedNameOf(const std::string& inputPath) {
   PathParts parts = splitPath(inputPath);
-  std::string name = parts.base.substr(0, kStoredBaseMax) + parts.extension.substr(0, kStoredExtensionMax);
-  upperCaseName(name);
+  std::size_t baseLength = std::min(parts.base.size(), kStoredBaseMax);
+  std::size_t extensionLength = std::min(parts.extension.size(), kStoredExtensionMax);
+  // A UTF-8 name is cut between characters: the field may be shorter.
+  const bool utf8 = isUtf8(parts.base + parts.extension);
+  if (utf8) {
+    baseLength = utf8PrefixLength(parts.base, kStoredBaseMax);
+    extensionLength = utf8PrefixLength(parts.extension, kStoredExtensionMax);
+    if (extensionLength == 1) extensionLength = 0;  // a dot alone
+  }
+  std::string name = parts.base.substr(0, baseLength) + parts.extension.substr(0, extensionLength);
+  upperCaseName(name, utf8);
   return name;
 }
 

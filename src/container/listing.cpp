@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/clock.hpp"
+#include "platform/console.hpp"
 #include "platform/text.hpp"
 
 namespace qeb {
@@ -31,11 +32,12 @@ void listLine(const ContainerHeader& header, std::string_view shownName, std::FI
   // bytes would reach the terminal as commands, a zero would end the text.
   const std::string name = withControlBytesMasked(shownName);
 
-  std::fprintf(to, "%s\n%s\n", heading[0], heading[1]);
-  std::fprintf(to, " %-12s %8ld  %02d-%02d-%02d  %02d:%02d:%02d  %3s  %3d  %3s|%3s|%3s  %3s\n",
-              name.c_str(), static_cast<long>(header.fileSize()), t.yearsSince1900, t.month, t.day,
-              t.hour, t.minute, t.second, chainLabel, mask, rounds, des, idea, keyLabel);
-  std::fprintf(to, "%s\n", heading[1]);
+  char line[128];
+  std::snprintf(line, sizeof line, " %-12s %8ld  %02d-%02d-%02d  %02d:%02d:%02d  %3s  %3d  %3s|%3s|%3s  %3s\n",
+                name.c_str(), static_cast<long>(header.fileSize()), t.yearsSince1900, t.month, t.day,
+                t.hour, t.minute, t.second, chainLabel, mask, rounds, des, idea, keyLabel);
+  // The name may be any text: a console is given it as its own characters.
+  writeText(to, std::string(heading[0]) + "\n" + heading[1] + "\n" + line + heading[1] + "\n");
 }
 
 }  // namespace qeb

@@ -1,5 +1,7 @@
 #include "container/restored_name.hpp"
 
+#include "container/name_text.hpp"
+#include "platform/file_names.hpp"
 #include "platform/text.hpp"
 
 namespace qeb {
@@ -10,14 +12,16 @@ bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 
 
 }  // namespace
 
-std::optional<std::string> restorableName(std::string_view storedName) {
+std::optional<std::string> restorableName(std::string_view storedName, bool* adapted) {
   const std::size_t separator = storedName.find_last_of("/\\");
   if (separator != std::string_view::npos) storedName.remove_prefix(separator + 1);
-  if (storedName.size() >= 2 && isAsciiLetter(storedName[0]) && storedName[1] == ':')
-    storedName.remove_prefix(2);
-  const std::string name = withControlBytesMasked(storedName);
+  const std::string masked = withControlBytesMasked(withoutCutCharacters(storedName));
+  const std::string held = nameThisSystemHolds(masked);
+  if (adapted != nullptr) *adapted = held != masked;
+  std::string_view name = held;
+  if (name.size() >= 2 && isAsciiLetter(name[0]) && name[1] == ':') name.remove_prefix(2);
   if (name.empty() || name == "." || name == "..") return std::nullopt;
-  return name;
+  return std::string(name);
 }
 
 }  // namespace qeb

@@ -9,9 +9,11 @@
 
 namespace qeb {
 
-// The stored name's last element (after any '/' or '\' and a leading
-// drive letter and colon), with bytes 0x00-0x1F and 0x7F shown as '?'.
-// Nothing when that leaves "", "." or "..".
-std::optional<std::string> restorableName(std::string_view storedName);
+// The stored name's last element (after any '/' or '\'), without a
+// character an older writer cut in two, with bytes 0x00-0x1F and 0x7F
+// shown as '?', made a name this system's files can carry, and without a
+// leading drive letter and colon. Nothing when that leaves "", "." or "..".
+// `adapted`, when given, tells whether this system's rules changed it.
+std::optional<std::string> restorableName(std::string_view storedName, bool* adapted = nullptr);
 
 }  // namespace qeb

@@ -2,6 +2,9 @@
 
 #include <cstdio>
 
+#include "platform/command_line.hpp"
+#include "platform/console.hpp"
+#include "platform/text.hpp"
 #include "version.hpp"
 
 namespace qeb {
@@ -89,7 +92,7 @@ MessageTable builtInMessages() {
       "(-oNAME decrypts it under a name of your choice)";
   s[kSlotKeyAfterBareK] =
       "the key given with -k is empty: write the key right after -k, with no space "
-      "(-kPHRASE, or -k'a phrase with spaces'); nothing was done";
+      "(-kPHRASE, or -k" + shellQuoted("a phrase with spaces") + "); nothing was done";
   s[kSlotBadHexKey] =
       "a key written =HEX needs exactly 32 hexadecimal digits (0-9, A-F); nothing was done";
   s[kSlotKeyCut] = "only the first 16 characters of the key count; the rest is not part of it";
@@ -127,37 +130,40 @@ MessageTable builtInMessages() {
   s[kSlotWipeCannotOpen] = "cannot be opened for writing; nothing was wiped or deleted";
   s[kSlotWipeFailed] = "could not be wiped to the end; it was not deleted";
   s[kSlotSourceNotRemoved] = "cannot be deleted; it stays";
+  s[kSlotStoredNameAdapted] =
+      "has a stored name that a file here cannot carry; restored as %d";
   return t;
 }
 
 namespace {
 
-void put(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stderr); }
-
+// The whole line goes out in one piece: a console is given it as text of
+// its own characters.
 void writeLine(std::string_view subject, std::string_view text, std::string_view detail) {
-  put("qeb: ");
+  std::string line = "qeb: ";
   if (!subject.empty()) {
-    put(subject);
-    put(": ");
+    line += subject;
+    line += ": ";
   }
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char next = i + 1 < text.size() ? text[i + 1] : '\0';
     if (text[i] != '%' || (next != 'r' && next != 'd' && next != 's')) {
-      std::fputc(text[i], stderr);
+      line += text[i];
       continue;
     }
     ++i;
     if (next == 's') {
-      put(subject);
+      line += subject;
     } else if (next == 'd') {
-      put(detail);
+      line += detail;
     } else if (!detail.empty()) {
-      put(" (");
-      put(detail);
-      put(")");
+      line += " (";
+      line += detail;
+      line += ")";
     }
   }
-  std::fputc('\n', stderr);
+  line += '\n';
+  writeError(line);
 }
 
 }  // namespace
@@ -179,14 +185,13 @@ void showNoMemory() {
 }
 
 int showHelp(const MessageTable& table) {
-  std::fputs(table.slots[kSlotTitle].c_str(), stdout);
-  std::fputc('\n', stdout);
+  std::string text = table.slots[kSlotTitle] + "\n";
   for (int slot = kSlotFirstHelpLine; slot <= kSlotHelpEnd; ++slot) {
     const std::string& line = table.slots[static_cast<std::size_t>(slot)];
     if (line.empty()) break;
-    std::fputs(line.c_str(), stdout);
-    std::fputc('\n', stdout);
+    text += line + "\n";
   }
+  writeText(stdout, text);
   std::fflush(stdout);
   return 0;
 }

@@ -48,6 +48,7 @@ enum MessageSlot : int {
   kSlotWipeCannotOpen = 75,
   kSlotWipeFailed = 76,
   kSlotSourceNotRemoved = 77,
+  kSlotStoredNameAdapted = 78,
   // Inputs of unknown size and standard output.
   kSlotInputTooLarge = 90,
   kSlotSystemDirectory = 91,

@@ -596,12 +596,19 @@ Step decryptSteps(Run& run, FileState& f) {
   }
   if (planDecryption(s, run.key.key, header, storedName, f.plan) == PlanResult::undefinedRounds)
     return passOver(run, kSlotUndefinedRounds, f.input.path);
-  const std::optional<std::string> restored = restorableName(f.plan.shownName);
+  bool adapted = false;
+  const std::optional<std::string> restored = restorableName(f.plan.shownName, &adapted);
   f.outputPath = outputPathFor(run, f, OutputKind::restored, restored.value_or(std::string()));
   // Only a name given by -o can stand in for a stored name that is none.
-  if (const PathParts output = splitPath(f.outputPath);
-      !restored && output.base.empty() && output.extension.empty())
+  const PathParts output = splitPath(f.outputPath);
+  if (!restored && output.base.empty() && output.extension.empty())
     return passOver(run, kSlotUnusableStoredName, f.input.path);
+  // A name changed to suit this system is not the one stored: the file is
+  // restored, and the run tells which name it took.
+  if (restored && adapted && output.base + output.extension == *restored) {
+    showNotice(run.messages, kSlotStoredNameAdapted, f.input.path, *restored);
+    run.filePassedOver = true;
+  }
   return prepareOutput(run, f, true);
 }
 

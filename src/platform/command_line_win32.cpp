@@ -6,7 +6,9 @@
 // clang-format on
 
 #include <algorithm>
+#include <cwctype>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/wide_win32.hpp"
@@ -21,18 +23,55 @@ bool isOptionOrList(const std::wstring& word) {
   return !word.empty() && (word[0] == L'-' || word[0] == L'/' || word[0] == L'@');
 }
 
+wchar_t folded(wchar_t c) { return static_cast<wchar_t>(std::towupper(c)); }
+
+// '*' any run of characters, '?' any one, letters without case.
+bool matches(std::wstring_view pattern, std::wstring_view name) {
+  std::size_t p = 0, n = 0, starAt = std::wstring_view::npos, resumeAt = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && pattern[p] == L'*') {
+      starAt = p++;
+      resumeAt = n;
+    } else if (p < pattern.size() && (pattern[p] == L'?' || folded(pattern[p]) == folded(name[n]))) {
+      ++p;
+      ++n;
+    } else if (starAt != std::wstring_view::npos) {
+      p = starAt + 1;
+      n = ++resumeAt;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == L'*') ++p;
+  return p == pattern.size();
+}
+
+// As dir shows them: a pattern is matched against the long name alone (the
+// system's search also takes a name whose 8.3 short form matches, so
+// "*.txt" would bring in b.txt2), and "*.*" takes names without a dot too.
+bool matchesLongName(std::wstring_view pattern, const std::wstring& name) {
+  if (matches(pattern, name)) return true;
+  return pattern.size() >= 2 && pattern.substr(pattern.size() - 2) == L".*" && name.find(L'.') == std::wstring::npos &&
+         matches(pattern, name + L".");
+}
+
 // The names of the ordinary files that match the pattern, with the
 // pattern's drive and directory in front, in order; none when nothing
-// matches.
+// matches. Hidden and system files are left out, as dir leaves them out:
+// a wildcard must not bring in, and with -s dispose of, a file the user
+// never saw.
 std::vector<std::wstring> expand(const std::wstring& pattern) {
   std::vector<std::wstring> names;
   const std::size_t cut = pattern.find_last_of(L"\\/:");
   const std::wstring directory = cut == std::wstring::npos ? std::wstring() : pattern.substr(0, cut + 1);
+  const std::wstring_view namePattern = std::wstring_view(pattern).substr(directory.size());
+  constexpr DWORD kLeftOut = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
   WIN32_FIND_DATAW found;
   HANDLE search = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
   if (search == INVALID_HANDLE_VALUE) return names;
   do {
-    if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) names.push_back(directory + found.cFileName);
+    if ((found.dwFileAttributes & kLeftOut) == 0 && matchesLongName(namePattern, found.cFileName))
+      names.push_back(directory + found.cFileName);
   } while (::FindNextFileW(search, &found));
   ::FindClose(search);
   std::sort(names.begin(), names.end());
@@ -96,5 +135,14 @@ int runWithCommandLine(int argc, char** argv, int (*run)(int argc, char** argv))
 
 // Paths here start with a drive or '\', so every '/' word is an option.
 bool slashWordIsOption(std::string_view) { return true; }
+
+// A double quote cannot stand inside a quoted word in cmd: advice never
+// needs one.
+std::string shellQuoted(std::string_view text) {
+  std::string quoted(1, '"');
+  quoted.append(text);
+  quoted.push_back('"');
+  return quoted;
+}
 
 }  // namespace qeb

@@ -6,6 +6,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cstdio>
+
 #include "platform/terminal_guard.hpp"
 
 namespace qeb {
@@ -156,5 +158,7 @@ InputStatus readInputLine(std::string& line) {
     line.push_back(static_cast<char>(byte));
   }
 }
+
+void writeText(std::FILE* stream, std::string_view text) { std::fwrite(text.data(), 1, text.size(), stream); }
 
 }  // namespace qeb

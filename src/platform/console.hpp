@@ -1,7 +1,10 @@
 #pragma once
-// The console: single key codes without echo, and lines from standard input.
+// The console: single key codes without echo, lines from standard input,
+// and text to standard output and error.
+#include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace qeb {
 
@@ -40,5 +43,11 @@ class KeyReader {
 
 // One line from standard input, without its line end.
 InputStatus readInputLine(std::string& line);
+
+// The program's UTF-8 text to standard output or error (`stream` is stdout
+// or stderr), after what the C library holds for that stream. On Windows
+// a console is given it as wide characters, so that it shows them whatever
+// its code page; a file or a pipe gets the UTF-8 bytes.
+void writeText(std::FILE* stream, std::string_view text);
 
 }  // namespace qeb

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <deque>
 
 #include "platform/console_mode_win32.hpp"
@@ -160,6 +162,27 @@ InputStatus readInputLine(std::string& line) {
       return InputStatus::ok;
     }
     line.push_back(static_cast<char>(byte));
+  }
+}
+
+void writeText(std::FILE* stream, std::string_view text) {
+  HANDLE handle = stream == stdout ? ::GetStdHandle(STD_OUTPUT_HANDLE)
+                  : stream == stderr ? ::GetStdHandle(STD_ERROR_HANDLE)
+                                     : INVALID_HANDLE_VALUE;
+  DWORD mode = 0;
+  const std::wstring wide = detail::wideOf(text);
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE || !::GetConsoleMode(handle, &mode) ||
+      (wide.empty() && !text.empty())) {
+    std::fwrite(text.data(), 1, text.size(), stream);
+    return;
+  }
+  std::fflush(stream);  // what went out through the C library comes first
+  std::size_t done = 0;
+  while (done < wide.size()) {
+    DWORD written = 0;
+    const auto count = static_cast<DWORD>(std::min<std::size_t>(wide.size() - done, 8192));
+    if (!::WriteConsoleW(handle, wide.data() + done, count, &written, nullptr) || written == 0) return;
+    done += written;
   }
 }
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/console.hpp"
+
 namespace qeb {
 
 // White space as the C library's classification has it.
@@ -42,6 +44,6 @@ inline std::string withControlBytesMasked(std::string_view text) {
   return shown;
 }
 
-inline void writeError(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stderr); }
+inline void writeError(std::string_view text) { writeText(stderr, text); }
 
 }  // namespace qeb

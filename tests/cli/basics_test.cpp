@@ -46,6 +46,15 @@ TEST(Run, OutOfRangeValueInTheEnvironmentEndsTheRunToo) {
   EXPECT_TRUE(contains(r.out, "usage:"));
 }
 
+TEST(Run, ABareKBeforeAPhraseAdvisesThisShellsQuotes) {
+  TempDir dir;
+  writeText(dir / "x", "plain");
+  RunResult r = runQeb(dir.path().string(), {"-e", "-m", "-k", "correct horse", "x"});
+  EXPECT_EQ(r.exitCode, 7);
+  EXPECT_TRUE(contains(r.err, "-k'a phrase with spaces'")) << r.err;
+  EXPECT_FALSE(fileExists(dir / "x.QEB"));
+}
+
 TEST(Run, ListModeShowsTheTitleEvenWhenQuiet) {
   TempDir dir;
   RunResult r = runQeb(dir.path().string(), {"-m", "missing.QEB"});

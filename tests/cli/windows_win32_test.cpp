@@ -3,7 +3,10 @@
 // case, and key prompts answered through standard input.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
 #include <filesystem>
+#include <set>
 
 #include "support/files.hpp"
 #include "support/spawn_win32.hpp"
@@ -61,6 +64,35 @@ TEST(WindowsRun, SlashWordsAreOptionsAndWildcardsAreExpanded) {
   WindowsResult none = qeb(dir, {"/e", kKey, "/m", "*.none"});
   EXPECT_FALSE(fileExists(dir.path() / "*.QEB"));
   EXPECT_NE(none.err.find("*.none"), std::string::npos) << none.err;
+}
+
+TEST(WindowsRun, WildcardsTakeTheNamesDirShows) {
+  TempDir dir;
+  for (const char* name : {"a.txt", "b.txt2", "c.txtx", "hidden.txt", "system.txt", "README"})
+    writeText(dir.path() / name, name);
+  // b.txt2 and c.txtx have 8.3 short names ending in .TXT.
+  ASSERT_TRUE(::SetFileAttributesW((dir.path() / "hidden.txt").wstring().c_str(), FILE_ATTRIBUTE_HIDDEN));
+  ASSERT_TRUE(::SetFileAttributesW((dir.path() / "system.txt").wstring().c_str(), FILE_ATTRIBUTE_SYSTEM));
+  WindowsResult encrypted = qeb(dir, {"-e", kKey, "-m", "-s", "*.txt"});
+  ASSERT_EQ(encrypted.exitCode, 0) << encrypted.err;
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir.path())) names.insert(entry.path().filename().string());
+  EXPECT_EQ(names, (std::set<std::string>{"a.QEB", "b.txt2", "c.txtx", "hidden.txt", "system.txt", "README"}));
+
+  // "*.*" takes a name without a dot too, as in cmd.
+  WindowsResult all = qeb(dir, {kKey, "*.*"});
+  EXPECT_EQ(all.exitCode, 1) << all.err;
+  EXPECT_NE(all.err.find("README: is not a container"), std::string::npos) << all.err;
+  EXPECT_EQ(all.err.find("hidden.txt"), std::string::npos) << all.err;
+}
+
+TEST(WindowsRun, ABareKBeforeAPhraseAdvisesCmdsQuotes) {
+  TempDir dir;
+  writeText(dir.path() / "x.txt", "plain");
+  WindowsResult r = qeb(dir, {"-e", "-m", "-k", "correct horse", "x.txt"});
+  EXPECT_EQ(r.exitCode, 7);
+  EXPECT_NE(r.err.find("-k\"a phrase with spaces\""), std::string::npos) << r.err;
+  EXPECT_FALSE(fileExists(dir.path() / "x.QEB"));
 }
 
 TEST(WindowsRun, DecryptingBesideTheOriginalBacksItUpWhateverItsCase) {

@@ -114,7 +114,12 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"D:\\X\\y.qeb", "Y.QEB"}, NameCase{".profile", ".PROFILE"},
                       // A double-byte lead byte keeps the byte after it as it is.
                       NameCase{"\x82" "a" "b.txt", "\x82" "aB.TXT"},
-                      NameCase{"\xE0" "z.c", "\xE0" "z.C"}));
+                      NameCase{"\xE0" "z.c", "\xE0" "z.C"},
+                      // A UTF-8 name is cut between characters; its bytes
+                      // are no double-byte pairs.
+                      NameCase{"報告書.docx", "報告.DOC"}, NameCase{"Annecy_été.txt", "ANNECY_.TXT"},
+                      NameCase{"café.txt", "CAFé.TXT"}, NameCase{"a.éé", "A.é"}, NameCase{"a.\xF0\x9F\x94\x91", "A"},
+                      NameCase{"\xC4\x81" "bc.txt", "\xC4\x81" "BC.TXT"}));
 
 TEST_F(Header, WritesAndReadsBackWholeNamesOfAnyBytes) {
   ContainerHeader header;

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# After the windows workflow: packs the ZIP from build/windows, checks that
-# it holds qeb.exe (importing system DLLs only), the example configuration
-# and the README, and that containers cross both ways between the Linux
-# qeb (first argument, default build/debug/qeb) and the packed qeb.exe run
-# under Wine: each decrypts, byte for byte, what the other wrote.
+# After the windows workflow, which packs the ZIP into build/windows: checks
+# that it holds qeb.exe (importing system DLLs only), the example
+# configuration and the README for Windows, with Windows paths and CR LF
+# line ends, and that containers cross both ways between the Linux qeb
+# (first argument, default build/debug/qeb) and the packed qeb.exe run
+# under Wine: each decrypts, byte for byte, what the other wrote, under the
+# same restored name.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source_dir=$PWD
@@ -11,18 +13,17 @@ linux_qeb=$(realpath "${1:-build/debug/qeb}")
 wine_run="$source_dir/cmake/wine-run.sh"
 export QEB_WINEPREFIX="$source_dir/build/windows/wineprefix"
 
-rm -f build/windows/qeb-*.zip
-(cd build/windows && cpack -G ZIP >/dev/null)
 shopt -s nullglob
 zips=(build/windows/qeb-*.zip)
 if ((${#zips[@]} != 1)); then
-  echo "windows: expected one ZIP, found ${#zips[@]}" >&2
+  echo "windows: expected one ZIP from cmake --workflow --preset windows, found ${#zips[@]}" >&2
   exit 1
 fi
 
 root=$(mktemp -d)
 work=$(mktemp -d)
-trap 'rm -rf "$root" "$work"' EXIT
+original=$(mktemp)
+trap 'rm -rf "$root" "$work" "$original"' EXIT
 unzip -q "${zips[0]}" -d "$root"
 folder=("$root"/qeb-*)
 windows_qeb="${folder[0]}/qeb.exe"
@@ -33,7 +34,15 @@ source tests/support/checks.sh
 
 contents=$(cd "${folder[0]}" && ls | sort | tr '\n' ' ')
 check "the ZIP holds qeb.exe, the example and the README (got: $contents)" \
-  test "$contents" = "README.md qeb.cfg.example qeb.exe "
+  test "$contents" = "README.txt qeb.cfg.example qeb.exe "
+for text in README.txt qeb.cfg.example; do
+  file="${folder[0]}/$text"
+  check "$text: every line ends in CR LF" \
+    test "$(grep -c $'\r$' "$file")" = "$(wc -l <"$file")"
+  check "$text: nothing of Linux in it (/usr/bin, /home, chmod)" \
+    bash -c '! grep -E -q "/usr/bin|/home/|chmod" "$1"' - "$file"
+done
+check "README.txt: the cmd form of a quoted folder" grep -q -F -- '-o"D:\Safe copies"\ ' "${folder[0]}/README.txt"
 # Only DLLs every Windows has: nothing needs to be shipped beside qeb.exe.
 imports=$(x86_64-w64-mingw32-objdump -p "$windows_qeb" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z' | sort | tr '\n' ' ')
 check "qeb.exe imports system DLLs only (got: $imports)" \
@@ -75,6 +84,25 @@ cross() {  # cross WRITER READER
 }
 cross linux windows
 cross windows linux
+
+# Names beyond ASCII: each build stores them cut between characters and
+# restores them whole, under the same name.
+names=("報告書.docx:報告.DOC" "Annecy_été.txt:ANNECY_.TXT")
+for writer in linux windows; do
+  for reader in linux windows; do
+    for pair in "${names[@]}"; do
+      plain=${pair%%:*} restored=${pair#*:} what="$writer -> $reader, $plain"
+      rm -rf "${work:?}"/*
+      head -c 1000 /dev/urandom >"$work/$plain"
+      cp "$work/$plain" "$original"
+      check "$what: encrypts" $writer -e $key -m -s "$plain"
+      check "$what: decrypts" $reader -d $key -m "${plain%.*}.QEB"
+      check "$what: restored as $restored, nothing else beside the container" \
+        test "$(cd "$work" && ls | sort | tr '\n' ' ')" = "$(printf '%s\n' "${plain%.*}.QEB" "$restored" | sort | tr '\n' ' ')"
+      check "$what: same bytes" cmp -s "$original" "$work/$restored"
+    done
+  done
+done
 
 echo "windows: $passed checks passed, $failed failed"
 ((failed == 0))

@@ -1,0 +1,7 @@
+#include "platform/file_names.hpp"
+
+namespace qeb {
+
+std::string nameThisSystemHolds(std::string_view name) { return std::string(name); }
+
+}  // namespace qeb

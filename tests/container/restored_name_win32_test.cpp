@@ -1,0 +1,36 @@
+// Stored names on Windows: what a Windows file name cannot hold is made a
+// name it can, and the caller is told.
+#include <gtest/gtest.h>
+
+#include "restored_name_cases.hpp"
+
+namespace qeb {
+namespace {
+
+using namespace std::string_literals;
+
+TEST(RestorableName, BecomesANameWindowsCanHold) {
+  const NameCase cases[] = {
+      {"C:X.TXT", "C_X.TXT", true},  // never a drive or a stream
+      {"D/C:X", "C_X", true},
+      {"1:X", "1_X", true},
+      {"A<B>|\"*?.TXT", "A_B_____.TXT", true},
+      {"A\x01\x1f\x7f" "B", "A___B", true},
+      {"X\0Y"s, "X_Y", true},
+      {"MEETING ", "MEETING", true},
+      {"NOTES. .", "NOTES", true},
+      {"AUX.TXT", "_AUX.TXT", true},
+      {"con", "_con", true},
+      {"LPT9.LOG", "_LPT9.LOG", true},
+      {"NUL .TXT", "_NUL .TXT", true},
+      {"COM0.TXT", "COM0.TXT"},
+      {"CONFIG.SYS", "CONFIG.SYS"},
+      {"A.B.C", "A.B.C"},
+      {"...", std::nullopt},
+      {"C:", "C_", true},
+  };
+  expectRestoredNames(cases);
+}
+
+}  // namespace
+}  // namespace qeb
