@@ -42,6 +42,35 @@ namespace qeb {
 
 namespace {
 
+// A source whose output is whole and published, waiting for that output
+// and its directory entry to reach the disk before it goes.
+struct WaitingSource {
+  std::string inputPath;  // for notices
+  Directory inputDirectory;
+  std::string inputName;
+  FileStatus read;
+  Disposal disposal = Disposal::remove;
+  bool setAside = false;  // the input is under its ".$$$" name
+  File toWipe;            // -s1: the source, opened for overwriting
+  std::string outputPath;
+  NewFile output;  // the published output, or
+  File direct;     // the file written where it is
+  bool flushOutput = true;
+  Directory outputDirectory;  // open while its entry is still to flush
+};
+
+// Sources wait in groups: their outputs are flushed together, so that the
+// disk's work for one overlaps the others', and then each source goes in
+// the order of the files. A power cut leaves every file's source, its
+// output on the disk, or both. The bounds keep the handles and the data to
+// flush at once small.
+struct SourceGroup {
+  static constexpr std::size_t kMostFiles = 32;
+  static constexpr std::int64_t kMostBytes = std::int64_t{32} << 20;
+  std::vector<WaitingSource> files;
+  std::int64_t bytes = 0;
+};
+
 // Everything that lives for the whole run.
 struct Run {
   Options options;  // read-only once gathered
@@ -55,6 +84,7 @@ struct Run {
   PassThreads passThreads;
   std::string configPath;
   RunOutputs written;  // outputs of the files treated so far
+  SourceGroup waiting;  // sources to dispose of once their outputs are on the disk
   // The directories of the last file's input and output, held for the next
   // file in the same directories.
   Directory heldInputDirectory;
@@ -106,6 +136,7 @@ struct FileState {
   bool backsUpAtPublication = false;
   bool replacesAtPublication = false;
   FileIdentity replaced;  // what the output name held when the file was prepared
+  bool outputFlushed = false;  // on the disk before its publication
   FilePlan plan;
   bool inputIsTemporary = false;
   // The body ended before the size its header records: what it held is
@@ -166,27 +197,65 @@ std::string configPathOf(const std::string& executable) {
 
 KeyPrompts promptsOf(const MessageTable& messages) {
   return {messages.slots[kSlotFirstKeyPrompt], messages.slots[kSlotSecondKeyPrompt],
-          messageText(messages, kMsgEmptyKey), messageText(messages, kMsgKeysDiffer)};
+          messageText(messages, kMsgEmptyKey), messageText(messages, kMsgKeysDiffer), {}};
 }
 
 // A key text that encrypting must not take: an empty one (the format would
-// make it 16 spaces), a bare -k before the word meant as the key, =HEX with
-// other than 32 hexadecimal digits. One with more characters than count is
-// taken with a notice. Decrypting converts every text as it always has, so
-// that every container ever written stays readable.
-RunEnd judgeKeyText(KeyTextCheck check, Mode mode, const MessageTable& messages) {
-  if (mode != Mode::encrypt) return std::nullopt;
+// make it 16 spaces, or 16 zero bytes for ';'), a bare -k before the word
+// meant as the key, =HEX with other than 32 hexadecimal digits. One with
+// more characters than count is taken with a notice: 16 count with IDEA,
+// only 8 with FEAL-N and DES alone, which take key bytes 0-7. Decrypting
+// converts every text as it always has, so that every container ever
+// written stays readable.
+RunEnd judgeKeyText(KeyTextCheck check, const Options& s, const MessageTable& messages) {
+  if (s.mode != Mode::encrypt) return std::nullopt;
+  const bool idea = (static_cast<unsigned>(s.cipherMask) & kCipherIdea) != 0;
   switch (check) {
     case KeyTextCheck::sound: return std::nullopt;
     case KeyTextCheck::empty: showMessage(messages, kMsgEmptyKey); return kMsgEmptyKey;
+    case KeyTextCheck::emptyLiteral: showNotice(messages, kSlotEmptyLiteralKey); return kMsgEmptyKey;
     case KeyTextCheck::emptyBeforeWord:
       showNotice(messages, kSlotKeyAfterBareK);
       return kMsgEmptyKey;
     case KeyTextCheck::badHex: showNotice(messages, kSlotBadHexKey); return kMsgEmptyKey;
-    case KeyTextCheck::cut: showNotice(messages, kSlotKeyCut); return std::nullopt;
+    case KeyTextCheck::cut: showNotice(messages, idea ? kSlotKeyCut : kSlotKeyCutToEight); return std::nullopt;
+    case KeyTextCheck::beyondEight:
+      if (!idea) showNotice(messages, kSlotKeyCutToEight);
+      return std::nullopt;
     case KeyTextCheck::emptyKeyFile: showNotice(messages, kSlotEmptyKeyFile); return kMsgEmptyKey;
   }
   return std::nullopt;
+}
+
+// Whether the file is a container whose cascade takes IDEA. Only a regular
+// file is looked into: a FIFO or a device would lose what is read from it.
+bool containerTakesIdea(const std::string& path) {
+  std::string name;
+  Directory directory = Directory::holding(path, name);
+  FileStatus status;
+  if (!directory.isOpen() || !directory.status(name, status) || !status.regular) return false;
+  File in = directory.openToRead(name, false);
+  ContainerHeader header;
+  std::string storedName;
+  return in.isOpen() && in.status(status) && status.regular &&
+         readHeader(in, header, storedName) == ReadHeaderResult::ok && (header.cipherMask() & kCipherIdea) != 0;
+}
+
+// A key typed to decrypt is asked for twice when a wrong one could cost
+// the sources (-s, -s1) and the key check cannot tell it: the check
+// vouches for key bytes 0-7 only, IDEA takes all 16, and a headerless file
+// has no check at all.
+bool decryptionTypesKeyTwice(const Run& run) {
+  const Options& s = run.options;
+  if (s.mode != Mode::decrypt || s.sourceDisposal == Disposal::keep) return false;
+  if (!s.container) return true;
+  for (const std::string& name : run.fileNames) {
+    // The name decryption would find: as given, or with .QEB added.
+    FileStatus status;
+    const bool retry = splitPath(name).extension.empty() && !linkStatus(name, status);
+    if (containerTakesIdea(retry ? name + kContainerExtension : name)) return true;
+  }
+  return false;
 }
 
 RunEnd obtainKey(Run& run) {
@@ -208,13 +277,16 @@ RunEnd obtainKey(Run& run) {
     secureWipeString(chosen);
   } else {
     // A key to encrypt with is typed twice; a wrong one to decrypt with is
-    // only refused.
-    result = getKey(s.mode == Mode::encrypt ? KeyEntry::twice : KeyEntry::once, nullptr, run.key.key,
-                    prompts, &notes);
+    // only refused, where the key check can tell it.
+    const bool twice = s.mode == Mode::encrypt || decryptionTypesKeyTwice(run);
+    KeyPrompts typed = prompts;
+    if (twice && s.mode == Mode::decrypt)
+      typed.notice = "qeb: " + run.messages.slots[kSlotKeyTypedTwiceToDecrypt];
+    result = getKey(twice ? KeyEntry::twice : KeyEntry::once, nullptr, run.key.key, typed, &notes);
   }
   if (RunEnd end = keyOutcome(result, notes.keyFile, run.messages)) return end;
   if (notes.controlCodes) showNotice(run.messages, kSlotControlCodesInKey);
-  return judgeKeyText(notes.check, s.mode, run.messages);
+  return judgeKeyText(notes.check, s, run.messages);
 }
 
 // The options from their sources, in order: defaults, the environment
@@ -229,7 +301,8 @@ RunEnd gatherOptions(Run& run) {
   std::vector<std::string> environmentWords = splitWords(environment);
   blankKeyWords(environment);
   if (environment != nullptr) overwriteEnvironmentValue("QEB", environment);
-  RunEnd end = parseOptions(environmentWords, s, key, &run.fileNames, run.messages);
+  std::optional<std::string> listWord;  // the @ word in force, from the passes with names
+  RunEnd end = parseOptions(environmentWords, s, key, {&run.fileNames, "the variable QEB", &listWord}, run.messages);
   for (auto& word : environmentWords) secureWipeString(word);
   if (end) return end;
 
@@ -243,18 +316,19 @@ RunEnd gatherOptions(Run& run) {
     return kMsgReadFailed;
   }
   if (config == ConfigResult::read) {
-    if ((end = parseOptions(run.commandWords, s, key, nullptr, run.messages))) return end;
+    if ((end = parseOptions(run.commandWords, s, key, {}, run.messages))) return end;
     if (s.optionSet >= 0 && s.optionSet < kOptionLineCount) {
       const auto& line = run.optionLines.lines[static_cast<std::size_t>(s.optionSet)];
       if (line) {
         std::vector<std::string> lineWords = splitWords(line->c_str());
-        end = parseOptions(lineWords, s, key, &run.fileNames, run.messages);
+        const std::string origin = "Opt" + std::to_string(s.optionSet) + " of " + run.configPath;
+        end = parseOptions(lineWords, s, key, {&run.fileNames, origin, &listWord}, run.messages);
         for (auto& word : lineWords) secureWipeString(word);
         if (end) return end;
       }
     }
   }
-  if ((end = parseOptions(run.commandWords, s, key, &run.fileNames, run.messages))) return end;
+  if ((end = parseOptions(run.commandWords, s, key, {&run.fileNames, {}, &listWord}, run.messages))) return end;
   if (s.listFile) {
     std::string listReason;
     switch (readListFile(*s.listFile, run.fileNames, &listReason)) {
@@ -289,21 +363,16 @@ Step passOver(const Run& run, int slot, std::string_view subject, std::string_vi
 // The confirmation a header with unknown flags needs: only y or Y goes on.
 // Only a person at the terminal can give it. Without one the file is
 // passed over, and nothing is read from standard input: it may be the very
-// container, whose next byte would be taken as the answer.
+// container, whose next byte would be taken as the answer. Asked and
+// answered on that terminal, like the key.
 Step confirmUnknownFlags(const Run& run, const std::string& path) {
-  KeyCode answer;
-  {
-    KeyReader keys;
-    if (!keys.onTerminal()) return passOver(run, kSlotUnknownFlagsUnasked, path);
-    showNotice(run.messages, kSlotConfirmQuestion, path);
-    writeError(run.messages.slots[kSlotConfirmAnswer]);
-    answer = keys.readKey();
-  }
-  if (answer.status == InputStatus::ok && (answer.code == 'y' || answer.code == 'Y')) {
-    writeError("\n");
-    return kProceed;
-  }
-  writeError("\n");
+  KeyReader keys;
+  if (!keys.onTerminal()) return passOver(run, kSlotUnknownFlagsUnasked, path);
+  keys.show(noticeLine(run.messages, kSlotConfirmQuestion, path));
+  keys.show(run.messages.slots[kSlotConfirmAnswer]);
+  const KeyCode answer = keys.readKey();
+  keys.show("\n");
+  if (answer.status == InputStatus::ok && (answer.code == 'y' || answer.code == 'Y')) return kProceed;
   return endRun(1);
 }
 
@@ -335,13 +404,19 @@ Step passOverDiscarding(const Run& run, FileState& f, int slot, std::string_view
   return passOver(run, slot, subject);
 }
 
-// A failure that ends the run.
-Step endRunFor(const Run& run, FileState& f, int code, std::string_view subject, int slot = -1) {
+// A failure that ends the run, with the system's reason when there is one
+// (taken before the output is discarded, which may fail in its own way).
+Step endRunFor(const Run& run, FileState& f, int code, std::string_view subject, std::string_view reason = {},
+               int slot = -1) {
+  const std::string why(reason);
   discardOutput(run, f);
-  if (slot >= 0) showNotice(run.messages, slot, subject);
-  else showMessage(run.messages, code, subject);
+  if (slot >= 0) showNotice(run.messages, slot, subject, why);
+  else showMessage(run.messages, code, subject, why);
   return endRun(code);
 }
+
+// The system's words for an error a file recorded, or nothing.
+std::string reasonOf(int error) { return error != 0 ? errorText(error) : std::string(); }
 
 // Opens the input once, through its directory held open; the header, the
 // stored name and the body are all read through this one handle, and the
@@ -375,7 +450,17 @@ Step setAside(const Run& run, FileState& f, const FileIdentity& atOutput) {
     if (f.inputIsTemporary) showNotice(run.messages, kSlotLeftAsTemporary, f.input.path);
     return kNextFile;
   }
-  if (f.inputIsTemporary) guardSetAside(f.input.directory, f.input.name, f.originalInputName);
+  if (f.inputIsTemporary) {
+    guardSetAside(f.input.directory, f.input.name, f.originalInputName);
+    // The rename is a change of the file's status: the change time it sets
+    // is the one the disposal compares, as long as the data is as opened.
+    FileStatus now;
+    if (f.in.status(now) && now.size == f.read.size && now.modified == f.read.modified &&
+        now.modifiedNanoseconds == f.read.modifiedNanoseconds) {
+      f.read.changed = now.changed;
+      f.read.changedNanoseconds = now.changedNanoseconds;
+    }
+  }
   return kProceed;
 }
 
@@ -434,7 +519,8 @@ Step prepareDirectOutput(Run& run, FileState& f, const FileStatus& target) {
   if (f.toStandardOutput) run.textToError = true;
   f.direct = f.toStandardOutput ? File::standardOutput() : f.outputDirectory->openToWriteInPlace(f.outputName);
   FileStatus opened;
-  if (!f.direct.isOpen() || !f.direct.status(opened) || !(opened.identity == target.identity))
+  if (!f.direct.isOpen()) return endRunFor(run, f, kMsgCannotCreate, f.outputPath, lastErrorText());
+  if (!f.direct.status(opened) || !(opened.identity == target.identity))
     return endRunFor(run, f, kMsgCannotCreate, f.outputPath);
   return kProceed;
 }
@@ -456,7 +542,7 @@ Step prepareOutput(Run& run, FileState& f, bool backUp) {
     f.ownOutputDirectory = Directory::holdingAgain(f.outputPath, f.outputName, f.ownOutputDirectory);
     f.outputDirectory = &f.ownOutputDirectory;
   }
-  if (!f.outputDirectory->isOpen()) return endRunFor(run, f, kMsgCannotCreate, f.outputPath);
+  if (!f.outputDirectory->isOpen()) return endRunFor(run, f, kMsgCannotCreate, f.outputPath, lastErrorText());
   // The name itself, then what it leads to: only a link leads elsewhere,
   // and a free name (the usual case) needs no second look.
   FileStatus name, target;
@@ -467,7 +553,7 @@ Step prepareOutput(Run& run, FileState& f, bool backUp) {
   if (leads && (target.characterDevice || target.fifo || target.identity == standardOutputIdentity()))
     return prepareDirectOutput(run, f, target);
   if (named) {
-    if (leads && target.directory) return endRunFor(run, f, kMsgCannotCreate, f.outputPath);
+    if (leads && target.directory) return endRunFor(run, f, kMsgCannotCreate, f.outputPath, isDirectoryText());
     if (!name.regular && !name.symbolicLink) return passOver(run, kSlotOutputUnsupported, f.outputPath);
   }
   {
@@ -487,7 +573,8 @@ Step prepareOutput(Run& run, FileState& f, bool backUp) {
   if (f.inputIsTemporary) exists = f.outputDirectory->linkStatus(f.outputName, existing);
   FileIdentity atPublication;  // what the name will hold just before the output takes it
   if (exists) {
-    if (!existing.regular && !existing.symbolicLink) return endRunFor(run, f, kMsgCannotCreate, f.outputPath);
+    if (!existing.regular && !existing.symbolicLink)
+      return endRunFor(run, f, kMsgCannotCreate, f.outputPath, existing.directory ? isDirectoryText() : std::string());
     f.replaced = existing.identity;
     f.backsUpAtPublication = backUp && backupNameFree(*f.outputDirectory, f.outputName);
     f.replacesAtPublication = !f.backsUpAtPublication;
@@ -508,7 +595,7 @@ Step prepareOutput(Run& run, FileState& f, bool backUp) {
     return kNextFile;
   }
   f.newFile = NewFile::create(*f.outputDirectory);
-  if (!f.newFile.isOpen()) return endRunFor(run, f, kMsgCannotCreate, f.outputPath);
+  if (!f.newFile.isOpen()) return endRunFor(run, f, kMsgCannotCreate, f.outputPath, lastErrorText());
   return kProceed;
 }
 
@@ -571,7 +658,7 @@ Step encryptSteps(Run& run, FileState& f) {
     return kProceed;
   }
   if (writeHeader(f.output(), f.plan.shownName, f.plan.header) != 0)
-    return endRunFor(run, f, kMsgCannotCreate, f.outputPath);
+    return endRunFor(run, f, kMsgCannotCreate, f.outputPath, reasonOf(f.output().writeError()));
   return kProceed;
 }
 
@@ -628,12 +715,26 @@ Step listSteps(Run& run, FileState& f) {
 }
 
 // The input as it was when its handle was opened: a regular file whose
-// size or modification time moved while it was read gives no output.
+// size, modification or change time moved while it was read gives no
+// output.
 bool changedWhileRead(const FileState& f) {
   FileStatus now;
   if (!f.read.regular) return false;
-  return !f.in.status(now) || now.size != f.read.size || now.modified != f.read.modified ||
-         now.modifiedNanoseconds != f.read.modifiedNanoseconds;
+  return !f.in.status(now) || !unchangedSinceRead(now, f.read);
+}
+
+// How the source goes once the output is whole: a set-aside input goes in
+// any case.
+Disposal disposalOf(const Run& run, const FileState& f) {
+  Disposal disposal = run.options.sourceDisposal;
+  if (f.inputIsTemporary && disposal == Disposal::keep) disposal = Disposal::remove;
+  return disposal;
+}
+
+// Only an output that something of the user's gives way to must be on the
+// disk before that goes: a source disposed of, a file it replaces.
+bool outputMustReachDisk(const Run& run, const FileState& f) {
+  return disposalOf(run, f) != Disposal::keep || f.replacesAtPublication;
 }
 
 // An input of unknown size has ended: the header gets its size and the
@@ -644,12 +745,13 @@ Step completeHeader(Run& run, FileState& f, std::int64_t plainSize) {
   f.plan.fileSize = plainSize;
   f.plan.fileTime = f.plan.header.fileTime();
   if (!f.spool) {
-    if (rewriteSizeAndTime(f.output(), f.plan.header) != 0) return endRunFor(run, f, kMsgWriteFailed, f.outputPath);
+    if (rewriteSizeAndTime(f.output(), f.plan.header) != 0)
+      return endRunFor(run, f, kMsgWriteFailed, f.outputPath, reasonOf(f.output().writeError()));
     return kProceed;
   }
   std::vector<std::uint8_t> buffer(1u << 20);
   if (writeHeader(f.output(), f.plan.shownName, f.plan.header) != 0 || !f.spool->copyTo(f.output(), buffer))
-    return endRunFor(run, f, kMsgWriteFailed, f.outputPath, kSlotDirectWriteFailed);
+    return endRunFor(run, f, kMsgWriteFailed, f.outputPath, reasonOf(f.output().writeError()), kSlotDirectWriteFailed);
   return kProceed;
 }
 
@@ -663,6 +765,7 @@ Step passStep(Run& run, FileState& f) {
   const bool recordsSizeAtEnd = f.sizeUnknown && f.plan.container && f.plan.mode == Mode::encrypt;
   if (recordsSizeAtEnd) setup.inputBound = run.unknownSizeBound;
   setup.text = run.text();
+  setup.flushFollows = outputMustReachDisk(run, f);
   PassCounts counts;
   PassResult result = cipherPass(f.plan, keys, f.in, f.output(), run.transferBuffers, setup, &counts);
   f.restored = counts.written;
@@ -676,33 +779,56 @@ Step passStep(Run& run, FileState& f) {
       discardOutput(run, f);
       return passOver(run, kSlotInputTooLarge, f.input.path, std::to_string(run.unknownSizeBound));
     case PassResult::noSpoolRoom:
-      return endRunFor(run, f, kMsgWriteFailed, scratchDirectory() + " (" + lastErrorText() + ")");
+      return endRunFor(run, f, kMsgWriteFailed, scratchDirectory(), lastErrorText());
     case PassResult::noBuffer: return endRunFor(run, f, kMsgNoMemory, {});
     case PassResult::writeFailed:
-      if (f.writesDirectly) return endRunFor(run, f, kMsgWriteFailed, f.outputPath, kSlotDirectWriteFailed);
-      return endRunFor(run, f, kMsgWriteFailed, f.outputPath);
+      if (f.writesDirectly)
+        return endRunFor(run, f, kMsgWriteFailed, f.outputPath, reasonOf(f.output().writeError()),
+                         kSlotDirectWriteFailed);
+      return endRunFor(run, f, kMsgWriteFailed, f.outputPath, reasonOf(f.output().writeError()));
   }
   if (changedWhileRead(f)) return passOverDiscarding(run, f, kSlotChangedWhileRead, f.input.path);
   if (recordsSizeAtEnd) return completeHeader(run, f, counts.read);
   return kProceed;
 }
 
+// The output on the disk now, before its publication; `reason` tells why not.
+bool flushBeforePublication(FileState& f, std::optional<std::string>& reason) {
+  if (f.outputFlushed) return true;
+  if (!f.newFile.file().sync()) {
+    reason = reasonOf(f.newFile.file().writeError());
+    return false;
+  }
+  f.outputFlushed = true;
+  return true;
+}
+
 // The output takes its name; an earlier file there goes to its backup name
-// only now, and gets its name back when the publication fails.
-PublishResult publishUnderName(Run& run, FileState& f, bool& cannotMove) {
+// only now, and gets its name back when the publication fails. `reason`
+// gets the system's words for a publication that failed. A file replaced
+// in one step gives way only to an output on the disk (`notFlushed`: why
+// it is not).
+PublishResult publishUnderName(Run& run, FileState& f, bool& cannotMove, std::string& reason,
+                               std::optional<std::string>& notFlushed) {
   NewFile& out = f.newFile;
-  if (f.replacesAtPublication) return out.publishReplacing(f.outputName, f.replaced);
-  if (!f.backsUpAtPublication) return out.publish(f.outputName);
+  auto noted = [&reason](PublishResult result) {
+    if (result == PublishResult::failed) reason = lastErrorText();
+    return result;
+  };
+  if (f.replacesAtPublication) return noted(out.publishReplacing(f.outputName, f.replaced));
+  if (!f.backsUpAtPublication) return noted(out.publish(f.outputName));
   std::string backupName;
   switch (backUpExisting(*f.outputDirectory, f.outputName, &backupName)) {
-    case BackupResult::noFile: return out.publish(f.outputName);
+    case BackupResult::noFile: return noted(out.publish(f.outputName));
     // Both backup names were taken meanwhile: replaced in one step, as
     // when they were taken from the start.
-    case BackupResult::leftInPlace: return out.publishReplacing(f.outputName, f.replaced);
+    case BackupResult::leftInPlace:
+      if (!flushBeforePublication(f, notFlushed)) return PublishResult::failed;
+      return noted(out.publishReplacing(f.outputName, f.replaced));
     case BackupResult::cannotMove: cannotMove = true; return PublishResult::failed;
     case BackupResult::movedAside: break;
   }
-  const PublishResult published = out.publish(f.outputName);
+  const PublishResult published = noted(out.publish(f.outputName));
   if (published != PublishResult::done) {
     restoreBackup(*f.outputDirectory, f.outputName, backupName);
     return published;
@@ -715,49 +841,142 @@ PublishResult publishUnderName(Run& run, FileState& f, bool& cannotMove) {
   return published;
 }
 
-// The output made whole: the source's access, the stored time, on the
-// storage device, then under its name, with the directory's entry flushed
-// too, all before the source may go.
+// The output made whole: the source's access, the stored time, then under
+// its name. An output that replaces a file in the same step is on the disk
+// before it; one that a source waits for is flushed with its group (or
+// here, where a published file can no longer be flushed).
 Step publishOutput(Run& run, FileState& f) {
   const FilePlan& plan = f.plan;
-  if (f.writesDirectly) {
-    f.direct.sync();  // a device or a FIFO may have nothing to flush
-    return kProceed;
-  }
+  if (f.writesDirectly) return kProceed;
   NewFile& out = f.newFile;
   out.takeAccessOf(f.read);
   if (plan.restoreTime && plan.mode == Mode::decrypt) out.file().setModificationTime(plan.fileTime);
-  if (!out.file().sync()) return endRunFor(run, f, kMsgWriteFailed, f.outputPath);
+  std::optional<std::string> notFlushed;
+  const bool flushFirst =
+      f.replacesAtPublication || (outputMustReachDisk(run, f) && !NewFile::flushableWhenPublished());
   bool cannotMove = false;
-  const PublishResult published = publishUnderName(run, f, cannotMove);
+  std::string reason;
+  const PublishResult published = flushFirst && !flushBeforePublication(f, notFlushed)
+                                      ? PublishResult::failed
+                                      : publishUnderName(run, f, cannotMove, reason, notFlushed);
+  if (notFlushed) {
+    discardOutput(run, f);
+    return passOver(run, kSlotOutputNotFlushedRemoved, f.outputPath, *notFlushed);
+  }
   if (cannotMove) return passOverDiscarding(run, f, kSlotCannotMoveOutput, f.outputPath);
   if (published == PublishResult::nameTaken) return passOverDiscarding(run, f, kSlotOutputAppeared, f.outputPath);
-  if (published == PublishResult::failed) return endRunFor(run, f, kMsgCannotCreate, f.outputPath);
-  f.outputDirectory->sync();
+  if (published == PublishResult::failed) return endRunFor(run, f, kMsgCannotCreate, f.outputPath, reason);
   run.written.files.push_back(out.identity());
   return kProceed;
 }
 
-// Deletes or wipes the source as asked, where that can be done; a set-aside
-// input goes in any case.
-Step disposeStep(const Run& run, FileState& f) {
-  Disposal disposal = run.options.sourceDisposal;
-  if (f.inputIsTemporary && disposal == Disposal::keep) disposal = Disposal::remove;
-  if (disposal == Disposal::keep) return kProceed;
-  int notice = -1;
-  switch (disposeSource(f.input.directory, f.input.name, f.read, disposal, run.text())) {
-    case DisposeResult::done: return kProceed;
-    case DisposeResult::notRegular: notice = kSlotSourceNotRegular; break;
-    case DisposeResult::changed: notice = kSlotSourceChanged; break;
-    case DisposeResult::link: notice = kSlotWipeLink; break;
-    case DisposeResult::otherNames: notice = kSlotWipeOtherNames; break;
-    case DisposeResult::cannotOpen: notice = kSlotWipeCannotOpen; break;
-    case DisposeResult::wipeFailed: notice = kSlotWipeFailed; break;
-    case DisposeResult::cannotRemove: notice = kSlotSourceNotRemoved; break;
+int disposalNotice(DisposeResult result) {
+  switch (result) {
+    case DisposeResult::done: break;
+    case DisposeResult::notRegular: return kSlotSourceNotRegular;
+    case DisposeResult::changed: return kSlotSourceChanged;
+    case DisposeResult::link: return kSlotWipeLink;
+    case DisposeResult::otherNames: return kSlotWipeOtherNames;
+    case DisposeResult::cannotOpen: return kSlotWipeCannotOpen;
+    case DisposeResult::wipeFailed: return kSlotWipeFailed;
+    case DisposeResult::cannotRemove: return kSlotSourceNotRemoved;
   }
-  // The size line of a wipe that was refused after it is not left open.
-  std::fflush(stdout);
-  return passOver(run, notice, f.input.path);
+  return -1;
+}
+
+// The group's outputs and their directories' entries flushed, then each
+// source disposed of in order; a source whose output could not be flushed
+// is kept.
+void disposeWaitingSources(Run& run) {
+  std::vector<WaitingSource>& files = run.waiting.files;
+  std::vector<std::optional<std::string>> failures(files.size());
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    WaitingSource& w = files[i];
+    File& out = w.direct.isOpen() ? w.direct : w.output.file();
+    if (w.flushOutput && !out.sync()) failures[i] = reasonOf(out.writeError());
+  }
+  // Each directory once; a file whose output failed waits for nothing more.
+  std::vector<std::size_t> flushed;  // the first file of each directory flushed
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (!files[i].outputDirectory.isOpen() || failures[i]) continue;
+    std::size_t first = i;
+    for (std::size_t j : flushed)
+      if (files[j].outputDirectory.sameAs(files[i].outputDirectory)) first = j;
+    if (first == i) {
+      flushed.push_back(i);
+      if (!files[i].outputDirectory.sync()) failures[i] = lastErrorText();
+    } else {
+      failures[i] = failures[first];
+    }
+  }
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    WaitingSource& w = files[i];
+    int notice = -1;
+    if (failures[i]) {
+      showNotice(run.messages, kSlotOutputNotFlushed, w.outputPath, *failures[i]);
+      if (w.setAside) showNotice(run.messages, kSlotLeftAsTemporary, w.inputPath);
+      run.filePassedOver = true;
+      continue;
+    }
+    notice = disposalNotice(disposeSource(w.inputDirectory, w.inputName, w.read, w.disposal,
+                                          w.toWipe.isOpen() ? &w.toWipe : nullptr));
+    if (notice < 0) continue;
+    // The size line of a wipe that was refused after it is not left open.
+    std::fflush(stdout);
+    showNotice(run.messages, notice, w.inputPath);
+    run.filePassedOver = true;
+  }
+  files.clear();
+  run.waiting.bytes = 0;
+}
+
+// Deletes or wipes the source as asked, where that can be done; a set-aside
+// input goes in any case. What can be refused now is (a wipe shows its
+// size line here, in the file's own lines); the rest waits with the group
+// until the output is on the disk, a set-aside input not beyond its own
+// file's treatment.
+Step disposeStep(Run& run, FileState& f) {
+  const Disposal disposal = disposalOf(run, f);
+  if (disposal == Disposal::keep) return kProceed;
+  WaitingSource w;
+  DisposeResult refused = f.read.regular ? DisposeResult::done : DisposeResult::notRegular;
+  if (refused == DisposeResult::done && disposal == Disposal::wipe)
+    refused = openToWipe(f.input.directory, f.input.name, f.read, w.toWipe);
+  if (refused != DisposeResult::done) {
+    std::fflush(stdout);
+    return passOver(run, disposalNotice(refused), f.input.path);
+  }
+  if (disposal == Disposal::wipe) std::fprintf(run.text(), "in_file_size = %lld", static_cast<long long>(f.read.size));
+  w.inputPath = f.input.path;
+  // Handles of its own: the file's are held for the next file.
+  w.inputDirectory = f.input.directory.duplicate();
+  w.inputName = f.input.name;
+  w.read = f.read;
+  w.disposal = disposal;
+  w.setAside = f.inputIsTemporary;
+  w.outputPath = f.outputPath;
+  if (f.writesDirectly) {
+    // A device or a FIFO has nothing to flush; the file of standard output has.
+    FileStatus target;
+    w.flushOutput = f.direct.status(target) && target.regular;
+    w.direct = std::move(f.direct);
+  } else {
+    w.flushOutput = !f.outputFlushed;
+    // The disk starts on it now, while the next files are treated.
+    if (w.flushOutput) f.newFile.file().startWriteBack(0, 0);
+    w.output = std::move(f.newFile);
+    w.outputDirectory = f.outputDirectory->duplicate();
+  }
+  run.waiting.bytes += f.read.size;
+  run.waiting.files.push_back(std::move(w));
+  return kProceed;
+}
+
+// A full group goes, and one with a set-aside input before that input's
+// name is left unguarded.
+bool groupIsDue(const Run& run, const FileState& f) {
+  return f.inputIsTemporary || run.waiting.files.size() >= SourceGroup::kMostFiles ||
+         run.waiting.bytes >= SourceGroup::kMostBytes;
 }
 
 // An interruption gives a set-aside input or a backed-up output its name
@@ -821,6 +1040,7 @@ Step treatFile(Run& run, const std::string& name) {
   }
   step = disposeStep(run, f);
   if (s.verbose) std::fputc('\n', run.text());
+  if (groupIsDue(run, f)) disposeWaitingSources(run);
   return step;
 }
 
@@ -836,28 +1056,47 @@ int runFiles(Run& run) {
   // A wildcard can bring in a file whose name reads as an option: -s1.txt
   // would wipe the sources. Such a word is refused before anything is done.
   if (const std::string* word = optionWordNamingFile(run.commandWords)) {
-    showMessage(run.messages, kMsgOptionNamesFile, *word);
-    return kMsgOptionNamesFile;
+    // ./WORD names the same file only when the word is a relative path.
+    const std::string shown = withControlBytesMasked(*word);
+    if ((*word)[0] == '/') showNotice(run.messages, kSlotOptionNamesRootedFile, shown);
+    else showMessage(run.messages, kMsgOptionNamesFile, shown);
+    return kExitRefused;
+  }
+  switch (helpOrVersionRequest(run.commandWords)) {
+    case Request::none: break;
+    case Request::help: return showHelp(run.messages);
+    case Request::version: return showVersion();
   }
   RunEnd gathered = gatherOptions(run);
   wipeKeyTexts(run);
   if (gathered) return *gathered;
   const Options& s = run.options;
-  if (run.fileNames.empty()) return run.filePassedOver ? 1 : showHelp(run.messages);
+  if (run.fileNames.empty()) {
+    if (run.filePassedOver) return 1;
+    // A bare qeb asks for the help; words that name no file are a mistake
+    // a script must be able to tell from success.
+    if (run.commandWords.empty()) return showHelp(run.messages);
+    return showHelpRefusing(run.messages, kSlotNoFileNamed);
+  }
   if (s.verbose || s.mode == Mode::list) writeError(run.messages.slots[kSlotTitle] + "\n");
   if (s.keyCount == 0 && (s.mode == Mode::encrypt || s.mode == Mode::decrypt)) {
     if (RunEnd end = obtainKey(run)) return *end;
   } else if (s.keyCount > 0) {
-    if (RunEnd end = judgeKeyText(s.keyTextCheck, s.mode, run.messages)) return *end;
+    if (RunEnd end = judgeKeyText(s.keyTextCheck, s, run.messages)) return *end;
   }
   makeKeyCheck(run.key.key, run.key.keyCheck);
 
   for (const std::string& name : run.fileNames) {
     Step step = treatFile(run, name);
     std::fflush(stdout);
-    if (step.kind == Step::endRun) return step.exitCode;
+    if (step.kind == Step::endRun) {
+      // The files done before are finished as asked.
+      disposeWaitingSources(run);
+      return step.exitCode;
+    }
     if (step.kind == Step::nextFile) run.filePassedOver = true;
   }
+  disposeWaitingSources(run);
   return run.filePassedOver ? 1 : 0;
 }
 
