@@ -71,6 +71,13 @@ struct SourceGroup {
   std::int64_t bytes = 0;
 };
 
+// The last output directory asked about, by its text and the directory held.
+struct SystemDirectoryAnswer {
+  std::string directory;
+  FileIdentity identity;
+  bool system = false;
+};
+
 // Everything that lives for the whole run.
 struct Run {
   Options options;  // read-only once gathered
@@ -89,6 +96,7 @@ struct Run {
   // file in the same directories.
   Directory heldInputDirectory;
   Directory heldOutputDirectory;
+  SystemDirectoryAnswer lastSystemDirectoryAnswer;
   // A named file was passed over or not completed as asked: the run goes
   // on with the rest and ends with exit code 1, so a script can tell.
   bool filePassedOver = false;
@@ -525,6 +533,18 @@ Step prepareDirectOutput(Run& run, FileState& f, const FileStatus& target) {
   return kProceed;
 }
 
+// Whether the output's directory is one of the system's own. Asked once
+// while the run holds that directory from file to file under the same text.
+bool inSystemDirectory(Run& run, const FileState& f) {
+  const PathParts parts = splitPath(f.outputPath);
+  const std::string directory = joinPath({parts.drive, parts.directory, {}, {}});
+  const FileIdentity& held = f.outputDirectory->identity();
+  SystemDirectoryAnswer& last = run.lastSystemDirectoryAnswer;
+  if (held.known() && held == last.identity && directory == last.directory) return last.system;
+  last = {directory, held, isSystemDirectory(directory)};
+  return last.system;
+}
+
 // Makes room for the output and the new file that will take its name: the
 // input set aside when the output takes its name, an existing output
 // backed up (not in headerless decryption, where it is replaced), and
@@ -556,11 +576,7 @@ Step prepareOutput(Run& run, FileState& f, bool backUp) {
     if (leads && target.directory) return endRunFor(run, f, kMsgCannotCreate, f.outputPath, isDirectoryText());
     if (!name.regular && !name.symbolicLink) return passOver(run, kSlotOutputUnsupported, f.outputPath);
   }
-  {
-    const PathParts parts = splitPath(f.outputPath);
-    if (isSystemDirectory(joinPath({parts.drive, parts.directory, {}, {}})))
-      return passOver(run, kSlotSystemDirectory, f.outputPath);
-  }
+  if (inSystemDirectory(run, f)) return passOver(run, kSlotSystemDirectory, f.outputPath);
 
   if (Step step = setAside(run, f, named ? name.identity : FileIdentity()); step.kind != Step::proceed)
     return step;
