@@ -127,9 +127,9 @@ MessageTable builtInMessages() {
   s[kSlotWipeLink] = "is a symbolic link; -s1 wipes only a file of its own, so nothing was wiped or deleted";
   s[kSlotWipeOtherNames] =
       "has further names (hard links) that -s1 would wipe too; nothing was wiped or deleted";
-  s[kSlotWipeCannotOpen] = "cannot be opened for writing; nothing was wiped or deleted";
+  s[kSlotWipeCannotOpen] = "cannot be opened for writing%r; nothing was wiped or deleted";
   s[kSlotWipeFailed] = "could not be wiped to the end; it was not deleted";
-  s[kSlotSourceNotRemoved] = "cannot be deleted; it stays";
+  s[kSlotSourceNotRemoved] = "cannot be deleted%r; it stays";
   s[kSlotStoredNameAdapted] =
       "has a stored name that a file here cannot carry; restored as %d";
   return t;

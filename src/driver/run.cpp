@@ -739,19 +739,28 @@ Step disposeStep(const Run& run, FileState& f) {
   if (f.inputIsTemporary && disposal == Disposal::keep) disposal = Disposal::remove;
   if (disposal == Disposal::keep) return kProceed;
   int notice = -1;
+  std::string reason;
   switch (disposeSource(f.input.directory, f.input.name, f.read, disposal, run.text())) {
     case DisposeResult::done: return kProceed;
     case DisposeResult::notRegular: notice = kSlotSourceNotRegular; break;
     case DisposeResult::changed: notice = kSlotSourceChanged; break;
     case DisposeResult::link: notice = kSlotWipeLink; break;
     case DisposeResult::otherNames: notice = kSlotWipeOtherNames; break;
-    case DisposeResult::cannotOpen: notice = kSlotWipeCannotOpen; break;
+    // The system's reason, taken at once: the open or the removal that
+    // failed was the last call the disposal made.
+    case DisposeResult::cannotOpen:
+      notice = kSlotWipeCannotOpen;
+      reason = lastErrorText();
+      break;
     case DisposeResult::wipeFailed: notice = kSlotWipeFailed; break;
-    case DisposeResult::cannotRemove: notice = kSlotSourceNotRemoved; break;
+    case DisposeResult::cannotRemove:
+      notice = kSlotSourceNotRemoved;
+      reason = lastErrorText();
+      break;
   }
   // The size line of a wipe that was refused after it is not left open.
   std::fflush(stdout);
-  return passOver(run, notice, f.input.path);
+  return passOver(run, notice, f.input.path, reason);
 }
 
 // An interruption gives a set-aside input or a backed-up output its name
