@@ -8,6 +8,7 @@
 #include "platform/console.hpp"
 #include "platform/error_text.hpp"
 #include "platform/file.hpp"
+#include "platform/regular_input.hpp"
 #include "platform/text.hpp"
 
 namespace qeb {
@@ -58,17 +59,35 @@ void hexKey(std::string_view digits, Key& key) {
   secureWipe(work, sizeof work);
 }
 
+std::string tooLargeText() {
+  return "larger than " + std::to_string(kKeyFileBytesMax) + " bytes, more than a key file may hold";
+}
+
+// A FIFO or a device is refused unread: /dev/zero would never end, and a
+// pipe would hand over bytes no one can read again to decrypt.
 KeyResult keyFileKey(const std::string& path, Key& key, KeyFileProblem* problem) {
-  File file(path, OpenMode::read);
-  if (!file.isOpen()) {
-    if (problem != nullptr) problem->reason = errorText(file.openError());
-    return KeyResult::keyFileMissing;
+  RegularInput opened = openRegularInput(path);
+  if (opened.result != RegularOpen::opened) {
+    if (problem != nullptr) problem->reason = opened.reason;
+    // A directory opens on some systems, and then cannot be read.
+    return opened.directory ? KeyResult::keyFileUnreadable : KeyResult::keyFileMissing;
   }
+  if (opened.size > static_cast<std::int64_t>(kKeyFileBytesMax)) {
+    if (problem != nullptr) problem->reason = tooLargeText();
+    return KeyResult::keyFileUnreadable;
+  }
+  File& file = opened.file;
   key.fill(0);
   std::array<std::uint8_t, 4096> buffer;
   std::uint64_t position = 0;
   KeyResult result = KeyResult::ok;
   for (;;) {
+    // A file that grows while it is read is held to the bound as well.
+    if (position > kKeyFileBytesMax) {
+      if (problem != nullptr) problem->reason = tooLargeText();
+      result = KeyResult::keyFileUnreadable;
+      break;
+    }
     ReadResult got = file.read(buffer);
     for (std::size_t k = 0; k < got.count; ++k, ++position) {
       std::size_t i = position % 16, j = position % 8;
@@ -85,6 +104,7 @@ KeyResult keyFileKey(const std::string& path, Key& key, KeyFileProblem* problem)
   }
   secureWipeObject(buffer);
   if (result != KeyResult::ok) key.fill(0);
+  if (result == KeyResult::ok && position == 0 && problem != nullptr) problem->empty = true;
   return result;
 }
 
@@ -173,7 +193,9 @@ KeyResult getKey(KeyEntry entry, const std::string* text, Key& key, const KeyPro
   KeyFileProblem* problem = notes != nullptr ? &notes->keyFile : nullptr;
   if (text != nullptr) {
     if (notes != nullptr) notes->check = checkKeyText(*text);
-    return deriveKey(*text, key, problem);
+    const KeyResult result = deriveKey(*text, key, problem);
+    if (notes != nullptr && notes->keyFile.empty) notes->check = KeyTextCheck::emptyKeyFile;
+    return result;
   }
   std::string first, second;
   first.reserve(kTypedKeyMax + 1);
@@ -214,6 +236,7 @@ KeyResult getKey(KeyEntry entry, const std::string* text, Key& key, const KeyPro
         if (isControlByte(c)) notes->controlCodes = true;
     }
     result = deriveKey(first, key, problem);
+    if (notes != nullptr && notes->keyFile.empty) notes->check = KeyTextCheck::emptyKeyFile;
   }
   secureWipeString(first);
   secureWipeString(second);

@@ -24,17 +24,25 @@ extern const std::array<std::uint8_t, 32> passphraseSchedule;
 enum class KeyResult {
   ok,
   escaped,            // Esc at the prompt: the run ends with exit code 0
-  keyFileMissing,     // the key file cannot be opened
-  keyFileUnreadable,  // reading the key file failed before its end
+  keyFileMissing,     // the key file cannot be opened, or is no regular file
+  keyFileUnreadable,  // reading the key file failed before its end, or it is
+                      // larger than kKeyFileBytesMax
   inputEnded,         // no key could be read: the input ended or failed
 };
 
 // A key file that could not be had: its path and the system's reason.
+// `empty` is set for a key file read whole that holds no byte at all: a
+// key fit to decrypt with, but never to encrypt with.
 struct KeyFileProblem {
   std::string path;
   std::string reason;
+  bool empty = false;
   ~KeyFileProblem();
 };
+
+// The most a key file may hold. Its bytes are folded into the 16 of the
+// key however many there are; a larger file is refused, not cut.
+inline constexpr std::uint64_t kKeyFileBytesMax = 64 * 1024 * 1024;
 
 KeyResult deriveKey(std::string_view text, Key& key, KeyFileProblem* problem = nullptr);
 

@@ -23,6 +23,7 @@ enum class KeyTextCheck : std::uint8_t {
   emptyBeforeWord,  // a bare -k followed by a word: the key was meant to be that word
   badHex,           // =HEX with other than 32 hexadecimal digits
   cut,              // more characters than the 16 that count
+  emptyKeyFile,     // a key file without a byte: the key would be sixteen zero bytes
 };
 
 struct Options {

@@ -5,8 +5,9 @@
 #include "cipher/wipe.hpp"
 #include "driver/options.hpp"
 #include "driver/text_input.hpp"
-#include "platform/text.hpp"
 #include "platform/file.hpp"
+#include "platform/regular_input.hpp"
+#include "platform/text.hpp"
 
 namespace qeb {
 
@@ -127,10 +128,18 @@ void applyLine(std::string_view line, Section& section, OptionLines& optionLines
 ConfigResult readConfig(const std::string& path, OptionLines& optionLines, KeyList& keyList,
                         MessageTable& messages, std::string* reason) {
   clearTables(optionLines, keyList);
-  File file(path, OpenMode::read);
-  if (!file.isOpen()) return ConfigResult::missing;
+  RegularInput opened = openRegularInput(path);
+  if (opened.result == RegularOpen::noSuchFile) return ConfigResult::missing;
+  if (opened.result != RegularOpen::opened) {
+    if (reason != nullptr) *reason = opened.reason;
+    return ConfigResult::readError;
+  }
+  if (opened.size > static_cast<std::int64_t>(kConfigBytesMax)) {
+    if (reason != nullptr) *reason = textProblemText(TextProblem::tooLarge, kConfigBytesMax);
+    return ConfigResult::readError;
+  }
 
-  TextInput in(file);
+  TextInput in(opened.file, kConfigBytesMax);
   std::string line;
   line.reserve(kLineWindow + 1);
   Section section = Section::none;
@@ -139,7 +148,9 @@ ConfigResult readConfig(const std::string& path, OptionLines& optionLines, KeyLi
     applyLine(line, section, optionLines, keyList, messages);
   secureWipeString(line);
   if (status == LineStatus::error) {
-    if (reason != nullptr) *reason = lastErrorText();
+    if (reason != nullptr)
+      *reason = in.problem == TextProblem::readFailed ? lastErrorText()
+                                                      : textProblemText(in.problem, kConfigBytesMax);
     // The run ends; nothing of a half-read file is kept meanwhile.
     clearTables(optionLines, keyList);
     return ConfigResult::readError;

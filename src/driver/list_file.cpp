@@ -1,28 +1,34 @@
+#include <limits>
 #include <new>
 
 #include "driver/config.hpp"
 #include "driver/text_input.hpp"
+#include "platform/error_text.hpp"
 #include "platform/files.hpp"
-#include "platform/open_input.hpp"
+#include "platform/regular_input.hpp"
 #include "platform/text.hpp"
 
 namespace qeb {
 
 namespace {
 
-// The next run of non-white characters, taken whole however long.
-TextStatus readWord(TextInput& in, std::string& word) {
+enum class WordStatus { ok, ended, error, tooLong };
+
+// The next run of non-white characters, up to `longest` of them.
+WordStatus readWord(TextInput& in, std::string& word, std::size_t longest) {
   word.clear();
   char c;
   TextStatus status;
   do {
-    if ((status = nextChar(in, c)) != TextStatus::ok) return status;
+    if ((status = nextChar(in, c)) == TextStatus::error) return WordStatus::error;
+    if (status == TextStatus::ended) return WordStatus::ended;
   } while (isCSpace(c));
   for (;;) {
+    if (word.size() == longest) return WordStatus::tooLong;
     word.push_back(c);
     status = nextChar(in, c);
-    if (status == TextStatus::error) return status;
-    if (status == TextStatus::ended || isCSpace(c)) return TextStatus::ok;
+    if (status == TextStatus::error) return WordStatus::error;
+    if (status == TextStatus::ended || isCSpace(c)) return WordStatus::ok;
   }
 }
 
@@ -30,17 +36,35 @@ TextStatus readWord(TextInput& in, std::string& word) {
 
 ListResult readListFile(const std::string& name, std::vector<std::string>& fileNames,
                         std::string* reason) {
-  File file = openInput(name, reason);
-  if (!file.isOpen()) return ListResult::cannotOpen;
+  RegularInput opened = openRegularInput(name);
+  if (opened.result != RegularOpen::opened) {
+    if (reason != nullptr) *reason = opened.reason;
+    return opened.result == RegularOpen::notRegular && !opened.directory ? ListResult::refused
+                                                                          : ListResult::cannotOpen;
+  }
 
-  TextInput in(file);
+  // A list may be as long as the disk holds; only each word is bounded.
+  TextInput in(opened.file, std::numeric_limits<std::uint64_t>::max());
+  const std::size_t longest = longestPathBytes();
+  const std::size_t before = fileNames.size();
   std::string word;
   try {
     for (;;) {
-      switch (readWord(in, word)) {
-        case TextStatus::ok: fileNames.push_back(word); break;
-        case TextStatus::ended: return ListResult::read;
-        case TextStatus::error:
+      switch (readWord(in, word, longest)) {
+        case WordStatus::ok: fileNames.push_back(word); break;
+        case WordStatus::ended: return ListResult::read;
+        case WordStatus::tooLong:
+          if (reason != nullptr)
+            *reason = "holds a word longer than " + std::to_string(longest) +
+                      " bytes, longer than any path";
+          fileNames.resize(before);
+          return ListResult::refused;
+        case WordStatus::error:
+          if (in.problem != TextProblem::readFailed) {
+            if (reason != nullptr) *reason = textProblemText(in.problem, in.limit);
+            fileNames.resize(before);
+            return ListResult::refused;
+          }
           if (reason != nullptr) *reason = lastErrorText();
           return ListResult::readError;
       }

@@ -22,7 +22,7 @@ MessageTable builtInMessages() {
                   " - encrypts, decrypts and lists files with FEAL-N, DES and IDEA";
   s[kSlotFirstKeyPrompt] = "Key: ";
   s[kSlotSecondKeyPrompt] = "Key again: ";
-  s[kSlotConfirmQuestion] = "This container carries header flags that qeb does not know.";
+  s[kSlotConfirmQuestion] = "carries header flags that qeb does not know.";
   s[kSlotConfirmAnswer] = "Decrypt it anyway? (y/n) ";
   s[kSlotKeyNumberPrompt] = "Key number (Enter to type a key): ";
   s[slotOf(kMsgCannotRead)] = "cannot be read%r; passed over";
@@ -90,6 +90,12 @@ MessageTable builtInMessages() {
   s[kSlotUnusableStoredName] =
       "has a stored name that cannot name a file here (empty, \".\" or \"..\"); passed over "
       "(-oNAME decrypts it under a name of your choice)";
+  s[kSlotEmptyKeyFile] =
+      "the key file is empty: the key would be sixteen zero bytes, which anyone can guess; "
+      "nothing was done";
+  s[kSlotUnknownFlagsUnasked] =
+      "carries header flags that qeb does not know, and there is no terminal to confirm "
+      "decrypting it; passed over";
   s[kSlotKeyAfterBareK] =
       "the key given with -k is empty: write the key right after -k, with no space "
       "(-kPHRASE, or -k" + shellQuoted("a phrase with spaces") + "); nothing was done";
@@ -137,9 +143,14 @@ MessageTable builtInMessages() {
 
 namespace {
 
+// Names come from directories, containers and list files that anyone may
+// have written: a control byte in one would reach the terminal as a
+// command. Every subject and detail is shown as the listing shows names.
 // The whole line goes out in one piece: a console is given it as text of
 // its own characters.
-void writeLine(std::string_view subject, std::string_view text, std::string_view detail) {
+void writeLine(std::string_view rawSubject, std::string_view text, std::string_view rawDetail) {
+  const std::string subject = withControlBytesMasked(rawSubject);
+  const std::string detail = withControlBytesMasked(rawDetail);
   std::string line = "qeb: ";
   if (!subject.empty()) {
     line += subject;

@@ -28,6 +28,9 @@ enum MessageSlot : int {
   kSlotOutputOfThisRun = 47,
   kSlotLeftAsTemporary = 48,
   kSlotUnusableStoredName = 49,
+  // Inputs that cannot be taken as they are.
+  kSlotEmptyKeyFile = 55,
+  kSlotUnknownFlagsUnasked = 56,
   // Notices about keys, bodies and times.
   kSlotKeyAfterBareK = 60,
   kSlotBadHexKey = 61,

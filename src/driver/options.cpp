@@ -102,7 +102,7 @@ RunEnd parseOptions(std::span<const std::string> words, Options& s, Key& key,
       case 'k': {
         KeyFileProblem problem;
         if (RunEnd end = keyOutcome(deriveKey(value, key, &problem), problem, messages)) return end;
-        s.keyTextCheck = checkKeyText(value);
+        s.keyTextCheck = problem.empty ? KeyTextCheck::emptyKeyFile : checkKeyText(value);
         // "-k 'a phrase'": the shell made the phrase a word of its own.
         if (value.empty() && index + 1 < words.size() && isPlainWord(words[index + 1]))
           s.keyTextCheck = KeyTextCheck::emptyBeforeWord;

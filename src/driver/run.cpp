@@ -184,6 +184,7 @@ RunEnd judgeKeyText(KeyTextCheck check, Mode mode, const MessageTable& messages)
       return kMsgEmptyKey;
     case KeyTextCheck::badHex: showNotice(messages, kSlotBadHexKey); return kMsgEmptyKey;
     case KeyTextCheck::cut: showNotice(messages, kSlotKeyCut); return std::nullopt;
+    case KeyTextCheck::emptyKeyFile: showNotice(messages, kSlotEmptyKeyFile); return kMsgEmptyKey;
   }
   return std::nullopt;
 }
@@ -260,6 +261,7 @@ RunEnd gatherOptions(Run& run) {
       case ListResult::read: break;
       case ListResult::cannotOpen:
       case ListResult::readError:
+      case ListResult::refused:
         showMessage(run.messages, kMsgCannotRead, *s.listFile, listReason);
         run.filePassedOver = true;
         break;
@@ -278,13 +280,23 @@ void wipeKeyTexts(Run& run) {
     if (line) secureWipeString(*line);
 }
 
+// A notice about the file, which is then not done.
+Step passOver(const Run& run, int slot, std::string_view subject, std::string_view detail = {}) {
+  showNotice(run.messages, slot, subject, detail);
+  return kNextFile;
+}
+
 // The confirmation a header with unknown flags needs: only y or Y goes on.
-Step confirmUnknownFlags(const Run& run) {
-  writeError(run.messages.slots[kSlotConfirmQuestion] + "\n");
-  writeError(run.messages.slots[kSlotConfirmAnswer]);
+// Only a person at the terminal can give it. Without one the file is
+// passed over, and nothing is read from standard input: it may be the very
+// container, whose next byte would be taken as the answer.
+Step confirmUnknownFlags(const Run& run, const std::string& path) {
   KeyCode answer;
   {
     KeyReader keys;
+    if (!keys.onTerminal()) return passOver(run, kSlotUnknownFlagsUnasked, path);
+    showNotice(run.messages, kSlotConfirmQuestion, path);
+    writeError(run.messages.slots[kSlotConfirmAnswer]);
     answer = keys.readKey();
   }
   if (answer.status == InputStatus::ok && (answer.code == 'y' || answer.code == 'Y')) {
@@ -293,12 +305,6 @@ Step confirmUnknownFlags(const Run& run) {
   }
   writeError("\n");
   return endRun(1);
-}
-
-// A notice about the file, which is then not done.
-Step passOver(const Run& run, int slot, std::string_view subject, std::string_view detail = {}) {
-  showNotice(run.messages, slot, subject, detail);
-  return kNextFile;
 }
 
 // A file of this run that could not be treated gets its set-aside input
@@ -592,7 +598,7 @@ Step decryptSteps(Run& run, FileState& f) {
     return endRun(kMsgWrongKey);
   }
   if ((header.flags() & kFlagsUnknown) != 0) {
-    if (Step step = confirmUnknownFlags(run); step.kind != Step::proceed) return step;
+    if (Step step = confirmUnknownFlags(run, f.input.path); step.kind != Step::proceed) return step;
   }
   if (planDecryption(s, run.key.key, header, storedName, f.plan) == PlanResult::undefinedRounds)
     return passOver(run, kSlotUndefinedRounds, f.input.path);

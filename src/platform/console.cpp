@@ -102,6 +102,8 @@ KeyReader::KeyReader() : state_(std::make_unique<State>()) {
   }
 }
 
+bool KeyReader::onTerminal() const { return state_->terminal; }
+
 KeyReader::~KeyReader() {
   State& s = *state_;
   if (s.terminal) {

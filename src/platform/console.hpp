@@ -35,6 +35,9 @@ class KeyReader {
   KeyReader& operator=(const KeyReader&) = delete;
 
   KeyCode readKey();
+  // Whether the codes come from a terminal (the console), where a person
+  // types them, rather than from whatever standard input is.
+  bool onTerminal() const;
 
  private:
   struct State;

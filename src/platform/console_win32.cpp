@@ -74,6 +74,8 @@ KeyReader::KeyReader() : state_(std::make_unique<State>()) {
   }
 }
 
+bool KeyReader::onTerminal() const { return state_->console; }
+
 KeyReader::~KeyReader() {
   State& s = *state_;
   if (s.console) {

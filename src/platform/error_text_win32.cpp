@@ -25,4 +25,10 @@ std::string errorText(int code) {
 // What Windows itself says when a directory is opened as a file.
 std::string isDirectoryText() { return errorText(ERROR_ACCESS_DENIED); }
 
+bool meansNoSuchFile(int code) { return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND; }
+
+// 32,767 UTF-16 units for a long path; none takes more than three bytes
+// of UTF-8.
+std::size_t longestPathBytes() { return 32767 * 3; }
+
 }  // namespace qeb

@@ -19,6 +19,7 @@ int openFlags(OpenMode mode) {
     case OpenMode::read: return O_RDONLY;
     case OpenMode::create: return O_WRONLY | O_CREAT | O_TRUNC;
     case OpenMode::update: return O_RDWR;
+    case OpenMode::readNoWait: return O_RDONLY | O_NONBLOCK | O_NOCTTY;
   }
   return O_RDONLY;
 }
@@ -29,7 +30,16 @@ File::File(const std::string& path, OpenMode mode) {
   do {
     handle_ = ::open(path.c_str(), openFlags(mode) | O_CLOEXEC, 0666);
   } while (handle_ < 0 && errno == EINTR);
-  if (!isOpen()) openErrno_ = errno;
+  if (!isOpen()) {
+    openErrno_ = errno;
+    return;
+  }
+  // Only the open was not to wait: reads of what it opened wait as usual.
+  if (mode == OpenMode::readNoWait) {
+    const int fd = detail::descriptorOf(handle_);
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  }
 }
 
 File File::standardOutput() { return File(::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0)); }

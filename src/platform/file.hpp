@@ -17,6 +17,8 @@ enum class OpenMode {
   create,    // created or cut to zero length, writing; the outputs of a run
              // are NewFiles instead, never cut by name
   update,    // existing file, reading and writing, not cut
+  readNoWait,  // as read, but a FIFO opens at once, writer or not, and a
+               // terminal does not become the controlling one
 };
 
 struct ReadResult {

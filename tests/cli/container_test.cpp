@@ -158,23 +158,54 @@ TEST_F(SeveralContainers, EachIsDecryptedWithItsOwnHeader) {
   EXPECT_EQ(readText(dir_ / "THREE"), "content of three") << "found by the .QEB retry";
 }
 
-TEST_F(SeveralContainers, UnknownFlagsAskBeforeDecrypting) {
+// Unknown header flags need a person's yes, asked at the terminal and
+// naming the file: no ends the run at once, y decrypts.
+TEST_F(SeveralContainers, UnknownFlagsAreAskedAboutAtTheTerminal) {
   Bytes file = readFile(dir_ / "two.QEB");
   file[5] = 0x15;
   writeFile(dir_ / "two.QEB", file);
-  RunSpec no;
-  no.directory = dir_.path().string();
-  no.args = {"-d", "-m", "-kright", "two.QEB", "three.QEB"};
-  no.input = "n";
-  RunResult refused = runQeb(no);
-  EXPECT_EQ(refused.exitCode, 1);
-  EXPECT_FALSE(fileExists(dir_ / "TWO"));
-  EXPECT_FALSE(fileExists(dir_ / "THREE")) << "the run ends at once";
+  RunSpec spec;
+  spec.directory = dir_.path().string();
+  spec.args = {"-d", "-m", "-kright", "two.QEB", "three.QEB"};
+  for (const char* answer : {"n", "Y"}) {
+    SCOPED_TRACE(answer);
+    PtySession session(spec);
+    ASSERT_TRUE(session.waitFor("two.QEB: carries header flags that qeb does not know")) << session.transcript();
+    ASSERT_TRUE(session.waitFor("(y/n)")) << session.transcript();
+    session.send(answer);
+    RunResult r = session.finish();
+    if (answer[0] == 'n') {
+      EXPECT_EQ(r.exitCode, 1) << r.out;
+      EXPECT_FALSE(fileExists(dir_ / "TWO"));
+      EXPECT_FALSE(fileExists(dir_ / "THREE")) << "the run ends at once";
+    } else {
+      EXPECT_EQ(r.exitCode, 0) << r.out;
+      EXPECT_EQ(readText(dir_ / "TWO"), "content of two");
+    }
+  }
+}
 
-  no.input = "Y";
-  RunResult accepted = runQeb(no);
-  EXPECT_EQ(accepted.exitCode, 0) << accepted.err;
-  EXPECT_EQ(readText(dir_ / "TWO"), "content of two");
+// Without a terminal no one can answer: the file is passed over with a
+// notice, the run goes on, and standard input is never read for an answer,
+// not even when it is the container itself.
+TEST_F(SeveralContainers, UnknownFlagsWithoutATerminalPassTheFileOver) {
+  Bytes file = readFile(dir_ / "two.QEB");
+  file[5] = 0x15;
+  writeFile(dir_ / "two.QEB", file);
+  RunResult r = runQeb(dir_.path().string(), {"-d", "-m", "-kright", "two.QEB", "three.QEB"}, "Y");
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+  EXPECT_NE(r.err.find("two.QEB: carries header flags that qeb does not know, and there is no terminal"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(r.err.find("(y/n)"), std::string::npos) << r.err;
+  EXPECT_FALSE(fileExists(dir_ / "TWO"));
+  EXPECT_EQ(readText(dir_ / "THREE"), "content of three");
+
+  const std::string piped(file.begin(), file.end());
+  r = runQeb(dir_.path().string(), {"-d", "-m", "-kright", "-oout.txt", "/dev/stdin"}, piped);
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+  EXPECT_NE(r.err.find("/dev/stdin: carries header flags"), std::string::npos) << r.err;
+  EXPECT_FALSE(fileExists(dir_ / "out.txt"));
 }
 
 TEST_F(SeveralContainers, ListingNeedsNoKeyAndShowsEachTable) {

@@ -246,10 +246,16 @@ TEST_F(Damaged, EveryFlagsValue) {
     SCOPED_TRACE("flags " + std::to_string(flags));
     const Bytes file = withByte(base.container, kFlags, static_cast<std::uint8_t>(flags));
     Outcome o = decryptDamaged(file, "y");
-    EXPECT_EQ(o.run.exitCode, 0) << o.run.err;
     if ((flags & 0xF0) != 0) {
-      EXPECT_TRUE(mentions(o.run, "(y/n)")) << "unknown flags are asked about";
+      // Asked about only at a terminal; here there is none, and the "y"
+      // on standard input is no answer.
+      EXPECT_TRUE(o.passedOver()) << o.run.err;
+      EXPECT_TRUE(mentions(o.run, "no terminal to confirm")) << o.run.err;
+      EXPECT_FALSE(mentions(o.run, "(y/n)")) << o.run.err;
+      listDamaged(file);
+      continue;
     }
+    EXPECT_EQ(o.run.exitCode, 0) << o.run.err;
     if ((flags & 8) == 0) {
       // The name is stored plain: the file comes back under it.
       ASSERT_EQ(o.outputs.size(), 1u);
@@ -265,9 +271,9 @@ TEST_F(Damaged, EveryFlagsValue) {
   }
 }
 
-TEST_F(Damaged, UnknownFlagsDeclinedLeaveNothing) {
+TEST_F(Damaged, UnknownFlagsUnconfirmedLeaveNothing) {
   const Base base = makeBase({}, kPlainSize, 4);
-  for (std::optional<std::string> answer : std::vector<std::optional<std::string>>{"n", "\r", std::nullopt}) {
+  for (std::optional<std::string> answer : std::vector<std::optional<std::string>>{"y", "n", std::nullopt}) {
     Outcome o = decryptDamaged(withByte(base.container, kFlags, 0x17), answer);
     EXPECT_EQ(o.run.exitCode, 1) << o.run.err;
     EXPECT_TRUE(o.outputs.empty());

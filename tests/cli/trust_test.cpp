@@ -284,6 +284,33 @@ TEST(Messages, PermissionDeniedIsTheReasonGiven) {
   EXPECT_TRUE(contains(r.err, "qeb: secret.QEB: cannot be read (Permission denied); passed over\n")) << r.err;
 }
 
+// Planted names with escape sequences, met by a wildcard: every message
+// shows them as the listing does, control bytes as '?', so nothing reaches
+// the terminal as a command.
+TEST(Messages, NamesAreShownWithControlBytesMasked) {
+  TempDir dir;
+  const std::string title = "\x1b]0;owned\x07t\x1b[2J.txt";
+  const std::string red = "\x1b[31mred\x7f";
+  writeText(dir / title, "not a container");
+  fs::create_directory(dir.path() / red);
+  std::vector<std::string> star;
+  for (const auto& entry : fs::directory_iterator(dir.path())) star.push_back(entry.path().filename().string());
+  std::sort(star.begin(), star.end());
+
+  std::vector<std::string> list{"--"};
+  list.insert(list.end(), star.begin(), star.end());
+  std::vector<std::string> encrypt{"-e", "-m", "-kkey", "--"};
+  encrypt.insert(encrypt.end(), star.begin(), star.end());
+  for (const auto& args : {list, encrypt}) {
+    RunResult r = runQeb(dir.path().string(), args);
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    for (char c : r.err) EXPECT_FALSE((static_cast<unsigned char>(c) < 0x20 && c != '\n') || c == 0x7F) << r.err;
+    EXPECT_TRUE(contains(r.err, "qeb: ?[31mred?: cannot be read")) << r.err;
+  }
+  RunResult listed = runQeb(dir.path().string(), list);
+  EXPECT_TRUE(contains(listed.err, "qeb: ?]0;owned?t?[2J.txt: is not a container")) << listed.err;
+}
+
 // ---------------------------------------------------------------------------
 // Bodies that do not hold what their header says
 
