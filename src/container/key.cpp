@@ -134,7 +134,7 @@ EntryResult typeEntry(KeyReader& keys, std::string& entry) {
     if (entry.size() >= kTypedKeyMax) break;
     if (key.code == kKeyEnter) break;
     if (key.code == kKeyEscape) {
-      writeError("\n");
+      keys.show("\n");
       return EntryResult::escaped;
     }
     entry.push_back(static_cast<char>(key.code));
@@ -145,7 +145,7 @@ EntryResult typeEntry(KeyReader& keys, std::string& entry) {
     secureWipe(entry.data() + zero, entry.size() - zero);
     entry.resize(zero);
   }
-  writeError("\n");
+  keys.show("\n");
   return EntryResult::ok;
 }
 
@@ -168,6 +168,17 @@ KeyResult deriveKey(std::string_view text, Key& key, KeyFileProblem* problem) {
   return KeyResult::ok;
 }
 
+namespace {
+
+// Key bytes 0-7 come from the first 8 characters of a pass phrase or a
+// literal, bytes 8-15, which only IDEA takes, from the next 8.
+KeyTextCheck charactersCounted(std::size_t characters) {
+  if (characters > kKeySize) return KeyTextCheck::cut;
+  return characters > kKeySize / 2 ? KeyTextCheck::beyondEight : KeyTextCheck::sound;
+}
+
+}  // namespace
+
 KeyTextCheck checkKeyText(std::string_view text) {
   constexpr std::size_t kHexDigits = 2 * kKeySize;
   if (text.empty()) return KeyTextCheck::empty;
@@ -182,9 +193,9 @@ KeyTextCheck checkKeyText(std::string_view text) {
     case '#': return KeyTextCheck::sound;
     case ';':
     case ':':
-      if (text.size() == 1) return KeyTextCheck::empty;
-      return text.size() - 1 > kKeySize ? KeyTextCheck::cut : KeyTextCheck::sound;
-    default: return text.size() > kKeySize ? KeyTextCheck::cut : KeyTextCheck::sound;
+      if (text.size() == 1) return text.front() == ';' ? KeyTextCheck::emptyLiteral : KeyTextCheck::empty;
+      return charactersCounted(text.size() - 1);
+    default: return charactersCounted(text.size());
   }
 }
 
@@ -203,11 +214,12 @@ KeyResult getKey(KeyEntry entry, const std::string* text, Key& key, const KeyPro
   KeyResult result = KeyResult::ok;
   {
     KeyReader keys;
+    if (!prompts.notice.empty()) keys.show(prompts.notice + "\n");
     for (;;) {
-      writeError(prompts.first);
+      keys.show(prompts.first);
       EntryResult got = typeEntry(keys, first);
       if (got == EntryResult::ok && entry == KeyEntry::twice) {
-        writeError(prompts.second);
+        keys.show(prompts.second);
         got = typeEntry(keys, second);
       }
       if (got == EntryResult::escaped) {
@@ -219,11 +231,11 @@ KeyResult getKey(KeyEntry entry, const std::string* text, Key& key, const KeyPro
         break;
       }
       if (entry == KeyEntry::twice && first != second) {
-        writeError(prompts.mismatch + "\n");
+        keys.show(prompts.mismatch + "\n");
         continue;
       }
       if (first.empty()) {
-        writeError(prompts.empty + "\n");
+        keys.show(prompts.empty + "\n");
         continue;
       }
       break;

@@ -47,8 +47,9 @@ inline constexpr std::uint64_t kKeyFileBytesMax = 64 * 1024 * 1024;
 KeyResult deriveKey(std::string_view text, Key& key, KeyFileProblem* problem = nullptr);
 
 // How a key text fares as a key for encrypting: empty, =HEX without exactly
-// 32 hexadecimal digits, or more characters than the 16 that count (a pass
-// phrase or a ;TEXT). Key files are judged by reading them.
+// 32 hexadecimal digits, more characters than the 16 that count, or more
+// than the 8 that count without IDEA (a pass phrase or a ;TEXT). Key files
+// are judged by reading them.
 KeyTextCheck checkKeyText(std::string_view text);
 
 // The texts typed key entry shows.
@@ -57,6 +58,7 @@ struct KeyPrompts {
   std::string second;    // confirming entry, no line end
   std::string empty;     // the entry was empty
   std::string mismatch;  // the two entries differ
+  std::string notice;    // a line shown once before the first prompt, or empty
 };
 
 inline constexpr std::size_t kTypedKeyMax = 48;
@@ -73,8 +75,9 @@ struct KeyNotes {
 // encrypt with, once when a wrong one would only be refused.
 enum class KeyEntry { twice, once };
 
-// With a text, derives the key from it. Without one, prompts on standard
-// error and reads the key without echo as `entry` says.
+// With a text, derives the key from it. Without one, prompts on the
+// terminal the key is read from (standard error without one) and reads the
+// key without echo as `entry` says.
 KeyResult getKey(KeyEntry entry, const std::string* text, Key& key, const KeyPrompts& prompts,
                  KeyNotes* notes = nullptr);
 

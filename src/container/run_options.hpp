@@ -20,9 +20,11 @@ enum class Disposal : std::int16_t { keep = 0, remove = 1, wipe = 2 };
 enum class KeyTextCheck : std::uint8_t {
   sound,
   empty,            // no key at all: the format would make it 16 spaces
+  emptyLiteral,     // ';' alone: the format would make it 16 zero bytes
   emptyBeforeWord,  // a bare -k followed by a word: the key was meant to be that word
   badHex,           // =HEX with other than 32 hexadecimal digits
   cut,              // more characters than the 16 that count
+  beyondEight,      // 9 to 16 characters: only 8 count without IDEA
   emptyKeyFile,     // a key file without a byte: the key would be sixteen zero bytes
 };
 

@@ -26,11 +26,8 @@ MessageTable builtInMessages() {
   s[kSlotConfirmAnswer] = "Decrypt it anyway? (y/n) ";
   s[kSlotKeyNumberPrompt] = "Key number (Enter to type a key): ";
   s[slotOf(kMsgCannotRead)] = "cannot be read%r; passed over";
-  s[slotOf(kMsgCannotCreate)] =
-      "cannot be created; check that the directory exists and is writable. The run stops";
-  s[slotOf(kMsgWriteFailed)] =
-      "writing failed (disk full or file too large?); the partial output was removed. "
-      "The run stops";
+  s[slotOf(kMsgCannotCreate)] = "cannot be created%r; the run stops";
+  s[slotOf(kMsgWriteFailed)] = "writing failed%r; the partial output was removed. The run stops";
   s[slotOf(kMsgNoMemory)] = kNoMemoryText;
   s[slotOf(kMsgNotContainer)] = "is not a container (no QEB01 magic); passed over";
   s[slotOf(kMsgWrongKey)] = "the key does not match this container; the run stops";
@@ -62,7 +59,7 @@ MessageTable builtInMessages() {
       " keys: =HEX 32 hex digits; #FILE a key file; ;TEXT 16 characters as they are;",
       "       any other text is a pass phrase (a leading : is dropped)",
       " -eN / -dN apply option line OptN of the configuration file (qeb.cfg beside qeb)",
-      " exit: 0 done, 1 a file passed over, 2-4 failed, 6 wrong key, 7 key, 9 option, 10-12",
+      " -h this help; --version; exit: 0 done, 1 passed over, 2-4 failed, 6 wrong key, 9 refused",
   };
   static_assert(sizeof help / sizeof help[0] == kSlotHelpEnd - kSlotFirstHelpLine);
   for (std::size_t i = 0; i < sizeof help / sizeof help[0]; ++i)
@@ -121,7 +118,7 @@ MessageTable builtInMessages() {
       "is neither a regular file, a link, a FIFO nor a character device; nothing is written there; "
       "passed over";
   s[kSlotDirectWriteFailed] =
-      "writing failed; what was written into it stays (it is not a file qeb may remove). The run stops";
+      "writing failed%r; what was written into it stays (it is not a file qeb may remove). The run stops";
   s[kSlotInputTooLarge] =
       "went on past %d bytes, more than a container's header records; nothing was written; "
       "passed over";
@@ -136,6 +133,40 @@ MessageTable builtInMessages() {
   s[kSlotWipeCannotOpen] = "cannot be opened for writing%r; nothing was wiped or deleted";
   s[kSlotWipeFailed] = "could not be wiped to the end; it was not deleted";
   s[kSlotSourceNotRemoved] = "cannot be deleted%r; it stays";
+
+  s[kSlotValuesOptionSet] = "-e and -d take only the number of an option line (-e, -e3); nothing was done%r";
+  s[kSlotValuesTime] =
+      "-t takes only + or - (-t, -t-: the time of decryption; -t+: the stored time); nothing was done%r";
+  s[kSlotValuesName] = "-f takes only + or - (-f, -f+: hide the stored name; -f-: store it); nothing was done%r";
+  s[kSlotValuesQuiet] = "-m takes only + or - (-m, -m-: quiet; -m+: verbose); nothing was done%r";
+  s[kSlotValuesDisposal] =
+      "-s takes only 1, 2 or - (-s, -s2: delete the source; -s1: wipe and delete it; -s-: keep it); "
+      "nothing was done%r";
+  s[kSlotValuesChaining] = "-c takes 1 (ECB) or 2 (CBC); nothing was done%r";
+  s[kSlotValuesRounds] =
+      "-r takes K from 1 to 6 (2^K rounds), or =N with N even from 2 to 64 (-r=12); nothing was done%r";
+  s[kSlotValuesCiphers] =
+      "-a takes a number from 1 to 7 (1 FEAL-N, 2 DES, 4 IDEA; sums cascade them); nothing was done%r";
+  s[kSlotValuesHeader] = "-n takes only + or - (-n, -n-: no header; -n+: with header); nothing was done%r";
+  s[kSlotNoSuchOption] = "is no option of qeb; ignored%r";
+  s[kSlotRootedWordHint] = "to name a file, put -- before the file names";
+  s[kSlotHelpOnlyOnCommandLine] = "asks for the help, which only the command line can; ignored";
+  s[kSlotOutputAfterBareO] =
+      "the output given with -o is empty: write the path right after -o, with no space "
+      "(-oDIR/ or -oNAME); nothing was done";
+  s[kSlotNoFileNamed] = "no file named; nothing was done";
+  s[kSlotListFileDropped] = "is replaced by a later @ word: only the last list file counts, this one is not read";
+  s[kSlotOptionNamesRootedFile] =
+      "would be taken as an option, but it is also the name of a file; nothing was done. "
+      "To name the file, put -- before the file names";
+  s[kSlotEmptyLiteralKey] =
+      "the key is empty (;TEXT with no text would be sixteen zero bytes, which anyone can guess)";
+  s[kSlotKeyCutToEight] =
+      "only the first 8 characters of the key count with these ciphers (FEAL-N and DES take 8 key "
+      "bytes; only IDEA takes 16); the rest is not part of it";
+  s[kSlotKeyTypedTwiceToDecrypt] =
+      "-s removes the sources, and the key check cannot tell every wrong key here (it vouches for key "
+      "bytes 0-7, IDEA takes all 16; a headerless file has no check): type the key twice";
   s[kSlotStoredNameAdapted] =
       "has a stored name that a file here cannot carry; restored as %d";
   return t;
@@ -148,7 +179,7 @@ namespace {
 // command. Every subject and detail is shown as the listing shows names.
 // The whole line goes out in one piece: a console is given it as text of
 // its own characters.
-void writeLine(std::string_view rawSubject, std::string_view text, std::string_view rawDetail) {
+std::string lineOf(std::string_view rawSubject, std::string_view text, std::string_view rawDetail) {
   const std::string subject = withControlBytesMasked(rawSubject);
   const std::string detail = withControlBytesMasked(rawDetail);
   std::string line = "qeb: ";
@@ -174,10 +205,18 @@ void writeLine(std::string_view rawSubject, std::string_view text, std::string_v
     }
   }
   line += '\n';
-  writeError(line);
+  return line;
+}
+
+void writeLine(std::string_view subject, std::string_view text, std::string_view detail) {
+  writeError(lineOf(subject, text, detail));
 }
 
 }  // namespace
+
+std::string noticeLine(const MessageTable& table, int slot, std::string_view subject, std::string_view detail) {
+  return lineOf(subject, table.slots[static_cast<std::size_t>(slot)], detail);
+}
 
 void showMessage(const MessageTable& table, int code, std::string_view subject,
                  std::string_view detail) {
@@ -187,6 +226,20 @@ void showMessage(const MessageTable& table, int code, std::string_view subject,
 void showNotice(const MessageTable& table, int slot, std::string_view subject,
                 std::string_view detail) {
   writeLine(subject, table.slots[static_cast<std::size_t>(slot)], detail);
+}
+
+int showHelpRefusing(const MessageTable& table, int slot, std::string_view subject, std::string_view detail) {
+  showHelp(table);
+  showNotice(table, slot, subject, detail);
+  return kExitRefused;
+}
+
+int showVersion() {
+  std::fputs("qeb ", stdout);
+  std::fputs(kVersion, stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+  return 0;
 }
 
 void showNoMemory() {

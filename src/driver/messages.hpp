@@ -55,7 +55,28 @@ enum MessageSlot : int {
   // Inputs of unknown size and standard output.
   kSlotInputTooLarge = 90,
   kSlotSystemDirectory = 91,
-  kSlotCount = 92,
+  // The command line: values an option does not take, words that are no
+  // option, and the texts of a command line that is refused.
+  kSlotValuesOptionSet = 92,
+  kSlotValuesTime = 93,
+  kSlotValuesName = 94,
+  kSlotValuesQuiet = 95,
+  kSlotValuesDisposal = 96,
+  kSlotValuesChaining = 97,
+  kSlotValuesRounds = 98,
+  kSlotValuesCiphers = 99,
+  kSlotValuesHeader = 100,
+  kSlotNoSuchOption = 101,
+  kSlotHelpOnlyOnCommandLine = 102,
+  kSlotOutputAfterBareO = 103,
+  kSlotNoFileNamed = 104,
+  kSlotListFileDropped = 105,
+  kSlotOptionNamesRootedFile = 106,
+  kSlotEmptyLiteralKey = 107,
+  kSlotKeyCutToEight = 108,
+  kSlotKeyTypedTwiceToDecrypt = 109,
+  kSlotRootedWordHint = 110,
+  kSlotCount = 111,
 };
 
 // Message codes; the fatal ones are also the exit codes.
@@ -73,6 +94,11 @@ enum MessageCode : int {
   kMsgNoSuchKeyNumber = 11,
   kMsgNoKeyFile = 12,
 };
+
+// The exit code of a command line refused before anything is done: a value
+// an option does not take, words that name no file, a word that would be an
+// option and also names a file.
+inline constexpr int kExitRefused = 9;
 
 // The longest text the configuration file can put into a prompt slot.
 inline constexpr std::size_t kPromptTextMax = 50;
@@ -100,6 +126,9 @@ void showMessage(const MessageTable& table, int code, std::string_view subject =
                  std::string_view detail = {});
 void showNotice(const MessageTable& table, int slot, std::string_view subject = {},
                 std::string_view detail = {});
+// The line showNotice writes, line end included, for another place.
+std::string noticeLine(const MessageTable& table, int slot, std::string_view subject = {},
+                       std::string_view detail = {});
 
 // Message 4 without a single allocation: it is shown when there is no
 // memory to spare.
@@ -108,5 +137,13 @@ void showNoMemory();
 // The title and the help lines on standard output. Returns the exit code
 // of a run that ends with the help: 0.
 int showHelp(const MessageTable& table);
+
+// The help, then the notice in `slot` about `subject`: the end of a run
+// whose command line is refused. Returns kExitRefused.
+int showHelpRefusing(const MessageTable& table, int slot, std::string_view subject = {},
+                     std::string_view detail = {});
+
+// The version line on standard output. Returns 0.
+int showVersion();
 
 }  // namespace qeb

@@ -64,13 +64,56 @@ const std::string* optionWordNamingFile(std::span<const std::string> words) {
   return nullptr;
 }
 
-RunEnd parseOptions(std::span<const std::string> words, Options& s, Key& key,
-                    std::vector<std::string>* fileNames, const MessageTable& messages) {
+namespace {
+
+// A number as an option value: an optional sign and at least one digit,
+// nothing else.
+bool isNumber(std::string_view value) {
+  std::size_t i = (!value.empty() && (value[0] == '+' || value[0] == '-')) ? 1 : 0;
+  if (i == value.size()) return false;
+  for (; i < value.size(); ++i)
+    if (value[i] < '0' || value[i] > '9') return false;
+  return true;
+}
+
+bool isSwitchValue(std::string_view value) { return value.empty() || value == "+" || value == "-"; }
+
+bool isHelpWord(const std::string& word) {
+  if (word == "--help") return true;
+  return word.size() == 2 && isOptionWord(word) && (lower(word[1]) == 'h' || word[1] == '?');
+}
+
+// The word as a message names it: control bytes masked, and the source
+// when it is not the command line.
+std::string subjectOf(const std::string& word, std::string_view origin) {
+  std::string subject = withControlBytesMasked(word);
+  if (!origin.empty()) {
+    subject += " (in ";
+    subject += withControlBytesMasked(origin);
+    subject += ")";
+  }
+  return subject;
+}
+
+}  // namespace
+
+Request helpOrVersionRequest(std::span<const std::string> words) {
+  for (const std::string& word : words) {
+    if (isEndOfOptions(word)) break;
+    if (isHelpWord(word)) return Request::help;
+    if (word == "--version") return Request::version;
+  }
+  return Request::none;
+}
+
+RunEnd parseOptions(std::span<const std::string> words, Options& s, Key& key, const OptionPass& pass,
+                    const MessageTable& messages) {
+  const bool tells = pass.fileNames != nullptr;
   bool optionsEnded = false;
   for (std::size_t index = 0; index < words.size(); ++index) {
     const std::string& word = words[index];
     if (optionsEnded || (!word.empty() && word[0] != '@' && !isOptionWord(word))) {
-      if (fileNames != nullptr) fileNames->push_back(word);
+      if (pass.fileNames != nullptr) pass.fileNames->push_back(word);
       continue;
     }
     if (isEndOfOptions(word)) {
@@ -78,25 +121,52 @@ RunEnd parseOptions(std::span<const std::string> words, Options& s, Key& key,
       continue;
     }
     if (!word.empty() && word[0] == '@') {
+      if (tells && pass.listWord != nullptr) {
+        if (*pass.listWord) showNotice(messages, kSlotListFileDropped, **pass.listWord);
+        *pass.listWord = subjectOf(word, pass.origin);
+      }
       s.listFile = word.substr(1);
       continue;
     }
-    if (word.size() < 2) continue;  // a bare '-' or '/'
+    if (word.size() < 2 || isHelpWord(word) || word == "--version") {
+      // A bare '-' or '/', or a request that only the command line makes.
+      if (tells)
+        showNotice(messages, word.size() < 2 ? kSlotNoSuchOption : kSlotHelpOnlyOnCommandLine,
+                   subjectOf(word, pass.origin));
+      continue;
+    }
     // A view, not a copy: after -k the value is a key text.
     const std::string_view value = std::string_view(word).substr(2);
     const char third = value.empty() ? '\0' : value[0];
+    // Where paths start with '/', such a word may have been meant as one.
+    const std::string_view hint = word[0] == '/' ? std::string_view(messages.slots[kSlotRootedWordHint]) : "";
+    // The end of the run for a value the option does not take.
+    auto refuse = [&](int slot) -> RunEnd {
+      return showHelpRefusing(messages, slot, subjectOf(word, pass.origin), hint);
+    };
     switch (lower(word[1])) {
       case 'e':
       case 'd': {
+        if (!value.empty() && !isNumber(value)) return refuse(kSlotValuesOptionSet);
         s.mode = lower(word[1]) == 'e' ? Mode::encrypt : Mode::decrypt;
         long long n = decimalValue(value);
         s.optionSet = (n >= 0 && n <= 9) ? static_cast<int>(n) : -1;
         break;
       }
-      case 't': s.restoreTime = third == '+' ? 1 : 0; break;
-      case 'f': s.encryptName = third == '-' ? 0 : 1; break;
-      case 'm': s.verbose = third == '+' ? 1 : 0; break;
+      case 't':
+        if (!isSwitchValue(value)) return refuse(kSlotValuesTime);
+        s.restoreTime = third == '+' ? 1 : 0;
+        break;
+      case 'f':
+        if (!isSwitchValue(value)) return refuse(kSlotValuesName);
+        s.encryptName = third == '-' ? 0 : 1;
+        break;
+      case 'm':
+        if (!isSwitchValue(value)) return refuse(kSlotValuesQuiet);
+        s.verbose = third == '+' ? 1 : 0;
+        break;
       case 's':
+        if (!(value.empty() || value == "-" || value == "1" || value == "2")) return refuse(kSlotValuesDisposal);
         s.sourceDisposal = third == '-' ? Disposal::keep : (third == '1' ? Disposal::wipe : Disposal::remove);
         break;
       case 'k': {
@@ -110,34 +180,42 @@ RunEnd parseOptions(std::span<const std::string> words, Options& s, Key& key,
         break;
       }
       case 'c': {
-        long long n = decimalValue(value);
-        if (n < 1 || n > 2) return showHelp(messages);
+        const long long n = isNumber(value) ? decimalValue(value) : 0;
+        if (n < 1 || n > 2) return refuse(kSlotValuesChaining);
         s.chainMode = static_cast<std::int16_t>(n);
         break;
       }
       case 'r': {
-        long long n;
+        long long n = 0;
         if (third == '=') {
-          n = decimalValue(value.substr(1));
-          if (n < 0 || n > 64) return showHelp(messages);
-        } else {
-          long long k = decimalValue(value);
-          if (k < 0 || k > 6) return showHelp(messages);
-          n = 1LL << k;
+          if (isNumber(value.substr(1))) n = decimalValue(value.substr(1));
+          if (n < 0 || n > 64) n = 0;
+        } else if (isNumber(value)) {
+          const long long k = decimalValue(value);
+          n = (k >= 0 && k <= 6) ? 1LL << k : 0;
         }
         // FEAL-N has no odd round counts and no fewer than two rounds.
-        if (!fealRoundsDefined(n)) return showHelp(messages);
+        if (!fealRoundsDefined(n)) return refuse(kSlotValuesRounds);
         s.rounds = static_cast<std::int16_t>(n);
         break;
       }
-      case 'o': s.outputSpec = std::string(value); break;
+      case 'o':
+        // "-o out.QEB": the shell made the path a word of its own, which
+        // would be taken as a file to treat.
+        if (value.empty() && index + 1 < words.size() && isPlainWord(words[index + 1])) {
+          showNotice(messages, kSlotOutputAfterBareO, subjectOf(word, pass.origin));
+          return kExitRefused;
+        }
+        s.outputSpec = std::string(value);
+        break;
       case 'a': {
-        long long n = decimalValue(value);
-        if (n < 1 || n > 7) return showHelp(messages);
+        const long long n = isNumber(value) ? decimalValue(value) : 0;
+        if (n < 1 || n > 7) return refuse(kSlotValuesCiphers);
         s.cipherMask = static_cast<std::int16_t>(n);
         break;
       }
       case 'n':
+        if (!isSwitchValue(value)) return refuse(kSlotValuesHeader);
         if (third == '+') {
           s.container = 1;
         } else {
@@ -145,7 +223,11 @@ RunEnd parseOptions(std::span<const std::string> words, Options& s, Key& key,
           s.restoreTime = 0;
         }
         break;
-      default: break;  // unknown letters are ignored
+      default:
+        // Stored option lines and QEB values may carry letters of other
+        // versions: they stay ignored, but not silently.
+        if (tells) showNotice(messages, kSlotNoSuchOption, subjectOf(word, pass.origin), hint);
+        break;
     }
   }
   return std::nullopt;

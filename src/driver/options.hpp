@@ -19,14 +19,36 @@ namespace qeb {
 // No text gives no words.
 std::vector<std::string> splitWords(const char* text);
 
+// One pass of option words from one source.
+struct OptionPass {
+  // Where every word that is neither an option nor a list-file reference
+  // goes. None: a pass that only sets the options (the command line's
+  // first one, before the option line is chosen) and tells nothing that
+  // the pass with names tells again.
+  std::vector<std::string>* fileNames = nullptr;
+  // Where the words come from, for the messages that name one: empty for
+  // the command line.
+  std::string_view origin;
+  // The list-file word in force after the passes with names so far, so
+  // that one a later @ word replaces is told about.
+  std::optional<std::string>* listWord = nullptr;
+};
+
 // Applies the words in order to the options; -k derives the run's key at
-// once. With `fileNames`, every word that is neither an option nor a
-// list-file reference is appended to it; without, such words are ignored.
-// "--" ends the options: every later word is a file name. An out-of-range
-// value shows the help and ends the run (exit code 0); a key file named by
-// -k that cannot be read ends it too.
-RunEnd parseOptions(std::span<const std::string> words, Options& options, Key& key,
-                    std::vector<std::string>* fileNames, const MessageTable& messages);
+// once. "--" ends the options: every later word is a file name. A value an
+// option does not take shows the help and a line that names the word, and
+// ends the run (kExitRefused), as does a bare -o before a word; a key file
+// named by -k that cannot be read ends it too. A word that is no option is
+// ignored, with a notice in a pass with names.
+RunEnd parseOptions(std::span<const std::string> words, Options& options, Key& key, const OptionPass& pass,
+                    const MessageTable& messages);
+
+// What a command-line word before any "--" asks for instead of a run.
+enum class Request { none, help, version };
+
+// The first help or version request among the words before any "--":
+// -h, -?, --help (also with '/' and in either case), --version.
+Request helpOrVersionRequest(std::span<const std::string> words);
 
 // The first word before any "--" that would be taken as an option or a
 // list file and also names an existing file (a wildcard brings such names

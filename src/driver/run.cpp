@@ -166,27 +166,65 @@ std::string configPathOf(const std::string& executable) {
 
 KeyPrompts promptsOf(const MessageTable& messages) {
   return {messages.slots[kSlotFirstKeyPrompt], messages.slots[kSlotSecondKeyPrompt],
-          messageText(messages, kMsgEmptyKey), messageText(messages, kMsgKeysDiffer)};
+          messageText(messages, kMsgEmptyKey), messageText(messages, kMsgKeysDiffer), {}};
 }
 
 // A key text that encrypting must not take: an empty one (the format would
-// make it 16 spaces), a bare -k before the word meant as the key, =HEX with
-// other than 32 hexadecimal digits. One with more characters than count is
-// taken with a notice. Decrypting converts every text as it always has, so
-// that every container ever written stays readable.
-RunEnd judgeKeyText(KeyTextCheck check, Mode mode, const MessageTable& messages) {
-  if (mode != Mode::encrypt) return std::nullopt;
+// make it 16 spaces, or 16 zero bytes for ';'), a bare -k before the word
+// meant as the key, =HEX with other than 32 hexadecimal digits. One with
+// more characters than count is taken with a notice: 16 count with IDEA,
+// only 8 with FEAL-N and DES alone, which take key bytes 0-7. Decrypting
+// converts every text as it always has, so that every container ever
+// written stays readable.
+RunEnd judgeKeyText(KeyTextCheck check, const Options& s, const MessageTable& messages) {
+  if (s.mode != Mode::encrypt) return std::nullopt;
+  const bool idea = (static_cast<unsigned>(s.cipherMask) & kCipherIdea) != 0;
   switch (check) {
     case KeyTextCheck::sound: return std::nullopt;
     case KeyTextCheck::empty: showMessage(messages, kMsgEmptyKey); return kMsgEmptyKey;
+    case KeyTextCheck::emptyLiteral: showNotice(messages, kSlotEmptyLiteralKey); return kMsgEmptyKey;
     case KeyTextCheck::emptyBeforeWord:
       showNotice(messages, kSlotKeyAfterBareK);
       return kMsgEmptyKey;
     case KeyTextCheck::badHex: showNotice(messages, kSlotBadHexKey); return kMsgEmptyKey;
-    case KeyTextCheck::cut: showNotice(messages, kSlotKeyCut); return std::nullopt;
+    case KeyTextCheck::cut: showNotice(messages, idea ? kSlotKeyCut : kSlotKeyCutToEight); return std::nullopt;
+    case KeyTextCheck::beyondEight:
+      if (!idea) showNotice(messages, kSlotKeyCutToEight);
+      return std::nullopt;
     case KeyTextCheck::emptyKeyFile: showNotice(messages, kSlotEmptyKeyFile); return kMsgEmptyKey;
   }
   return std::nullopt;
+}
+
+// Whether the file is a container whose cascade takes IDEA. Only a regular
+// file is looked into: a FIFO or a device would lose what is read from it.
+bool containerTakesIdea(const std::string& path) {
+  std::string name;
+  Directory directory = Directory::holding(path, name);
+  FileStatus status;
+  if (!directory.isOpen() || !directory.status(name, status) || !status.regular) return false;
+  File in = directory.openToRead(name, false);
+  ContainerHeader header;
+  std::string storedName;
+  return in.isOpen() && in.status(status) && status.regular &&
+         readHeader(in, header, storedName) == ReadHeaderResult::ok && (header.cipherMask() & kCipherIdea) != 0;
+}
+
+// A key typed to decrypt is asked for twice when a wrong one could cost
+// the sources (-s, -s1) and the key check cannot tell it: the check
+// vouches for key bytes 0-7 only, IDEA takes all 16, and a headerless file
+// has no check at all.
+bool decryptionTypesKeyTwice(const Run& run) {
+  const Options& s = run.options;
+  if (s.mode != Mode::decrypt || s.sourceDisposal == Disposal::keep) return false;
+  if (!s.container) return true;
+  for (const std::string& name : run.fileNames) {
+    // The name decryption would find: as given, or with .QEB added.
+    FileStatus status;
+    const bool retry = splitPath(name).extension.empty() && !linkStatus(name, status);
+    if (containerTakesIdea(retry ? name + kContainerExtension : name)) return true;
+  }
+  return false;
 }
 
 RunEnd obtainKey(Run& run) {
@@ -208,13 +246,16 @@ RunEnd obtainKey(Run& run) {
     secureWipeString(chosen);
   } else {
     // A key to encrypt with is typed twice; a wrong one to decrypt with is
-    // only refused.
-    result = getKey(s.mode == Mode::encrypt ? KeyEntry::twice : KeyEntry::once, nullptr, run.key.key,
-                    prompts, &notes);
+    // only refused, where the key check can tell it.
+    const bool twice = s.mode == Mode::encrypt || decryptionTypesKeyTwice(run);
+    KeyPrompts typed = prompts;
+    if (twice && s.mode == Mode::decrypt)
+      typed.notice = "qeb: " + run.messages.slots[kSlotKeyTypedTwiceToDecrypt];
+    result = getKey(twice ? KeyEntry::twice : KeyEntry::once, nullptr, run.key.key, typed, &notes);
   }
   if (RunEnd end = keyOutcome(result, notes.keyFile, run.messages)) return end;
   if (notes.controlCodes) showNotice(run.messages, kSlotControlCodesInKey);
-  return judgeKeyText(notes.check, s.mode, run.messages);
+  return judgeKeyText(notes.check, s, run.messages);
 }
 
 // The options from their sources, in order: defaults, the environment
@@ -229,7 +270,8 @@ RunEnd gatherOptions(Run& run) {
   std::vector<std::string> environmentWords = splitWords(environment);
   blankKeyWords(environment);
   if (environment != nullptr) overwriteEnvironmentValue("QEB", environment);
-  RunEnd end = parseOptions(environmentWords, s, key, &run.fileNames, run.messages);
+  std::optional<std::string> listWord;  // the @ word in force, from the passes with names
+  RunEnd end = parseOptions(environmentWords, s, key, {&run.fileNames, "the variable QEB", &listWord}, run.messages);
   for (auto& word : environmentWords) secureWipeString(word);
   if (end) return end;
 
@@ -243,18 +285,19 @@ RunEnd gatherOptions(Run& run) {
     return kMsgReadFailed;
   }
   if (config == ConfigResult::read) {
-    if ((end = parseOptions(run.commandWords, s, key, nullptr, run.messages))) return end;
+    if ((end = parseOptions(run.commandWords, s, key, {}, run.messages))) return end;
     if (s.optionSet >= 0 && s.optionSet < kOptionLineCount) {
       const auto& line = run.optionLines.lines[static_cast<std::size_t>(s.optionSet)];
       if (line) {
         std::vector<std::string> lineWords = splitWords(line->c_str());
-        end = parseOptions(lineWords, s, key, &run.fileNames, run.messages);
+        const std::string origin = "Opt" + std::to_string(s.optionSet) + " of " + run.configPath;
+        end = parseOptions(lineWords, s, key, {&run.fileNames, origin, &listWord}, run.messages);
         for (auto& word : lineWords) secureWipeString(word);
         if (end) return end;
       }
     }
   }
-  if ((end = parseOptions(run.commandWords, s, key, &run.fileNames, run.messages))) return end;
+  if ((end = parseOptions(run.commandWords, s, key, {&run.fileNames, {}, &listWord}, run.messages))) return end;
   if (s.listFile) {
     std::string listReason;
     switch (readListFile(*s.listFile, run.fileNames, &listReason)) {
@@ -289,21 +332,16 @@ Step passOver(const Run& run, int slot, std::string_view subject, std::string_vi
 // The confirmation a header with unknown flags needs: only y or Y goes on.
 // Only a person at the terminal can give it. Without one the file is
 // passed over, and nothing is read from standard input: it may be the very
-// container, whose next byte would be taken as the answer.
+// container, whose next byte would be taken as the answer. Asked and
+// answered on that terminal, like the key.
 Step confirmUnknownFlags(const Run& run, const std::string& path) {
-  KeyCode answer;
-  {
-    KeyReader keys;
-    if (!keys.onTerminal()) return passOver(run, kSlotUnknownFlagsUnasked, path);
-    showNotice(run.messages, kSlotConfirmQuestion, path);
-    writeError(run.messages.slots[kSlotConfirmAnswer]);
-    answer = keys.readKey();
-  }
-  if (answer.status == InputStatus::ok && (answer.code == 'y' || answer.code == 'Y')) {
-    writeError("\n");
-    return kProceed;
-  }
-  writeError("\n");
+  KeyReader keys;
+  if (!keys.onTerminal()) return passOver(run, kSlotUnknownFlagsUnasked, path);
+  keys.show(noticeLine(run.messages, kSlotConfirmQuestion, path));
+  keys.show(run.messages.slots[kSlotConfirmAnswer]);
+  const KeyCode answer = keys.readKey();
+  keys.show("\n");
+  if (answer.status == InputStatus::ok && (answer.code == 'y' || answer.code == 'Y')) return kProceed;
   return endRun(1);
 }
 
@@ -335,13 +373,19 @@ Step passOverDiscarding(const Run& run, FileState& f, int slot, std::string_view
   return passOver(run, slot, subject);
 }
 
-// A failure that ends the run.
-Step endRunFor(const Run& run, FileState& f, int code, std::string_view subject, int slot = -1) {
+// A failure that ends the run, with the system's reason when there is one
+// (taken before the output is discarded, which may fail in its own way).
+Step endRunFor(const Run& run, FileState& f, int code, std::string_view subject, std::string_view reason = {},
+               int slot = -1) {
+  const std::string why(reason);
   discardOutput(run, f);
-  if (slot >= 0) showNotice(run.messages, slot, subject);
-  else showMessage(run.messages, code, subject);
+  if (slot >= 0) showNotice(run.messages, slot, subject, why);
+  else showMessage(run.messages, code, subject, why);
   return endRun(code);
 }
+
+// The system's words for an error a file recorded, or nothing.
+std::string reasonOf(int error) { return error != 0 ? errorText(error) : std::string(); }
 
 // Opens the input once, through its directory held open; the header, the
 // stored name and the body are all read through this one handle, and the
@@ -434,7 +478,8 @@ Step prepareDirectOutput(Run& run, FileState& f, const FileStatus& target) {
   if (f.toStandardOutput) run.textToError = true;
   f.direct = f.toStandardOutput ? File::standardOutput() : f.outputDirectory->openToWriteInPlace(f.outputName);
   FileStatus opened;
-  if (!f.direct.isOpen() || !f.direct.status(opened) || !(opened.identity == target.identity))
+  if (!f.direct.isOpen()) return endRunFor(run, f, kMsgCannotCreate, f.outputPath, lastErrorText());
+  if (!f.direct.status(opened) || !(opened.identity == target.identity))
     return endRunFor(run, f, kMsgCannotCreate, f.outputPath);
   return kProceed;
 }
@@ -456,7 +501,7 @@ Step prepareOutput(Run& run, FileState& f, bool backUp) {
     f.ownOutputDirectory = Directory::holdingAgain(f.outputPath, f.outputName, f.ownOutputDirectory);
     f.outputDirectory = &f.ownOutputDirectory;
   }
-  if (!f.outputDirectory->isOpen()) return endRunFor(run, f, kMsgCannotCreate, f.outputPath);
+  if (!f.outputDirectory->isOpen()) return endRunFor(run, f, kMsgCannotCreate, f.outputPath, lastErrorText());
   // The name itself, then what it leads to: only a link leads elsewhere,
   // and a free name (the usual case) needs no second look.
   FileStatus name, target;
@@ -467,7 +512,7 @@ Step prepareOutput(Run& run, FileState& f, bool backUp) {
   if (leads && (target.characterDevice || target.fifo || target.identity == standardOutputIdentity()))
     return prepareDirectOutput(run, f, target);
   if (named) {
-    if (leads && target.directory) return endRunFor(run, f, kMsgCannotCreate, f.outputPath);
+    if (leads && target.directory) return endRunFor(run, f, kMsgCannotCreate, f.outputPath, isDirectoryText());
     if (!name.regular && !name.symbolicLink) return passOver(run, kSlotOutputUnsupported, f.outputPath);
   }
   {
@@ -487,7 +532,8 @@ Step prepareOutput(Run& run, FileState& f, bool backUp) {
   if (f.inputIsTemporary) exists = f.outputDirectory->linkStatus(f.outputName, existing);
   FileIdentity atPublication;  // what the name will hold just before the output takes it
   if (exists) {
-    if (!existing.regular && !existing.symbolicLink) return endRunFor(run, f, kMsgCannotCreate, f.outputPath);
+    if (!existing.regular && !existing.symbolicLink)
+      return endRunFor(run, f, kMsgCannotCreate, f.outputPath, existing.directory ? isDirectoryText() : std::string());
     f.replaced = existing.identity;
     f.backsUpAtPublication = backUp && backupNameFree(*f.outputDirectory, f.outputName);
     f.replacesAtPublication = !f.backsUpAtPublication;
@@ -508,7 +554,7 @@ Step prepareOutput(Run& run, FileState& f, bool backUp) {
     return kNextFile;
   }
   f.newFile = NewFile::create(*f.outputDirectory);
-  if (!f.newFile.isOpen()) return endRunFor(run, f, kMsgCannotCreate, f.outputPath);
+  if (!f.newFile.isOpen()) return endRunFor(run, f, kMsgCannotCreate, f.outputPath, lastErrorText());
   return kProceed;
 }
 
@@ -571,7 +617,7 @@ Step encryptSteps(Run& run, FileState& f) {
     return kProceed;
   }
   if (writeHeader(f.output(), f.plan.shownName, f.plan.header) != 0)
-    return endRunFor(run, f, kMsgCannotCreate, f.outputPath);
+    return endRunFor(run, f, kMsgCannotCreate, f.outputPath, reasonOf(f.output().writeError()));
   return kProceed;
 }
 
@@ -644,12 +690,13 @@ Step completeHeader(Run& run, FileState& f, std::int64_t plainSize) {
   f.plan.fileSize = plainSize;
   f.plan.fileTime = f.plan.header.fileTime();
   if (!f.spool) {
-    if (rewriteSizeAndTime(f.output(), f.plan.header) != 0) return endRunFor(run, f, kMsgWriteFailed, f.outputPath);
+    if (rewriteSizeAndTime(f.output(), f.plan.header) != 0)
+      return endRunFor(run, f, kMsgWriteFailed, f.outputPath, reasonOf(f.output().writeError()));
     return kProceed;
   }
   std::vector<std::uint8_t> buffer(1u << 20);
   if (writeHeader(f.output(), f.plan.shownName, f.plan.header) != 0 || !f.spool->copyTo(f.output(), buffer))
-    return endRunFor(run, f, kMsgWriteFailed, f.outputPath, kSlotDirectWriteFailed);
+    return endRunFor(run, f, kMsgWriteFailed, f.outputPath, reasonOf(f.output().writeError()), kSlotDirectWriteFailed);
   return kProceed;
 }
 
@@ -676,11 +723,13 @@ Step passStep(Run& run, FileState& f) {
       discardOutput(run, f);
       return passOver(run, kSlotInputTooLarge, f.input.path, std::to_string(run.unknownSizeBound));
     case PassResult::noSpoolRoom:
-      return endRunFor(run, f, kMsgWriteFailed, scratchDirectory() + " (" + lastErrorText() + ")");
+      return endRunFor(run, f, kMsgWriteFailed, scratchDirectory(), lastErrorText());
     case PassResult::noBuffer: return endRunFor(run, f, kMsgNoMemory, {});
     case PassResult::writeFailed:
-      if (f.writesDirectly) return endRunFor(run, f, kMsgWriteFailed, f.outputPath, kSlotDirectWriteFailed);
-      return endRunFor(run, f, kMsgWriteFailed, f.outputPath);
+      if (f.writesDirectly)
+        return endRunFor(run, f, kMsgWriteFailed, f.outputPath, reasonOf(f.output().writeError()),
+                         kSlotDirectWriteFailed);
+      return endRunFor(run, f, kMsgWriteFailed, f.outputPath, reasonOf(f.output().writeError()));
   }
   if (changedWhileRead(f)) return passOverDiscarding(run, f, kSlotChangedWhileRead, f.input.path);
   if (recordsSizeAtEnd) return completeHeader(run, f, counts.read);
@@ -688,21 +737,26 @@ Step passStep(Run& run, FileState& f) {
 }
 
 // The output takes its name; an earlier file there goes to its backup name
-// only now, and gets its name back when the publication fails.
-PublishResult publishUnderName(Run& run, FileState& f, bool& cannotMove) {
+// only now, and gets its name back when the publication fails. `reason`
+// gets the system's words for a publication that failed.
+PublishResult publishUnderName(Run& run, FileState& f, bool& cannotMove, std::string& reason) {
   NewFile& out = f.newFile;
-  if (f.replacesAtPublication) return out.publishReplacing(f.outputName, f.replaced);
-  if (!f.backsUpAtPublication) return out.publish(f.outputName);
+  auto noted = [&reason](PublishResult result) {
+    if (result == PublishResult::failed) reason = lastErrorText();
+    return result;
+  };
+  if (f.replacesAtPublication) return noted(out.publishReplacing(f.outputName, f.replaced));
+  if (!f.backsUpAtPublication) return noted(out.publish(f.outputName));
   std::string backupName;
   switch (backUpExisting(*f.outputDirectory, f.outputName, &backupName)) {
-    case BackupResult::noFile: return out.publish(f.outputName);
+    case BackupResult::noFile: return noted(out.publish(f.outputName));
     // Both backup names were taken meanwhile: replaced in one step, as
     // when they were taken from the start.
-    case BackupResult::leftInPlace: return out.publishReplacing(f.outputName, f.replaced);
+    case BackupResult::leftInPlace: return noted(out.publishReplacing(f.outputName, f.replaced));
     case BackupResult::cannotMove: cannotMove = true; return PublishResult::failed;
     case BackupResult::movedAside: break;
   }
-  const PublishResult published = out.publish(f.outputName);
+  const PublishResult published = noted(out.publish(f.outputName));
   if (published != PublishResult::done) {
     restoreBackup(*f.outputDirectory, f.outputName, backupName);
     return published;
@@ -727,12 +781,13 @@ Step publishOutput(Run& run, FileState& f) {
   NewFile& out = f.newFile;
   out.takeAccessOf(f.read);
   if (plan.restoreTime && plan.mode == Mode::decrypt) out.file().setModificationTime(plan.fileTime);
-  if (!out.file().sync()) return endRunFor(run, f, kMsgWriteFailed, f.outputPath);
+  if (!out.file().sync()) return endRunFor(run, f, kMsgWriteFailed, f.outputPath, reasonOf(out.file().writeError()));
   bool cannotMove = false;
-  const PublishResult published = publishUnderName(run, f, cannotMove);
+  std::string reason;
+  const PublishResult published = publishUnderName(run, f, cannotMove, reason);
   if (cannotMove) return passOverDiscarding(run, f, kSlotCannotMoveOutput, f.outputPath);
   if (published == PublishResult::nameTaken) return passOverDiscarding(run, f, kSlotOutputAppeared, f.outputPath);
-  if (published == PublishResult::failed) return endRunFor(run, f, kMsgCannotCreate, f.outputPath);
+  if (published == PublishResult::failed) return endRunFor(run, f, kMsgCannotCreate, f.outputPath, reason);
   f.outputDirectory->sync();
   run.written.files.push_back(out.identity());
   return kProceed;
@@ -845,19 +900,33 @@ int runFiles(Run& run) {
   // A wildcard can bring in a file whose name reads as an option: -s1.txt
   // would wipe the sources. Such a word is refused before anything is done.
   if (const std::string* word = optionWordNamingFile(run.commandWords)) {
-    showMessage(run.messages, kMsgOptionNamesFile, *word);
-    return kMsgOptionNamesFile;
+    // ./WORD names the same file only when the word is a relative path.
+    const std::string shown = withControlBytesMasked(*word);
+    if ((*word)[0] == '/') showNotice(run.messages, kSlotOptionNamesRootedFile, shown);
+    else showMessage(run.messages, kMsgOptionNamesFile, shown);
+    return kExitRefused;
+  }
+  switch (helpOrVersionRequest(run.commandWords)) {
+    case Request::none: break;
+    case Request::help: return showHelp(run.messages);
+    case Request::version: return showVersion();
   }
   RunEnd gathered = gatherOptions(run);
   wipeKeyTexts(run);
   if (gathered) return *gathered;
   const Options& s = run.options;
-  if (run.fileNames.empty()) return run.filePassedOver ? 1 : showHelp(run.messages);
+  if (run.fileNames.empty()) {
+    if (run.filePassedOver) return 1;
+    // A bare qeb asks for the help; words that name no file are a mistake
+    // a script must be able to tell from success.
+    if (run.commandWords.empty()) return showHelp(run.messages);
+    return showHelpRefusing(run.messages, kSlotNoFileNamed);
+  }
   if (s.verbose || s.mode == Mode::list) writeError(run.messages.slots[kSlotTitle] + "\n");
   if (s.keyCount == 0 && (s.mode == Mode::encrypt || s.mode == Mode::decrypt)) {
     if (RunEnd end = obtainKey(run)) return *end;
   } else if (s.keyCount > 0) {
-    if (RunEnd end = judgeKeyText(s.keyTextCheck, s.mode, run.messages)) return *end;
+    if (RunEnd end = judgeKeyText(s.keyTextCheck, s, run.messages)) return *end;
   }
   makeKeyCheck(run.key.key, run.key.keyCheck);
 

@@ -113,6 +113,22 @@ KeyReader::~KeyReader() {
   if (s.ownsFd) ::close(s.fd);
 }
 
+void KeyReader::show(std::string_view text) {
+  State& s = *state_;
+  if (!s.ownsFd) {
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    return;
+  }
+  std::fflush(stderr);
+  std::size_t done = 0;
+  while (done < text.size()) {
+    ssize_t n = ::write(s.fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+}
+
 KeyCode KeyReader::readKey() {
   State& s = *state_;
   if (s.pending >= 0) {

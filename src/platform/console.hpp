@@ -38,6 +38,10 @@ class KeyReader {
   // Whether the codes come from a terminal (the console), where a person
   // types them, rather than from whatever standard input is.
   bool onTerminal() const;
+  // Shows text where the keys are typed: on the terminal they are read
+  // from, on standard error where there is none. A prompt on a redirected
+  // standard error would leave the user before a silent terminal.
+  void show(std::string_view text);
 
  private:
   struct State;

@@ -36,6 +36,7 @@ bool isExtendedKey(WORD virtualKey) {
 
 struct KeyReader::State {
   HANDLE input = INVALID_HANDLE_VALUE;
+  HANDLE output = INVALID_HANDLE_VALUE;  // the console's screen, for prompts
   bool ownsInput = false;
   bool console = false;
   DWORD savedMode = 0;
@@ -61,6 +62,8 @@ KeyReader::KeyReader() : state_(std::make_unique<State>()) {
     if (::SetConsoleMode(console, raw)) {
       s.console = true;
       ::FlushConsoleInputBuffer(console);
+      s.output = ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                               nullptr, OPEN_EXISTING, 0, nullptr);
     } else {
       detail::forgetConsoleMode();
     }
@@ -83,6 +86,25 @@ KeyReader::~KeyReader() {
     detail::forgetConsoleMode();
   }
   if (s.ownsInput) ::CloseHandle(s.input);
+  if (s.output != INVALID_HANDLE_VALUE) ::CloseHandle(s.output);
+}
+
+void KeyReader::show(std::string_view text) {
+  State& s = *state_;
+  DWORD mode = 0;
+  if (s.output == INVALID_HANDLE_VALUE || !::GetConsoleMode(s.output, &mode)) {
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    return;
+  }
+  std::fflush(stderr);
+  const std::wstring wide = detail::wideOf(text);
+  std::size_t done = 0;
+  while (done < wide.size()) {
+    DWORD written = 0;
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(wide.size() - done, 4096));
+    if (!::WriteConsoleW(s.output, wide.data() + done, chunk, &written, nullptr) || written == 0) break;
+    done += written;
+  }
 }
 
 KeyCode KeyReader::readKey() {

@@ -92,6 +92,7 @@ std::size_t File::write(std::span<const std::uint8_t> data) {
     ssize_t n = ::write(fd, data.data() + done, data.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
+      failure_ = errno;
       break;
     }
     if (n == 0) break;
@@ -129,7 +130,12 @@ bool File::status(FileStatus& status) const {
   return isOpen() && detail::descriptorStatus(detail::descriptorOf(handle_), status);
 }
 
-bool File::sync() { return isOpen() && ::fsync(detail::descriptorOf(handle_)) == 0; }
+bool File::sync() {
+  if (!isOpen()) return false;
+  if (::fsync(detail::descriptorOf(handle_)) == 0) return true;
+  failure_ = errno;
+  return false;
+}
 
 void File::startWriteBack(std::int64_t offset, std::int64_t length) {
 #if defined(__linux__)

@@ -45,6 +45,9 @@ class File {
   bool isOpen() const { return handle_ != kNoHandle; }
   // The error of a failed open, for messages.
   int openError() const { return openErrno_; }
+  // The error of the last write or sync that failed (0: none known), for
+  // messages; kept with the file, whatever thread wrote through it.
+  int writeError() const { return failure_; }
 
   ReadResult read(std::span<std::uint8_t> buffer);
   // The number of bytes stored; fewer than asked means a write failure.
@@ -74,6 +77,7 @@ class File {
   explicit File(SystemHandle handle) : handle_(handle) {}
   SystemHandle handle_ = kNoHandle;
   int openErrno_ = 0;
+  int failure_ = 0;
 };
 
 }  // namespace qeb

@@ -112,7 +112,11 @@ std::size_t File::write(std::span<const std::uint8_t> data) {
   while (done < data.size()) {
     const auto want = static_cast<DWORD>(std::min(data.size() - done, kMaxTransfer));
     DWORD put = 0;
-    if (!::WriteFile(handleOf(handle_), data.data() + done, want, &put, nullptr) || put == 0) break;
+    if (!::WriteFile(handleOf(handle_), data.data() + done, want, &put, nullptr)) {
+      failure_ = static_cast<int>(::GetLastError());
+      break;
+    }
+    if (put == 0) break;
     done += put;
   }
   return done;
@@ -145,7 +149,12 @@ std::int64_t File::seekToEnd() {
 
 bool File::status(FileStatus& status) const { return isOpen() && detail::handleStatus(handleOf(handle_), false, status); }
 
-bool File::sync() { return isOpen() && ::FlushFileBuffers(handleOf(handle_)) != 0; }
+bool File::sync() {
+  if (!isOpen()) return false;
+  if (::FlushFileBuffers(handleOf(handle_)) != 0) return true;
+  failure_ = static_cast<int>(::GetLastError());
+  return false;
+}
 
 // Windows starts no writing of a range on request: the flush before
 // publication does all of it.

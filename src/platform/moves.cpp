@@ -10,13 +10,14 @@ namespace qeb {
 File::~File() { close(); }
 
 File::File(File&& other) noexcept
-    : handle_(std::exchange(other.handle_, kNoHandle)), openErrno_(other.openErrno_) {}
+    : handle_(std::exchange(other.handle_, kNoHandle)), openErrno_(other.openErrno_), failure_(other.failure_) {}
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
     close();
     handle_ = std::exchange(other.handle_, kNoHandle);
     openErrno_ = other.openErrno_;
+    failure_ = other.failure_;
   }
   return *this;
 }

@@ -11,39 +11,27 @@ bool contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
-TEST(Run, WithoutFileNamesShowsTheHelpAndAsksNothing) {
+// A run without file names asks for no key, whatever the mode.
+TEST(Run, WithoutFileNamesAsksNoKey) {
   TempDir dir;
-  for (auto args : std::vector<std::vector<std::string>>{{}, {"-e"}, {"-d", "-kkey"}, {"--"}}) {
-    RunResult r = runQeb(dir.path().string(), args);
-    EXPECT_EQ(r.exitCode, 0);
+  for (auto args : std::vector<std::vector<std::string>>{{"-e"}, {"-d"}, {"-e", "--"}}) {
+    RunResult r = runQeb(dir.path().string(), args, std::string("typed key\ntyped key\n"));
+    EXPECT_EQ(r.exitCode, 9);
     EXPECT_TRUE(contains(r.out, "usage:")) << r.out;
-    EXPECT_TRUE(contains(r.out, "qeb ")) << "title line";
-    EXPECT_EQ(r.err, "");
+    EXPECT_FALSE(contains(r.err, "Key")) << r.err;
   }
 }
 
-TEST(Run, OutOfRangeValueShowsTheHelpBeforeAnyPromptOrFile) {
+TEST(Run, RefusedValueComesBeforeAnyPromptOrFile) {
   TempDir dir;
   writeText(dir / "x", "plain");
   for (auto bad : {"-a9", "-c3", "-r7", "-r=65", "-r=3"}) {
-    RunResult r = runQeb(dir.path().string(), {"-e", bad, "x"});
-    EXPECT_EQ(r.exitCode, 0) << bad;
-    EXPECT_TRUE(contains(r.out, "usage:")) << bad;
+    RunResult r = runQeb(dir.path().string(), {"-e", bad, "x"}, std::string("typed key\ntyped key\n"));
+    EXPECT_EQ(r.exitCode, 9) << bad;
     EXPECT_FALSE(contains(r.err, "Key")) << "no key prompt for " << bad;
     EXPECT_EQ(readText(dir / "x"), "plain");
     EXPECT_FALSE(fileExists(dir / "x.QEB"));
   }
-}
-
-TEST(Run, OutOfRangeValueInTheEnvironmentEndsTheRunToo) {
-  TempDir dir;
-  RunSpec spec;
-  spec.directory = dir.path().string();
-  spec.args = {"x"};
-  spec.environment = {{"QEB", "-c0"}};
-  RunResult r = runQeb(spec);
-  EXPECT_EQ(r.exitCode, 0);
-  EXPECT_TRUE(contains(r.out, "usage:"));
 }
 
 TEST(Run, ABareKBeforeAPhraseAdvisesThisShellsQuotes) {

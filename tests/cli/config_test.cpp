@@ -183,10 +183,12 @@ TEST(OptionLine, LineZeroAppliesToListRunsAndOnlyWithoutAnotherNumber) {
   EXPECT_TRUE(contains(listed.out, "X.TXT")) << listed.out;
   EXPECT_FALSE(contains(listed.out, "usage:"));
 
-  // Line 3 is absent: no names at all, so the help.
+  // Line 3 is absent: no names at all, so the help, and a command line
+  // that named no file is refused.
   RunResult other = qeb.run({"-d3", "-kkey"});
-  EXPECT_EQ(other.exitCode, 0);
+  EXPECT_EQ(other.exitCode, 9);
   EXPECT_TRUE(contains(other.out, "usage:")) << other.out;
+  EXPECT_EQ(other.err, "qeb: no file named; nothing was done\n");
   EXPECT_FALSE(fileExists(qeb.work / "X.TXT"));
 }
 
@@ -295,7 +297,8 @@ TEST(KeyList, EncryptingRefusesAnEmptyOrMalformedEntry) {
   }
   RunResult r = qeb.run({"-e", "-m", "x.txt"}, "3\n");
   EXPECT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_TRUE(contains(r.err, "only the first 16 characters of the key count")) << r.err;
+  // FEAL-N alone takes key bytes 0-7: only 8 of the phrase's characters count.
+  EXPECT_TRUE(contains(r.err, "only the first 8 characters of the key count")) << r.err;
   // Decrypting takes the entries as the format converts them.
   fs::remove(qeb.work / "x.txt");
   ASSERT_EQ(runQeb(qeb.work.path().string(), {"-e", "-m", "-k=ABC" + std::string(29, '0'), "-oy.QEB",
@@ -398,7 +401,9 @@ TEST(ListFile, NamesAreEncryptedLikeOthersAndAnUnopenableListAddsNone) {
   RunResult none = runQeb(work.path().string(), {"-e", "-kkey", "@names", "@missing"});
   EXPECT_EQ(none.exitCode, 1);
   EXPECT_EQ(none.out, "");
-  EXPECT_EQ(none.err, "qeb: missing: cannot be read (No such file or directory); passed over\n");
+  EXPECT_EQ(none.err,
+            "qeb: @names: is replaced by a later @ word: only the last list file counts, this one is not read\n"
+            "qeb: missing: cannot be read (No such file or directory); passed over\n");
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <filesystem>
+
 #include "support/files.hpp"
 #include "support/run_qeb.hpp"
 
@@ -111,6 +113,62 @@ TEST_F(KeyEntry, DecryptionAsksOnce) {
   EXPECT_EQ(r.exitCode, 0) << r.out;
   EXPECT_EQ(r.out.find("Key again"), std::string::npos);
   EXPECT_EQ(readText(dir_ / "dec"), "a private note");
+}
+
+TEST_F(KeyEntry, PromptsAppearOnTheTerminalWhenStandardErrorIsRedirected) {
+  RunSpec s = spec({"-e", "-m", "note.txt"});
+  s.errorToNull = true;
+  PtySession session(s);
+  ASSERT_TRUE(session.waitFor("Key: ")) << session.transcript();
+  session.send("first\r");
+  ASSERT_TRUE(session.waitFor("Key again: ")) << session.transcript();
+  session.send("other\r");
+  ASSERT_TRUE(session.waitFor("differ")) << session.transcript();
+  ASSERT_TRUE(session.waitFor("Key: "));
+  session.send("pass\r");
+  ASSERT_TRUE(session.waitFor("Key again: "));
+  session.send("pass\r");
+  RunResult r = session.finish();
+  EXPECT_EQ(r.exitCode, 0) << r.out;
+  expectKeyIs("pass");
+}
+
+// The key check vouches for key bytes 0-7 only: where a wrong key could
+// still pass it (IDEA takes all 16 bytes; a headerless file has no check)
+// and the sources go after decryption, the key is typed twice.
+TEST_F(KeyEntry, DecryptionThatRemovesSourcesAsksTwiceWhereTheCheckCannotTell) {
+  struct Case {
+    std::vector<std::string> form;  // of the encryption, and given again to decrypt
+    const char* disposal;
+    bool twice;
+  };
+  for (const Case& c : {Case{{"-a4"}, "-s", true}, Case{{"-a7"}, "-s1", true}, Case{{"-n-"}, "-s", true},
+                        Case{{"-a3"}, "-s", false}, Case{{"-a4"}, "-s-", false}}) {
+    const std::string label = c.form[0] + " " + c.disposal;
+    writeText(dir_ / "note.txt", "a private note");
+    std::vector<std::string> encrypt{"-e", "-m", "-kabc", "-ocipher.bin"};
+    encrypt.insert(encrypt.end(), c.form.begin(), c.form.end());
+    encrypt.push_back("note.txt");
+    ASSERT_EQ(runQeb(dir_.path().string(), encrypt).exitCode, 0) << label;
+    std::vector<std::string> decrypt{"-d", "-m", c.disposal, "-oplain.txt"};
+    if (c.form[0] == "-n-") decrypt.push_back("-n-");
+    decrypt.push_back("cipher.bin");
+    PtySession session(spec(decrypt));
+    ASSERT_TRUE(session.waitFor("Key: ")) << label << session.transcript();
+    session.send("abc\r");
+    if (c.twice) {
+      ASSERT_TRUE(session.waitFor("Key again: ")) << label << session.transcript();
+      session.send("abc\r");
+    }
+    RunResult r = session.finish();
+    EXPECT_EQ(r.exitCode, 0) << label << r.out;
+    EXPECT_EQ(r.out.find("Key again") != std::string::npos, c.twice) << label << r.out;
+    EXPECT_EQ(r.out.find("type the key twice") != std::string::npos, c.twice) << label << r.out;
+    EXPECT_EQ(readText(dir_ / "plain.txt"), "a private note") << label;
+    EXPECT_EQ(fileExists(dir_ / "cipher.bin"), std::string(c.disposal) == "-s-") << label;
+    std::filesystem::remove(dir_.path() / "plain.txt");
+    std::filesystem::remove(dir_.path() / "cipher.bin");
+  }
 }
 
 TEST_F(KeyEntry, InterruptAtThePromptRestoresTheTerminal) {

@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -95,7 +96,8 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"BareKeyBeforeAnOption", {}, {"-e", "-k", "-m", "a.txt"}, 7, kEmpty, {}},
         OptionCase{"BareKeyLast", {}, {"-e", "-m", "a.txt", "-k"}, 7, kEmpty, {}},
         OptionCase{"EmptyPhrase", {}, {"-e", "-m", "-k:", "a.txt"}, 7, kEmpty, {}},
-        OptionCase{"EmptyLiteral", {}, {"-e", "-m", "-k;", "a.txt"}, 7, kEmpty, {}},
+        OptionCase{"EmptyLiteral", {}, {"-e", "-m", "-k;", "a.txt"}, 7,
+                   "the key is empty (;TEXT with no text would be sixteen zero bytes", {}},
         OptionCase{"HexWithoutDigits", {}, {"-e", "-m", "-k=", "a.txt"}, 7, kBadHex, {}},
         OptionCase{"HexTooShort", {}, {"-e", "-m", "-k=00112233", "a.txt"}, 7, kBadHex, {}},
         OptionCase{"HexTooLong", {}, {"-e", "-m", "-k=00112233445566778899AABBCCDDEEFF0", "a.txt"},
@@ -105,13 +107,22 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"HexOfThirtyTwoDigits", {},
                    {"-e", "-m", "-k=00112233445566778899aabbccddeeff", "a.txt"}, 0, "", {"a.QEB"}},
         OptionCase{"LongPhraseIsTakenWithANotice", {},
-                   {"-e", "-m", "-kcorrect horse battery staple", "a.txt"}, 0,
+                   {"-e", "-m", "-a4", "-kcorrect horse battery staple", "a.txt"}, 0,
                    "only the first 16 characters of the key count", {"a.QEB"}},
         OptionCase{"LongLiteralIsTakenWithANotice", {},
-                   {"-e", "-m", "-k;0123456789abcdefXYZ", "a.txt"}, 0,
+                   {"-e", "-m", "-a7", "-k;0123456789abcdefXYZ", "a.txt"}, 0,
                    "only the first 16 characters of the key count", {"a.QEB"}},
-        OptionCase{"SixteenCharactersNeedNoNotice", {},
-                   {"-e", "-m", "-kcorrect horse ba", "a.txt"}, 0, "", {"a.QEB"}},
+        OptionCase{"SixteenCharactersNeedNoNoticeWithIdea", {},
+                   {"-e", "-m", "-a5", "-kcorrect horse ba", "a.txt"}, 0, "", {"a.QEB"}},
+        // FEAL-N and DES take key bytes 0-7, from the first 8 characters.
+        OptionCase{"NineCharactersWithoutIdeaGetANotice", {},
+                   {"-e", "-m", "-a3", "-kcorrect h", "a.txt"}, 0,
+                   "only the first 8 characters of the key count with these ciphers", {"a.QEB"}},
+        OptionCase{"LongLiteralWithoutIdeaGetsTheNoticeOfEight", {},
+                   {"-e", "-m", "-k;0123456789abcdefXYZ", "a.txt"}, 0,
+                   "only the first 8 characters of the key count with these ciphers", {"a.QEB"}},
+        OptionCase{"EightCharactersNeedNoNotice", {},
+                   {"-e", "-m", "-a2", "-kcorrect ", "a.txt"}, 0, "", {"a.QEB"}},
         // The last -k counts: an earlier empty one is no matter.
         OptionCase{"LaterKeyReplacesAnEmptyOne", {}, {"-e", "-m", "-k", "-kgood key", "a.txt"}, 0,
                    "", {"a.QEB"}},
@@ -120,8 +131,10 @@ INSTANTIATE_TEST_SUITE_P(
                    "-s1.txt: would be taken as an option, but it is also the name of a file here; "
                    "nothing was done. To name the file, write ./-s1.txt, or put -- before the file names",
                    {}},
+        // ./WORD would name another file: only -- names this one.
         OptionCase{"SlashOptionNamingAFile", {}, {"-e", "-m", "-kkey", "/tmp", "a.txt"}, 9,
-                   "/tmp: would be taken as an option", {}},
+                   "qeb: /tmp: would be taken as an option, but it is also the name of a file; nothing was "
+                   "done. To name the file, put -- before the file names\n", {}},
         OptionCase{"ListWordNamingAFile", {"@names"}, {"-e", "-m", "-kkey", "@names", "a.txt"}, 9,
                    "write ./@names", {}},
         OptionCase{"DotSlashNamesTheFile", {"-s1.txt"}, {"-e", "-m", "-kkey", "./-s1.txt", "a.txt"}, 0,
@@ -267,7 +280,8 @@ INSTANTIATE_TEST_SUITE_P(
                   6, {"one.QEB: the key does not match"}, {}},
         MixedCase{"UnreadableListFile", {"-d", "-m", "-kright", "@folder", "one.QEB"}, 1,
                   {"folder: cannot be read (Is a directory); passed over"}, {"ONE"}},
-        MixedCase{"HelpStaysZero", {"-e", "-a9", "gone"}, 0, {}, {}}),
+        MixedCase{"RefusedValueIsNine", {"-e", "-a9", "gone"}, 9, {"-a9: -a takes"}, {}},
+        MixedCase{"HelpStaysZero", {"-e", "-h", "gone"}, 0, {}, {}}),
     [](const ::testing::TestParamInfo<MixedCase>& param) { return std::string(param.param.name); });
 
 TEST(Messages, PermissionDeniedIsTheReasonGiven) {
@@ -282,6 +296,62 @@ TEST(Messages, PermissionDeniedIsTheReasonGiven) {
   RunResult r = runQeb(spec);
   EXPECT_EQ(r.exitCode, 1) << r.err;
   EXPECT_TRUE(contains(r.err, "qeb: secret.QEB: cannot be read (Permission denied); passed over\n")) << r.err;
+}
+
+// An output that cannot be made or written: the message gives the system's
+// reason, not a guess, and nothing is left of the output.
+TEST(Messages, OutputFailuresGiveTheSystemsReason) {
+  TempDir dir;
+  writeText(dir / "z.txt", "zulu");
+  fs::create_directory(dir.path() / "z.QEB");
+  RunResult taken = runQeb(dir.path().string(), {"-e", "-m", "-kkey", "z.txt"});
+  EXPECT_EQ(taken.exitCode, 2);
+  EXPECT_EQ(taken.err, "qeb: z.QEB: cannot be created (Is a directory); the run stops\n");
+  RunResult missing = runQeb(dir.path().string(), {"-e", "-m", "-kkey", "-onodir/", "z.txt"});
+  EXPECT_EQ(missing.exitCode, 2);
+  EXPECT_EQ(missing.err, "qeb: nodir/z.QEB: cannot be created (No such file or directory); the run stops\n");
+  EXPECT_EQ(readText(dir / "z.txt"), "zulu");
+  EXPECT_TRUE(fs::is_directory(dir.path() / "z.QEB"));
+}
+
+// The output directory is a small file system of its own, mounted in a
+// private mount namespace that ends with the run; what the run left there
+// is listed on standard output before it goes.
+RunResult runOnOwnFileSystem(const TempDir& dir, const std::string& mountOptions, std::vector<std::string> args) {
+  fs::create_directory(dir.path() / "out");
+  RunSpec spec;
+  spec.directory = dir.path().string();
+  spec.program = "/usr/bin/unshare";
+  spec.args = {"-m", "sh", "-c",
+               "mount -t tmpfs -o " + mountOptions + " tmpfs out || exit 125; \"$0\" \"$@\"; rc=$?; ls -A out; exit $rc",
+               QEB_BINARY};
+  spec.args.insert(spec.args.end(), args.begin(), args.end());
+  return runQeb(spec);
+}
+
+TEST(Messages, FullOrReadOnlyFileSystemIsTheReasonGiven) {
+  if (::geteuid() != 0 || !fs::exists("/usr/bin/unshare"))
+    GTEST_SKIP() << "a file system of its own needs root and unshare for a private mount namespace";
+  struct Case {
+    const char* mountOptions;
+    int exitCode;
+    std::string message;
+  };
+  for (const Case& c : {Case{"size=64k", 3,
+                             "qeb: out/big.QEB: writing failed (No space left on device); the partial output "
+                             "was removed. The run stops\n"},
+                        Case{"ro,size=64k", 2, "qeb: out/big.QEB: cannot be created (Read-only file system); "
+                                               "the run stops\n"}}) {
+    TempDir dir;
+    const Bytes plain = randomBytes(200000, 5);
+    writeFile(dir / "big.bin", plain);
+    RunResult r = runOnOwnFileSystem(dir, c.mountOptions, {"-e", "-m", "-s", "-kkey", "-oout/", "big.bin"});
+    if (r.exitCode == 125) GTEST_SKIP() << "no tmpfs can be mounted here: " << r.err;
+    EXPECT_EQ(r.exitCode, c.exitCode) << c.mountOptions;
+    EXPECT_EQ(r.err, c.message) << c.mountOptions;
+    EXPECT_EQ(r.out, "") << "left on the file system: " << r.out;
+    EXPECT_EQ(readFile(dir / "big.bin"), plain) << "the source is kept";
+  }
 }
 
 // Planted names with escape sequences, met by a wildcard: every message

@@ -131,17 +131,20 @@ TEST(CheckKeyText, JudgesTextsAsKeysForEncrypting) {
     KeyTextCheck check;
   };
   for (const CheckCase& c : {CheckCase{"", KeyTextCheck::empty}, CheckCase{":", KeyTextCheck::empty},
-                             CheckCase{";", KeyTextCheck::empty}, CheckCase{"=", KeyTextCheck::badHex},
+                             CheckCase{";", KeyTextCheck::emptyLiteral}, CheckCase{"=", KeyTextCheck::badHex},
                              CheckCase{std::string("=").append(hex32), KeyTextCheck::sound},
                              CheckCase{std::string("=").append(hex32, 0, 31), KeyTextCheck::badHex},
                              CheckCase{std::string("=").append(hex32).append("0"), KeyTextCheck::badHex},
                              CheckCase{std::string("=").append(hex32, 0, 31).append("G"), KeyTextCheck::badHex},
                              CheckCase{std::string("= ").append(hex32, 0, 31), KeyTextCheck::badHex},
                              CheckCase{"#any.key", KeyTextCheck::sound},
-                             CheckCase{"sixteen chars ok", KeyTextCheck::sound},
+                             CheckCase{"eight ch", KeyTextCheck::sound},
+                             CheckCase{"nine char", KeyTextCheck::beyondEight},
+                             CheckCase{";01234567", KeyTextCheck::sound},
+                             CheckCase{"sixteen chars ok", KeyTextCheck::beyondEight},
                              CheckCase{"seventeen chars!!", KeyTextCheck::cut},
-                             CheckCase{":sixteen chars ok", KeyTextCheck::sound},
-                             CheckCase{";0123456789abcdef", KeyTextCheck::sound},
+                             CheckCase{":sixteen chars ok", KeyTextCheck::beyondEight},
+                             CheckCase{";0123456789abcdef", KeyTextCheck::beyondEight},
                              CheckCase{";0123456789abcdefg", KeyTextCheck::cut}}) {
     EXPECT_EQ(checkKeyText(c.text), c.check) << '"' << c.text << '"';
   }

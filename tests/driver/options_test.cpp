@@ -37,8 +37,8 @@ const Fields kDefaults{8, 1, 1, 2, 1, 0, 1, 0, 1, 0};
 
 struct OptionCase {
   std::vector<std::string> words;
-  bool showsHelp;
-  Fields expected;  // ignored when the help ends the run
+  bool refused;     // the help and a line naming the word, exit code 9
+  Fields expected;  // ignored when the word is refused
 };
 
 void PrintTo(const OptionCase& c, std::ostream* os) {
@@ -47,22 +47,28 @@ void PrintTo(const OptionCase& c, std::ostream* os) {
 
 class ParseOptions : public ::testing::TestWithParam<OptionCase> {};
 
-TEST_P(ParseOptions, SetsTheFieldsOrShowsTheHelp) {
+TEST_P(ParseOptions, SetsTheFieldsOrRefusesTheWord) {
   const OptionCase& c = GetParam();
   Options s;
   RunKey key;
   setDefaults(s);
   MessageTable messages = builtInMessages();
   testing::internal::CaptureStdout();
-  RunEnd end = parseOptions(c.words, s, key.key, nullptr, messages);
+  testing::internal::CaptureStderr();
+  RunEnd end = parseOptions(c.words, s, key.key, {}, messages);
+  std::string err = testing::internal::GetCapturedStderr();
   std::string out = testing::internal::GetCapturedStdout();
-  if (c.showsHelp) {
+  if (c.refused) {
     ASSERT_TRUE(end.has_value());
-    EXPECT_EQ(*end, 0);
+    EXPECT_EQ(*end, kExitRefused);
     EXPECT_NE(out.find("usage:"), std::string::npos);
+    // One line, naming the word.
+    EXPECT_EQ(err.rfind("qeb: " + c.words.back() + ": ", 0), 0u) << err;
+    EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
   } else {
     EXPECT_FALSE(end.has_value());
     EXPECT_EQ(out, "");
+    EXPECT_EQ(err, "") << "a pass without names tells nothing";
     EXPECT_EQ(fieldsOf(s), c.expected);
   }
 }
@@ -120,7 +126,27 @@ INSTANTIATE_TEST_SUITE_P(
         // An option line number outside 0-9 names no line at all.
         OptionCase{{"-e10"}, false, with(with(kDefaults, &Fields::mode, 0), &Fields::optionSet, -1)},
         OptionCase{{"-e-1"}, false, with(with(kDefaults, &Fields::mode, 0), &Fields::optionSet, -1)},
-        OptionCase{{"-x", "-", "/"}, false, kDefaults},
+        OptionCase{{"-x", "-", "/", "--verbose", "-h"}, false, kDefaults},
+        // Characters an option does not take, and options without a value.
+        OptionCase{{"-a"}, true, {}},
+        OptionCase{{"-aX"}, true, {}},
+        OptionCase{{"-a7x"}, true, {}},
+        OptionCase{{"-c"}, true, {}},
+        OptionCase{{"-c2q"}, true, {}},
+        OptionCase{{"-r3x"}, true, {}},
+        OptionCase{{"-r="}, true, {}},
+        OptionCase{{"-r=8x"}, true, {}},
+        OptionCase{{"-s1missing.txt"}, true, {}},
+        OptionCase{{"-s3"}, true, {}},
+        OptionCase{{"-t++"}, true, {}},
+        OptionCase{{"-fx"}, true, {}},
+        OptionCase{{"-mq"}, true, {}},
+        OptionCase{{"-n1"}, true, {}},
+        OptionCase{{"-e3x"}, true, {}},
+        OptionCase{{"-dX"}, true, {}},
+        OptionCase{{"-t-", "-f+", "-m-", "-s-", "-n+"}, false,
+                   with(with(with(kDefaults, &Fields::restoreTime, 0), &Fields::encryptName, 1),
+                        &Fields::verbose, 0)},
         // A later word overrides an earlier one for the same field.
         OptionCase{{"-a2", "-a4", "-c2", "-c1"}, false, with(kDefaults, &Fields::cipherMask, 4)}));
 
@@ -131,7 +157,7 @@ TEST(ParseOptions, CollectsFileNamesOnlyWhenAsked) {
   MessageTable messages = builtInMessages();
   std::vector<std::string> words{"a.txt", "-e", "@list", "b.txt", "-oout/", "/tmp/c.txt", "/s", "@"};
   std::vector<std::string> names;
-  EXPECT_FALSE(parseOptions(words, s, key.key, &names, messages));
+  EXPECT_FALSE(parseOptions(words, s, key.key, {&names, {}, nullptr}, messages));
   // Where paths start with '/', an absolute path is a name; "/s" alone is
   // still the option everywhere.
   std::vector<std::string> expected{"a.txt", "b.txt"};
@@ -145,7 +171,7 @@ TEST(ParseOptions, CollectsFileNamesOnlyWhenAsked) {
 
   Options again;
   setDefaults(again);
-  EXPECT_FALSE(parseOptions(words, again, key.key, nullptr, messages));
+  EXPECT_FALSE(parseOptions(words, again, key.key, {}, messages));
   EXPECT_EQ(again.mode, Mode::encrypt);
 }
 
@@ -155,7 +181,7 @@ TEST(ParseOptions, KeyOptionDerivesAtOnceAndCounts) {
   setDefaults(s);
   MessageTable messages = builtInMessages();
   std::vector<std::string> words{"-k=01", "-K;ab"};
-  EXPECT_FALSE(parseOptions(words, s, key.key, nullptr, messages));
+  EXPECT_FALSE(parseOptions(words, s, key.key, {}, messages));
   EXPECT_EQ(s.keyCount, 2);
   // The last -k gives the key: the literal "ab" zero-filled.
   EXPECT_EQ(key.key[0], 'a');
@@ -170,7 +196,7 @@ TEST(ParseOptions, MissingKeyFileEndsTheRunWithItsCode) {
   MessageTable messages = builtInMessages();
   std::vector<std::string> words{"-k#/nonexistent/key/file"};
   testing::internal::CaptureStderr();
-  RunEnd end = parseOptions(words, s, key.key, nullptr, messages);
+  RunEnd end = parseOptions(words, s, key.key, {}, messages);
   std::string err = testing::internal::GetCapturedStderr();
   ASSERT_TRUE(end.has_value());
   EXPECT_EQ(*end, kMsgNoKeyFile);

@@ -42,6 +42,11 @@ std::vector<std::string> childEnvironment(const RunSpec& spec) {
 // In the child: directory, limits, then the program. Never returns.
 [[noreturn]] void execChild(const RunSpec& spec, const std::vector<std::string>& env) {
   if (!spec.directory.empty() && chdir(spec.directory.c_str()) != 0) _exit(126);
+  if (spec.errorToNull) {
+    const int null = open("/dev/null", O_WRONLY);
+    if (null < 0 || dup2(null, 2) < 0) _exit(126);
+    close(null);
+  }
   if (spec.fileSizeLimit) {
     signal(SIGXFSZ, spec.ignoreFileSizeSignal ? SIG_IGN : SIG_DFL);
     struct rlimit limit {*spec.fileSizeLimit, *spec.fileSizeLimit};

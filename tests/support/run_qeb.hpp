@@ -37,6 +37,9 @@ struct RunSpec {
   int signalToSend = 0;
   int signalAfterMs = 0;
   int timeoutMs = 60000;
+  // On a pseudo-terminal: standard error goes to /dev/null instead, as
+  // with 2>/dev/null.
+  bool errorToNull = false;
 };
 
 struct RunResult {
