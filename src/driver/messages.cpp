@@ -77,7 +77,7 @@ MessageTable builtInMessages() {
   s[kSlotInputReadFailed] =
       "could not be read to its end; the partial output was removed and the source kept";
   s[kSlotCannotMoveOutput] =
-      "is in the way of the output and cannot be renamed to .OLD or .000; passed over";
+      "is in the way of the output and cannot be renamed to .OLD or .000%r; passed over";
   s[kSlotOutputReachesInput] =
       "leads to the input's own file by another name; passed over, nothing written";
   s[kSlotOutputOfThisRun] =

@@ -368,9 +368,11 @@ void discardOutput(const Run& run, FileState& f) {
 }
 
 // A file whose output failed is passed over with a notice.
-Step passOverDiscarding(const Run& run, FileState& f, int slot, std::string_view subject) {
+Step passOverDiscarding(const Run& run, FileState& f, int slot, std::string_view subject,
+                        std::string_view detail = {}) {
+  const std::string why(detail);  // the discard may change what a reason refers to
   discardOutput(run, f);
-  return passOver(run, slot, subject);
+  return passOver(run, slot, subject, why);
 }
 
 // A failure that ends the run, with the system's reason when there is one
@@ -748,7 +750,7 @@ PublishResult publishUnderName(Run& run, FileState& f, bool& cannotMove, std::st
   if (f.replacesAtPublication) return noted(out.publishReplacing(f.outputName, f.replaced));
   if (!f.backsUpAtPublication) return noted(out.publish(f.outputName));
   std::string backupName;
-  switch (backUpExisting(*f.outputDirectory, f.outputName, &backupName)) {
+  switch (backUpExisting(*f.outputDirectory, f.outputName, &backupName, &reason)) {
     case BackupResult::noFile: return noted(out.publish(f.outputName));
     // Both backup names were taken meanwhile: replaced in one step, as
     // when they were taken from the start.
@@ -785,7 +787,7 @@ Step publishOutput(Run& run, FileState& f) {
   bool cannotMove = false;
   std::string reason;
   const PublishResult published = publishUnderName(run, f, cannotMove, reason);
-  if (cannotMove) return passOverDiscarding(run, f, kSlotCannotMoveOutput, f.outputPath);
+  if (cannotMove) return passOverDiscarding(run, f, kSlotCannotMoveOutput, f.outputPath, reason);
   if (published == PublishResult::nameTaken) return passOverDiscarding(run, f, kSlotOutputAppeared, f.outputPath);
   if (published == PublishResult::failed) return endRunFor(run, f, kMsgCannotCreate, f.outputPath, reason);
   f.outputDirectory->sync();
