@@ -169,6 +169,11 @@ MessageTable builtInMessages() {
       "bytes 0-7, IDEA takes all 16; a headerless file has no check): type the key twice";
   s[kSlotStoredNameAdapted] =
       "has a stored name that a file here cannot carry; restored as %d";
+  s[kSlotOutputNotFlushed] =
+      "could not be flushed to the disk%r; the output stays, but its source is kept; passed over";
+  s[kSlotOutputNotFlushedRemoved] =
+      "could not be flushed to the disk%r; the output was removed, and the file under its name and the "
+      "source are kept; passed over";
   return t;
 }
 

@@ -49,7 +49,9 @@ struct Fields {
 };
 
 std::uint32_t le32(const Bytes& b, std::size_t at) {
-  return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
+  std::uint32_t value = 0;
+  for (std::size_t i = 4; i-- > 0;) value = value << 8 | b[at + i];
+  return value;
 }
 
 Fields fieldsOf(const Bytes& container) {
@@ -365,21 +367,23 @@ TEST(PipeSpool, HoldsOnlyCiphertextAndOnlyWhileTheRunLasts) {
   spec.program = "/bin/sh";
   // The scratch file has no name: it is found through the process's open
   // files, read, and the result left for the test.
-  spec.args = {"-c", "(cat plain; cat go > /dev/null) | " + qeb("-e -m '" + kKey + "' -o- /dev/stdin") +
+  spec.args = {"-c", "(cat plain; read line < go) | " + qeb("-e -m '" + kKey + "' -o- /dev/stdin") +
                          " > out.QEB & pid=$!; "
-                         "found=; while [ -z \"$found\" ]; do "
+                         "found=; n=0; while [ -z \"$found\" ] && [ $n -lt 100 ]; do n=$((n+1)); "
                          "  for fd in /proc/$pid/fd/*; do case $(readlink $fd) in \"$PWD/tmp/\"*) found=$fd;; esac; done; "
                          "  [ -n \"$found\" ] || sleep 0.1; "
                          "done; "
-                         "cat $found > seen; stat -L -c %a $found > mode; echo > go; wait $pid"};
+                         "cat $found > seen; stat -L -c %a $found > mode; stat -c %s out.QEB > early; echo > go; wait $pid"};
   spec.environment = {{"TMPDIR", (dir.path() / "tmp").string()}};
   spec.timeoutMs = 60000;
   RunResult r = runQeb(spec);
-  ASSERT_EQ(r.exitCode, 0) << r.err;
+  ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
   const std::string seen = readText(dir / "seen");
   EXPECT_GT(seen.size(), 1u << 20);
   EXPECT_EQ(seen.find(pattern), std::string::npos);
   EXPECT_EQ(readText(dir / "mode"), "600\n");
+  // Nothing reaches standard output before the input has ended.
+  EXPECT_EQ(readText(dir / "early"), "0\n");
   EXPECT_TRUE(fs::is_empty(dir.path() / "tmp"));
   expectDecryptsFromPipe(dir, "out.QEB", Bytes(text.begin(), text.end()));
 }
