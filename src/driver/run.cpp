@@ -527,17 +527,28 @@ Step prepareDirectOutput(Run& run, FileState& f, const FileStatus& target) {
   return kProceed;
 }
 
+// -o-: standard output as it is, whatever it is; what its status tells
+// serves only to keep it from being the input.
+Step prepareStandardOutput(Run& run, FileState& f) {
+  f.direct = File::standardOutput();
+  if (!f.direct.isOpen()) return endRunFor(run, f, kMsgCannotCreate, f.outputPath, lastErrorText());
+  FileStatus target;
+  if (f.direct.status(target) && target.identity.known() && target.identity == f.read.identity) {
+    f.direct = File();
+    return passOver(run, kSlotOutputReachesInput, f.outputPath);
+  }
+  f.writesDirectly = true;
+  f.toStandardOutput = true;
+  run.textToError = true;
+  return kProceed;
+}
+
 // Makes room for the output and the new file that will take its name: the
 // input set aside when the output takes its name, an existing output
 // backed up (not in headerless decryption, where it is replaced), and
 // nothing made over the input or an earlier output or backup of this run.
 Step prepareOutput(Run& run, FileState& f, bool backUp) {
-  if (f.outputPath == kStandardOutputName) {
-    FileStatus target;
-    const File out = File::standardOutput();
-    if (!out.isOpen() || !out.status(target)) return endRunFor(run, f, kMsgCannotCreate, f.outputPath);
-    return prepareDirectOutput(run, f, target);
-  }
+  if (f.outputPath == kStandardOutputName) return prepareStandardOutput(run, f);
   if (f.input.directory.holdsPlaceOf(f.outputPath, f.outputName)) {
     f.outputDirectory = &f.input.directory;
   } else {
