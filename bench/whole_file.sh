@@ -14,10 +14,15 @@
 # The cases: the defaults (FEAL-8, ECB) encrypting and decrypting against
 # cp; -a7 ECB both ways and -a7 -c2 decryption against cp; -e -a2 (DES,
 # ECB) against openssl enc -des-ecb with a key (when the legacy provider is
-# there); 1,000 files of 1 KiB in one qeb run against one cp of them; CBC
+# there); 1,000 files of 1 KiB in one qeb run against one cp of them; the
+# moves, -e -s of the file against cp, sync and rm of it, and -e -s of the
+# 1,000 files against one cp of them, a sync of the copies and an rm; CBC
 # encryption with every mask; peak resident memory at 1 GiB from
 # /usr/bin/time -v. The file is SIZE_MIB MiB (256) of random bytes in the
-# page cache; RSS_MIB (1024) sets the size for the memory figures.
+# page cache; RSS_MIB (1024) sets the size for the memory figures. Each
+# case shows the goal its median ratio is held to. CBC encryption's goal is
+# the chain's latency: qeb_chain_bench (the bench preset) gives its cycles
+# per block against the sum of the three ciphers' single-block latencies.
 #
 # Needs bash, coreutils, awk and /usr/bin/time; QEB_CIPHER_PATH in the
 # environment forces the cipher path of every qeb run.
@@ -98,6 +103,7 @@ cat plain ./*.QEB >/dev/null
 # after the rounds and must succeed (the round trip gave the file back).
 # An empty PEER_COMMAND pairs the new qeb with the old one alone.
 summary=()
+goal=''  # the bar the case's ratio against its peer is held to, shown beside it
 pair_case() {
   local label=$1 size=$2 qclean=$3 qcmd=$4 pclean=$5 pcmd=$6 check=${7:-}
   local new_us=() peer_us=() old_us=() r
@@ -135,8 +141,10 @@ pair_case() {
     med=$(median <<<"$values")
     low=$(sort -g <<<"$values" | head -n 1)
     high=$(sort -g <<<"$values" | tail -n 1)
-    printf '  %-22s %6.2f (%s-%s)   pairs: %s\n' "$name" "$med" "$low" "$high" "${ratios[*]}"
-    summary+=("$(printf '%-52s %-17s %6.2f (%s-%s)' "$label" "$name" "$med" "$low" "$high")")
+    local bar=''
+    [[ $name == "qeb / peer" && -n $goal ]] && bar="   goal $goal"
+    printf '  %-22s %6.2f (%s-%s)   pairs: %s%s\n' "$name" "$med" "$low" "$high" "${ratios[*]}" "$bar"
+    summary+=("$(printf '%-52s %-17s %6.2f (%s-%s)%s' "$label" "$name" "$med" "$low" "$high" "$bar")")
   }
   if [[ -n $pcmd ]]; then
     report "qeb / peer" peer_us new_us
@@ -149,10 +157,12 @@ pair_case() {
   echo "  median MB/s on this machine: $rates"
 }
 
+goal='>= 0.9'
 pair_case "qeb -e (FEAL-8, ECB) against cp" "$bytes" \
   'rm -f out.QEB' '@QEB -e -m -k=$key -oout.QEB plain' 'rm -f copy' 'cp plain copy'
 pair_case "qeb -d (FEAL-8, ECB) against cp" "$bytes" \
   'rm -f out' '@QEB -d -m -k=$key -oout feal8.QEB' 'rm -f copy' 'cp feal8.QEB copy' 'cmp -s plain out'
+goal='>= 0.8'
 pair_case "qeb -e -a7 (ECB) against cp" "$bytes" \
   'rm -f out.QEB' '@QEB -e -m -k=$key -a7 -c1 -oout.QEB plain' 'rm -f copy' 'cp plain copy'
 pair_case "qeb -d (-a7 ECB) against cp" "$bytes" \
@@ -163,6 +173,7 @@ pair_case "qeb -d (-a7 -c2) against cp" "$bytes" \
 if command -v openssl >/dev/null &&
   openssl enc -des-ecb -provider legacy -provider default -K $des_key -nopad \
     -in /dev/null -out /dev/null 2>/dev/null; then
+  goal='>= 12'
   pair_case "qeb -e -a2 (DES, ECB) against openssl enc -des-ecb" "$bytes" \
     'rm -f out.QEB' '@QEB -e -m -k=$key -a2 -c1 -oout.QEB plain' 'rm -f copy' \
     'openssl enc -des-ecb -provider legacy -provider default -K $des_key -nopad -in plain -out copy'
@@ -170,9 +181,28 @@ else
   echo "openssl enc -des-ecb with the legacy provider is not available: that case is left out"
 fi
 
+goal='>= 1.0'
 pair_case "$small_files files of 1 KiB, one qeb -e against one cp" "$small_bytes" \
   'rm -rf out && mkdir out' '@QEB -e -m -k=$key -oout/ "${small[@]}"' \
   'rm -rf copies && mkdir copies' 'cp "${small[@]}" copies/'
+
+# The moves: the source goes once its replacement is on the disk. Each
+# round starts from a fresh source in the page cache (made outside the
+# timing); the peer is a copy made durable before the source is removed.
+goal='>= 0.9'
+pair_case "qeb -e -s against cp f g && sync g && rm f" "$bytes" \
+  'rm -f src.QEB && cp plain src' '@QEB -e -m -s -k=$key src' \
+  'rm -f dst && cp plain src' 'cp src dst && sync dst && rm src'
+rm -f dst src src.QEB
+goal='>= 0.8'
+remake_moved='rm -rf moved out copies && mkdir out copies && cp -r small moved'
+eval "$remake_moved"
+moved=(moved/*)
+pair_case "$small_files files of 1 KiB, qeb -e -s against cp, sync, rm" "$small_bytes" \
+  "$remake_moved" '@QEB -e -m -s -k=$key -oout/ "${moved[@]}"' \
+  "$remake_moved" 'cp "${moved[@]}" copies/ && (cd copies && sync -- *) && rm "${moved[@]}"'
+rm -rf moved out copies
+goal=''
 
 # CBC encryption is one serial chain: nothing to pair it with but an
 # older qeb, and its rate alone otherwise.
@@ -211,8 +241,8 @@ for program in "$qeb" ${old:+"$old"}; do
     dec=$(peak "$program" -d -m -k=$key -oback big.QEB)
     cmp -s big back || { echo "$name $options: the round trip at $rss_mib MiB failed" >&2; exit 1; }
     rm -f big.QEB back
-    printf '  %-10s %-8s -e %8s   -d %8s\n' "$name" "$options" "$enc" "$dec"
-    summary+=("$(printf '%-52s %-17s %6s KiB' "$name $options peak RSS, $rss_mib MiB" "-e / -d" "$enc / $dec")")
+    printf '  %-10s %-8s -e %8s   -d %8s   goal <= 8192\n' "$name" "$options" "$enc" "$dec"
+    summary+=("$(printf '%-52s %-17s %6s KiB   goal <= 8192' "$name $options peak RSS, $rss_mib MiB" "-e / -d" "$enc / $dec")")
   done
 done
 

@@ -52,6 +52,8 @@ enum MessageSlot : int {
   kSlotWipeFailed = 76,
   kSlotSourceNotRemoved = 77,
   kSlotStoredNameAdapted = 78,
+  kSlotOutputNotFlushed = 79,
+  kSlotOutputNotFlushedRemoved = 80,
   // Inputs of unknown size and standard output.
   kSlotInputTooLarge = 90,
   kSlotSystemDirectory = 91,

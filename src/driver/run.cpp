@@ -42,6 +42,42 @@ namespace qeb {
 
 namespace {
 
+// A source whose output is whole and published, waiting for that output
+// and its directory entry to reach the disk before it goes.
+struct WaitingSource {
+  std::string inputPath;  // for notices
+  Directory inputDirectory;
+  std::string inputName;
+  FileStatus read;
+  Disposal disposal = Disposal::remove;
+  bool setAside = false;  // the input is under its ".$$$" name
+  File toWipe;            // -s1: the source, opened for overwriting
+  std::string outputPath;
+  NewFile output;  // the published output, or
+  File direct;     // the file written where it is
+  bool flushOutput = true;
+  Directory outputDirectory;  // open while its entry is still to flush
+};
+
+// Sources wait in groups: their outputs are flushed together, so that the
+// disk's work for one overlaps the others', and then each source goes in
+// the order of the files. A power cut leaves every file's source, its
+// output on the disk, or both. The bounds keep the handles and the data to
+// flush at once small.
+struct SourceGroup {
+  static constexpr std::size_t kMostFiles = 32;
+  static constexpr std::int64_t kMostBytes = std::int64_t{32} << 20;
+  std::vector<WaitingSource> files;
+  std::int64_t bytes = 0;
+};
+
+// The last output directory asked about, by its text and the directory held.
+struct SystemDirectoryAnswer {
+  std::string directory;
+  FileIdentity identity;
+  bool system = false;
+};
+
 // Everything that lives for the whole run.
 struct Run {
   Options options;  // read-only once gathered
@@ -55,10 +91,12 @@ struct Run {
   PassThreads passThreads;
   std::string configPath;
   RunOutputs written;  // outputs of the files treated so far
+  SourceGroup waiting;  // sources to dispose of once their outputs are on the disk
   // The directories of the last file's input and output, held for the next
   // file in the same directories.
   Directory heldInputDirectory;
   Directory heldOutputDirectory;
+  SystemDirectoryAnswer lastSystemDirectoryAnswer;
   // A named file was passed over or not completed as asked: the run goes
   // on with the rest and ends with exit code 1, so a script can tell.
   bool filePassedOver = false;
@@ -106,6 +144,7 @@ struct FileState {
   bool backsUpAtPublication = false;
   bool replacesAtPublication = false;
   FileIdentity replaced;  // what the output name held when the file was prepared
+  bool outputFlushed = false;  // on the disk before its publication
   FilePlan plan;
   bool inputIsTemporary = false;
   // The body ended before the size its header records: what it held is
@@ -368,9 +407,11 @@ void discardOutput(const Run& run, FileState& f) {
 }
 
 // A file whose output failed is passed over with a notice.
-Step passOverDiscarding(const Run& run, FileState& f, int slot, std::string_view subject) {
+Step passOverDiscarding(const Run& run, FileState& f, int slot, std::string_view subject,
+                        std::string_view detail = {}) {
+  const std::string why(detail);  // the discard may change what a reason refers to
   discardOutput(run, f);
-  return passOver(run, slot, subject);
+  return passOver(run, slot, subject, why);
 }
 
 // A failure that ends the run, with the system's reason when there is one
@@ -419,7 +460,17 @@ Step setAside(const Run& run, FileState& f, const FileIdentity& atOutput) {
     if (f.inputIsTemporary) showNotice(run.messages, kSlotLeftAsTemporary, f.input.path);
     return kNextFile;
   }
-  if (f.inputIsTemporary) guardSetAside(f.input.directory, f.input.name, f.originalInputName);
+  if (f.inputIsTemporary) {
+    guardSetAside(f.input.directory, f.input.name, f.originalInputName);
+    // The rename is a change of the file's status: the change time it sets
+    // is the one the disposal compares, as long as the data is as opened.
+    FileStatus now;
+    if (f.in.status(now) && now.size == f.read.size && now.modified == f.read.modified &&
+        now.modifiedNanoseconds == f.read.modifiedNanoseconds) {
+      f.read.changed = now.changed;
+      f.read.changedNanoseconds = now.changedNanoseconds;
+    }
+  }
   return kProceed;
 }
 
@@ -484,17 +535,40 @@ Step prepareDirectOutput(Run& run, FileState& f, const FileStatus& target) {
   return kProceed;
 }
 
+// Whether the output's directory is one of the system's own. Asked once
+// while the run holds that directory from file to file under the same text.
+bool inSystemDirectory(Run& run, const FileState& f) {
+  const PathParts parts = splitPath(f.outputPath);
+  const std::string directory = joinPath({parts.drive, parts.directory, {}, {}});
+  const FileIdentity& held = f.outputDirectory->identity();
+  SystemDirectoryAnswer& last = run.lastSystemDirectoryAnswer;
+  if (held.known() && held == last.identity && directory == last.directory) return last.system;
+  last = {directory, held, isSystemDirectory(directory)};
+  return last.system;
+}
+
+// -o-: standard output as it is, whatever it is; what its status tells
+// serves only to keep it from being the input.
+Step prepareStandardOutput(Run& run, FileState& f) {
+  f.direct = File::standardOutput();
+  if (!f.direct.isOpen()) return endRunFor(run, f, kMsgCannotCreate, f.outputPath, lastErrorText());
+  FileStatus target;
+  if (f.direct.status(target) && target.identity.known() && target.identity == f.read.identity) {
+    f.direct = File();
+    return passOver(run, kSlotOutputReachesInput, f.outputPath);
+  }
+  f.writesDirectly = true;
+  f.toStandardOutput = true;
+  run.textToError = true;
+  return kProceed;
+}
+
 // Makes room for the output and the new file that will take its name: the
 // input set aside when the output takes its name, an existing output
 // backed up (not in headerless decryption, where it is replaced), and
 // nothing made over the input or an earlier output or backup of this run.
 Step prepareOutput(Run& run, FileState& f, bool backUp) {
-  if (f.outputPath == kStandardOutputName) {
-    FileStatus target;
-    const File out = File::standardOutput();
-    if (!out.isOpen() || !out.status(target)) return endRunFor(run, f, kMsgCannotCreate, f.outputPath);
-    return prepareDirectOutput(run, f, target);
-  }
+  if (f.outputPath == kStandardOutputName) return prepareStandardOutput(run, f);
   if (f.input.directory.holdsPlaceOf(f.outputPath, f.outputName)) {
     f.outputDirectory = &f.input.directory;
   } else {
@@ -515,11 +589,7 @@ Step prepareOutput(Run& run, FileState& f, bool backUp) {
     if (leads && target.directory) return endRunFor(run, f, kMsgCannotCreate, f.outputPath, isDirectoryText());
     if (!name.regular && !name.symbolicLink) return passOver(run, kSlotOutputUnsupported, f.outputPath);
   }
-  {
-    const PathParts parts = splitPath(f.outputPath);
-    if (isSystemDirectory(joinPath({parts.drive, parts.directory, {}, {}})))
-      return passOver(run, kSlotSystemDirectory, f.outputPath);
-  }
+  if (inSystemDirectory(run, f)) return passOver(run, kSlotSystemDirectory, f.outputPath);
 
   if (Step step = setAside(run, f, named ? name.identity : FileIdentity()); step.kind != Step::proceed)
     return step;
@@ -674,12 +744,26 @@ Step listSteps(Run& run, FileState& f) {
 }
 
 // The input as it was when its handle was opened: a regular file whose
-// size or modification time moved while it was read gives no output.
+// size, modification or change time moved while it was read gives no
+// output.
 bool changedWhileRead(const FileState& f) {
   FileStatus now;
   if (!f.read.regular) return false;
-  return !f.in.status(now) || now.size != f.read.size || now.modified != f.read.modified ||
-         now.modifiedNanoseconds != f.read.modifiedNanoseconds;
+  return !f.in.status(now) || !unchangedSinceRead(now, f.read);
+}
+
+// How the source goes once the output is whole: a set-aside input goes in
+// any case.
+Disposal disposalOf(const Run& run, const FileState& f) {
+  Disposal disposal = run.options.sourceDisposal;
+  if (f.inputIsTemporary && disposal == Disposal::keep) disposal = Disposal::remove;
+  return disposal;
+}
+
+// Only an output that something of the user's gives way to must be on the
+// disk before that goes: a source disposed of, a file it replaces.
+bool outputMustReachDisk(const Run& run, const FileState& f) {
+  return disposalOf(run, f) != Disposal::keep || f.replacesAtPublication;
 }
 
 // An input of unknown size has ended: the header gets its size and the
@@ -710,6 +794,7 @@ Step passStep(Run& run, FileState& f) {
   const bool recordsSizeAtEnd = f.sizeUnknown && f.plan.container && f.plan.mode == Mode::encrypt;
   if (recordsSizeAtEnd) setup.inputBound = run.unknownSizeBound;
   setup.text = run.text();
+  setup.flushFollows = outputMustReachDisk(run, f);
   PassCounts counts;
   PassResult result = cipherPass(f.plan, keys, f.in, f.output(), run.transferBuffers, setup, &counts);
   f.restored = counts.written;
@@ -736,10 +821,24 @@ Step passStep(Run& run, FileState& f) {
   return kProceed;
 }
 
+// The output on the disk now, before its publication; `reason` tells why not.
+bool flushBeforePublication(FileState& f, std::optional<std::string>& reason) {
+  if (f.outputFlushed) return true;
+  if (!f.newFile.file().sync()) {
+    reason = reasonOf(f.newFile.file().writeError());
+    return false;
+  }
+  f.outputFlushed = true;
+  return true;
+}
+
 // The output takes its name; an earlier file there goes to its backup name
 // only now, and gets its name back when the publication fails. `reason`
-// gets the system's words for a publication that failed.
-PublishResult publishUnderName(Run& run, FileState& f, bool& cannotMove, std::string& reason) {
+// gets the system's words for a publication that failed. A file replaced
+// in one step gives way only to an output on the disk (`notFlushed`: why
+// it is not).
+PublishResult publishUnderName(Run& run, FileState& f, bool& cannotMove, std::string& reason,
+                               std::optional<std::string>& notFlushed) {
   NewFile& out = f.newFile;
   auto noted = [&reason](PublishResult result) {
     if (result == PublishResult::failed) reason = lastErrorText();
@@ -748,11 +847,13 @@ PublishResult publishUnderName(Run& run, FileState& f, bool& cannotMove, std::st
   if (f.replacesAtPublication) return noted(out.publishReplacing(f.outputName, f.replaced));
   if (!f.backsUpAtPublication) return noted(out.publish(f.outputName));
   std::string backupName;
-  switch (backUpExisting(*f.outputDirectory, f.outputName, &backupName)) {
+  switch (backUpExisting(*f.outputDirectory, f.outputName, &backupName, &reason)) {
     case BackupResult::noFile: return noted(out.publish(f.outputName));
     // Both backup names were taken meanwhile: replaced in one step, as
     // when they were taken from the start.
-    case BackupResult::leftInPlace: return noted(out.publishReplacing(f.outputName, f.replaced));
+    case BackupResult::leftInPlace:
+      if (!flushBeforePublication(f, notFlushed)) return PublishResult::failed;
+      return noted(out.publishReplacing(f.outputName, f.replaced));
     case BackupResult::cannotMove: cannotMove = true; return PublishResult::failed;
     case BackupResult::movedAside: break;
   }
@@ -769,50 +870,152 @@ PublishResult publishUnderName(Run& run, FileState& f, bool& cannotMove, std::st
   return published;
 }
 
-// The output made whole: the source's access, the stored time, on the
-// storage device, then under its name, with the directory's entry flushed
-// too, all before the source may go.
+// The output made whole: the source's access, the stored time, then under
+// its name. An output that replaces a file in the same step is on the disk
+// before it; one that a source waits for is flushed with its group (or
+// here, where a published file can no longer be flushed).
 Step publishOutput(Run& run, FileState& f) {
   const FilePlan& plan = f.plan;
-  if (f.writesDirectly) {
-    f.direct.sync();  // a device or a FIFO may have nothing to flush
-    return kProceed;
-  }
+  if (f.writesDirectly) return kProceed;
   NewFile& out = f.newFile;
   out.takeAccessOf(f.read);
   if (plan.restoreTime && plan.mode == Mode::decrypt) out.file().setModificationTime(plan.fileTime);
-  if (!out.file().sync()) return endRunFor(run, f, kMsgWriteFailed, f.outputPath, reasonOf(out.file().writeError()));
+  std::optional<std::string> notFlushed;
+  const bool flushFirst =
+      f.replacesAtPublication || (outputMustReachDisk(run, f) && !NewFile::flushableWhenPublished());
   bool cannotMove = false;
   std::string reason;
-  const PublishResult published = publishUnderName(run, f, cannotMove, reason);
-  if (cannotMove) return passOverDiscarding(run, f, kSlotCannotMoveOutput, f.outputPath);
+  const PublishResult published = flushFirst && !flushBeforePublication(f, notFlushed)
+                                      ? PublishResult::failed
+                                      : publishUnderName(run, f, cannotMove, reason, notFlushed);
+  if (notFlushed) {
+    discardOutput(run, f);
+    return passOver(run, kSlotOutputNotFlushedRemoved, f.outputPath, *notFlushed);
+  }
+  if (cannotMove) return passOverDiscarding(run, f, kSlotCannotMoveOutput, f.outputPath, reason);
   if (published == PublishResult::nameTaken) return passOverDiscarding(run, f, kSlotOutputAppeared, f.outputPath);
   if (published == PublishResult::failed) return endRunFor(run, f, kMsgCannotCreate, f.outputPath, reason);
-  f.outputDirectory->sync();
   run.written.files.push_back(out.identity());
   return kProceed;
 }
 
-// Deletes or wipes the source as asked, where that can be done; a set-aside
-// input goes in any case.
-Step disposeStep(const Run& run, FileState& f) {
-  Disposal disposal = run.options.sourceDisposal;
-  if (f.inputIsTemporary && disposal == Disposal::keep) disposal = Disposal::remove;
-  if (disposal == Disposal::keep) return kProceed;
-  int notice = -1;
-  switch (disposeSource(f.input.directory, f.input.name, f.read, disposal, run.text())) {
-    case DisposeResult::done: return kProceed;
-    case DisposeResult::notRegular: notice = kSlotSourceNotRegular; break;
-    case DisposeResult::changed: notice = kSlotSourceChanged; break;
-    case DisposeResult::link: notice = kSlotWipeLink; break;
-    case DisposeResult::otherNames: notice = kSlotWipeOtherNames; break;
-    case DisposeResult::cannotOpen: notice = kSlotWipeCannotOpen; break;
-    case DisposeResult::wipeFailed: notice = kSlotWipeFailed; break;
-    case DisposeResult::cannotRemove: notice = kSlotSourceNotRemoved; break;
+// The system's reason for a refusal where it has one, taken at once: the
+// open or the removal that failed was the last call the disposal made.
+std::string disposalReason(DisposeResult result) {
+  return result == DisposeResult::cannotOpen || result == DisposeResult::cannotRemove ? lastErrorText()
+                                                                                      : std::string();
+}
+
+int disposalNotice(DisposeResult result) {
+  switch (result) {
+    case DisposeResult::done: break;
+    case DisposeResult::notRegular: return kSlotSourceNotRegular;
+    case DisposeResult::changed: return kSlotSourceChanged;
+    case DisposeResult::link: return kSlotWipeLink;
+    case DisposeResult::otherNames: return kSlotWipeOtherNames;
+    case DisposeResult::cannotOpen: return kSlotWipeCannotOpen;
+    case DisposeResult::wipeFailed: return kSlotWipeFailed;
+    case DisposeResult::cannotRemove: return kSlotSourceNotRemoved;
   }
-  // The size line of a wipe that was refused after it is not left open.
-  std::fflush(stdout);
-  return passOver(run, notice, f.input.path);
+  return -1;
+}
+
+// The group's outputs and their directories' entries flushed, then each
+// source disposed of in order; a source whose output could not be flushed
+// is kept.
+void disposeWaitingSources(Run& run) {
+  std::vector<WaitingSource>& files = run.waiting.files;
+  std::vector<std::optional<std::string>> failures(files.size());
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    WaitingSource& w = files[i];
+    File& out = w.direct.isOpen() ? w.direct : w.output.file();
+    if (w.flushOutput && !out.sync()) failures[i] = reasonOf(out.writeError());
+  }
+  // Each directory once; a file whose output failed waits for nothing more.
+  std::vector<std::size_t> flushed;  // the first file of each directory flushed
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (!files[i].outputDirectory.isOpen() || failures[i]) continue;
+    std::size_t first = i;
+    for (std::size_t j : flushed)
+      if (files[j].outputDirectory.sameAs(files[i].outputDirectory)) first = j;
+    if (first == i) {
+      flushed.push_back(i);
+      if (!files[i].outputDirectory.sync()) failures[i] = lastErrorText();
+    } else {
+      failures[i] = failures[first];
+    }
+  }
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    WaitingSource& w = files[i];
+    int notice = -1;
+    if (failures[i]) {
+      showNotice(run.messages, kSlotOutputNotFlushed, w.outputPath, *failures[i]);
+      if (w.setAside) showNotice(run.messages, kSlotLeftAsTemporary, w.inputPath);
+      run.filePassedOver = true;
+      continue;
+    }
+    const DisposeResult result = disposeSource(w.inputDirectory, w.inputName, w.read, w.disposal,
+                                               w.toWipe.isOpen() ? &w.toWipe : nullptr);
+    const std::string reason = disposalReason(result);
+    notice = disposalNotice(result);
+    if (notice < 0) continue;
+    // The size line of a wipe that was refused after it is not left open.
+    std::fflush(stdout);
+    showNotice(run.messages, notice, w.inputPath, reason);
+    run.filePassedOver = true;
+  }
+  files.clear();
+  run.waiting.bytes = 0;
+}
+
+// Deletes or wipes the source as asked, where that can be done; a set-aside
+// input goes in any case. What can be refused now is (a wipe shows its
+// size line here, in the file's own lines); the rest waits with the group
+// until the output is on the disk, a set-aside input not beyond its own
+// file's treatment.
+Step disposeStep(Run& run, FileState& f) {
+  const Disposal disposal = disposalOf(run, f);
+  if (disposal == Disposal::keep) return kProceed;
+  WaitingSource w;
+  DisposeResult refused = f.read.regular ? DisposeResult::done : DisposeResult::notRegular;
+  if (refused == DisposeResult::done && disposal == Disposal::wipe)
+    refused = openToWipe(f.input.directory, f.input.name, f.read, w.toWipe);
+  if (refused != DisposeResult::done) {
+    const std::string reason = disposalReason(refused);
+    std::fflush(stdout);
+    return passOver(run, disposalNotice(refused), f.input.path, reason);
+  }
+  if (disposal == Disposal::wipe) std::fprintf(run.text(), "in_file_size = %lld", static_cast<long long>(f.read.size));
+  w.inputPath = f.input.path;
+  // Handles of its own: the file's are held for the next file.
+  w.inputDirectory = f.input.directory.duplicate();
+  w.inputName = f.input.name;
+  w.read = f.read;
+  w.disposal = disposal;
+  w.setAside = f.inputIsTemporary;
+  w.outputPath = f.outputPath;
+  if (f.writesDirectly) {
+    // A device or a FIFO has nothing to flush; the file of standard output has.
+    FileStatus target;
+    w.flushOutput = f.direct.status(target) && target.regular;
+    w.direct = std::move(f.direct);
+  } else {
+    w.flushOutput = !f.outputFlushed;
+    // The disk starts on it now, while the next files are treated.
+    if (w.flushOutput) f.newFile.file().startWriteBack(0, 0);
+    w.output = std::move(f.newFile);
+    w.outputDirectory = f.outputDirectory->duplicate();
+  }
+  run.waiting.bytes += f.read.size;
+  run.waiting.files.push_back(std::move(w));
+  return kProceed;
+}
+
+// A full group goes, and one with a set-aside input before that input's
+// name is left unguarded.
+bool groupIsDue(const Run& run, const FileState& f) {
+  return f.inputIsTemporary || run.waiting.files.size() >= SourceGroup::kMostFiles ||
+         run.waiting.bytes >= SourceGroup::kMostBytes;
 }
 
 // An interruption gives a set-aside input or a backed-up output its name
@@ -876,6 +1079,7 @@ Step treatFile(Run& run, const std::string& name) {
   }
   step = disposeStep(run, f);
   if (s.verbose) std::fputc('\n', run.text());
+  if (groupIsDue(run, f)) disposeWaitingSources(run);
   return step;
 }
 
@@ -924,9 +1128,14 @@ int runFiles(Run& run) {
   for (const std::string& name : run.fileNames) {
     Step step = treatFile(run, name);
     std::fflush(stdout);
-    if (step.kind == Step::endRun) return step.exitCode;
+    if (step.kind == Step::endRun) {
+      // The files done before are finished as asked.
+      disposeWaitingSources(run);
+      return step.exitCode;
+    }
     if (step.kind == Step::nextFile) run.filePassedOver = true;
   }
+  disposeWaitingSources(run);
   return run.filePassedOver ? 1 : 0;
 }
 

@@ -1,18 +1,10 @@
 #include "fileops/dispose.hpp"
 
 #include <array>
-#include <cinttypes>
-#include <cstdio>
 
 namespace qeb {
 
 namespace {
-
-// The name still leads to the file the pass read (a link followed).
-bool stillTheFileRead(const Directory& directory, const std::string& name, const FileStatus& read) {
-  FileStatus now;
-  return directory.status(name, now) && now.identity == read.identity;
-}
 
 DisposeResult removeName(const Directory& directory, const std::string& name) {
   return directory.remove(name) ? DisposeResult::done : DisposeResult::cannotRemove;
@@ -20,9 +12,14 @@ DisposeResult removeName(const Directory& directory, const std::string& name) {
 
 }  // namespace
 
-bool wipeFile(File& file, std::FILE* text) {
+bool unchangedSinceRead(const FileStatus& now, const FileStatus& read) {
+  return now.identity == read.identity && now.size == read.size && now.modified == read.modified &&
+         now.modifiedNanoseconds == read.modifiedNanoseconds && now.changed == read.changed &&
+         now.changedNanoseconds == read.changedNanoseconds;
+}
+
+bool wipeFile(File& file) {
   const std::int64_t size = file.seekToEnd();
-  std::fprintf(text, "in_file_size = %" PRId64, size);
   if (size < 0 || !file.seekTo(0)) return false;
   std::array<std::uint8_t, 512> record;
   for (std::size_t i = 0; i < record.size(); i += 2) {
@@ -36,25 +33,49 @@ bool wipeFile(File& file, std::FILE* text) {
   return file.sync() && written;
 }
 
-DisposeResult disposeSource(const Directory& directory, const std::string& name, const FileStatus& read,
-                            Disposal disposal, std::FILE* text) {
+DisposeResult openToWipe(const Directory& directory, const std::string& name, const FileStatus& read,
+                         File& file) {
   if (!read.regular) return DisposeResult::notRegular;
-  if (disposal != Disposal::wipe) {
-    if (!stillTheFileRead(directory, name, read)) return DisposeResult::changed;
-    return removeName(directory, name);
-  }
   bool refusedLink = false;
-  File file = directory.openToOverwrite(name, refusedLink);
+  file = directory.openToOverwrite(name, refusedLink);
   if (refusedLink) return DisposeResult::link;
   if (!file.isOpen()) return DisposeResult::cannotOpen;
   // Checked on the file as opened: a name changed since cannot send the
   // overwrite elsewhere.
   FileStatus opened;
-  if (!file.status(opened) || !opened.regular || !(opened.identity == read.identity))
+  if (!file.status(opened) || !opened.regular || !(opened.identity == read.identity)) {
+    file.close();
     return DisposeResult::changed;
-  if (opened.links != 1) return DisposeResult::otherNames;
-  if (!wipeFile(file, text)) return DisposeResult::wipeFailed;
+  }
+  if (opened.links != 1) {
+    file.close();
+    return DisposeResult::otherNames;
+  }
+  return DisposeResult::done;
+}
+
+DisposeResult disposeSource(const Directory& directory, const std::string& name, const FileStatus& read,
+                            Disposal disposal, File* toWipe) {
+  if (!read.regular) return DisposeResult::notRegular;
+  if (disposal != Disposal::wipe) {
+    FileStatus now;
+    if (!directory.status(name, now) || !unchangedSinceRead(now, read)) return DisposeResult::changed;
+    return removeName(directory, name);
+  }
+  File opened;
+  if (toWipe == nullptr) {
+    if (DisposeResult refused = openToWipe(directory, name, read, opened); refused != DisposeResult::done)
+      return refused;
+    toWipe = &opened;
+  }
+  File& file = *toWipe;
+  FileStatus before;
+  if (!file.status(before) || !unchangedSinceRead(before, read) || before.links != 1)
+    return DisposeResult::changed;
+  if (!wipeFile(file)) return DisposeResult::wipeFailed;
   file.close();
+  // The wipe changed the file's times itself: only its identity is left to
+  // compare.
   FileStatus now;
   if (!directory.linkStatus(name, now) || !(now.identity == read.identity)) return DisposeResult::changed;
   return removeName(directory, name);

@@ -1,8 +1,8 @@
 #pragma once
-// After a successful pass and the output's publication: the source kept,
-// deleted, or overwritten and deleted, only where that can be done as
-// asked.
-#include <cstdio>
+// After a successful pass and the output's publication, once the output is
+// on the storage device: the source kept, deleted, or overwritten and
+// deleted, only where that can be done as asked, and only while it is
+// still the file as it was read.
 #include <string>
 
 #include "container/run_options.hpp"
@@ -15,7 +15,7 @@ namespace qeb {
 enum class DisposeResult {
   done,
   notRegular,    // what was read is no regular file (a pipe, a device): kept
-  changed,       // the name no longer leads to the file that was read: kept
+  changed,       // the name no longer leads to the file as it was read: kept
   link,          // -s1: the name is a symbolic link: kept
   otherNames,    // -s1: the file has further names (hard links): kept
   cannotOpen,    // -s1: it cannot be opened for writing: kept
@@ -23,19 +23,30 @@ enum class DisposeResult {
   cannotRemove,  // the name could not be removed
 };
 
-// Disposal::remove deletes, Disposal::wipe wipes and deletes the source `name` in `directory`;
-// `read` is the status of the file the pass read. A symbolic link is
-// removed alone (-s) or not at all (-s1); -s1 overwrites only a regular
-// file with one name that it can open for writing, and that is still the
-// file that was read.
-// The wipe's size line goes to `text`.
+// The same file with the size, the modification time and the change time
+// it had when it was read: a write since, even one whose modification time
+// was set back, changes the change time.
+bool unchangedSinceRead(const FileStatus& now, const FileStatus& read);
+
+// -s1, before the output is flushed: the source `name` in `directory`
+// opened for overwriting in `file`, where it may be wiped (done); else why
+// not. Nothing is written.
+DisposeResult openToWipe(const Directory& directory, const std::string& name, const FileStatus& read,
+                         File& file);
+
+// Disposal::remove deletes, Disposal::wipe wipes and deletes the source
+// `name` in `directory`; `read` is the status of the file the pass read.
+// A symbolic link is removed alone (-s) or not at all (-s1); -s1
+// overwrites only a regular file with one name that it can open for
+// writing (`toWipe`, from openToWipe, or opened here when none is given).
+// Each checks, as the last step before it writes or removes anything, that
+// the file is unchanged since it was read.
 DisposeResult disposeSource(const Directory& directory, const std::string& name, const FileStatus& read,
-                            Disposal disposal, std::FILE* text = stdout);
+                            Disposal disposal, File* toWipe = nullptr);
 
 // One pass of the 00 FF pattern in whole 512-byte records, from the first
-// byte, pushed to the storage device, after the size line on `text`
-// (standard output unless that carries data). False when a write or the
-// flush failed.
-bool wipeFile(File& file, std::FILE* text = stdout);
+// byte, pushed to the storage device. False when a write or the flush
+// failed.
+bool wipeFile(File& file);
 
 }  // namespace qeb

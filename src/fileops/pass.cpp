@@ -16,9 +16,10 @@ namespace qeb {
 namespace {
 
 constexpr std::size_t kBlock = kBodyBlock;
-// The output is flushed to the disk before it is published; starting the
-// disk's writing every few MiB lets it go on while the pass does, instead
-// of all of it waiting for the flush at the end.
+// Where the output is flushed once written, starting the disk's writing
+// every few MiB lets it go on while the pass does, instead of all of it
+// waiting for the flush at the end. An output that is not flushed is left
+// to the system's own writing, as any copy is.
 constexpr std::int64_t kWriteBackBytes = 4 << 20;
 
 // What the pass takes from the file's plan, read once at its start.
@@ -138,11 +139,13 @@ struct TransferNote {
   std::size_t blocks = 0;   // to cipher from the transfer's start
   bool last = false;        // the pass ends in this transfer
   bool tooLarge = false;    // with a failed transfer: the input went past its bound
-  // The chaining value the transfer's cipher starts from where transfers
-  // are deciphered apart (CBC decryption): the ciphertext block before it,
-  // taken when it was read.
-  std::array<std::uint8_t, kBlock> chainValue{};
+  // The chaining values the pieces' cipher starts from where pieces are
+  // deciphered apart (CBC decryption): the ciphertext block before each,
+  // taken when the transfer was read.
+  std::array<std::array<std::uint8_t, kBlock>, kPiecesPerTransfer> chainValues{};
 };
+
+constexpr std::size_t kPieceBlocks = kPieceSize / kBlock;
 
 // The state of one pass. Each stage keeps its own part: the reader's
 // last ciphertext block, the chain of the one cipher thread of CBC
@@ -155,6 +158,7 @@ struct Pass {
   File& out;
   CiphertextSpool* spool;
   Progress& progress;
+  const bool writeBack;  // the disk's writing started as the output grows
   std::array<TransferNote, kMostTransfersInFlight> notes{};
 
   // The read stage.
@@ -193,6 +197,7 @@ struct Pass {
     note.tooLarge = !got.error && consumed + static_cast<std::int64_t>(got.count) > rules.inputBound;
     if (got.error || note.tooLarge) {
       t.failed = true;
+      t.touched = kTransferSize;  // the read may have left any part of it
       return false;
     }
     consumed += static_cast<std::int64_t>(got.count);
@@ -205,14 +210,22 @@ struct Pass {
       note.blocks += prepareChunk(rules, t.bytes + i * kChunkSize, c.n);
     }
     note.last = endsThePass(rules, fileSize, placeOf(t.index, note.chunks - 1, got.count));
-    note.chainValue = lastCiphertext;
-    if (note.blocks > 0) std::memcpy(lastCiphertext.data(), t.bytes + kBlock * (note.blocks - 1), kBlock);
+    // The bytes read, with the pad and count bytes of a short final chunk.
+    t.touched = std::min(kChunkBufferSize, std::max(got.count, kBlock * note.blocks));
+    t.pieces = (note.blocks + kPieceBlocks - 1) / kPieceBlocks;
+    for (std::size_t p = 0; p < t.pieces; ++p) {
+      note.chainValues[p] = lastCiphertext;
+      const std::size_t end = std::min(note.blocks, (p + 1) * kPieceBlocks);
+      std::memcpy(lastCiphertext.data(), t.bytes + kBlock * (end - 1), kBlock);
+    }
     return !note.last;
   }
 
-  void cipher(Transfer& t, bool chained) {
+  void cipher(Transfer& t, std::size_t piece, bool chained) {
     TransferNote& note = notes[t.slot];
-    runCascade(keys, rules.chainMode, chained ? chain : note.chainValue, t.bytes, note.blocks);
+    const std::size_t first = piece * kPieceBlocks;
+    const std::size_t blocks = std::min(note.blocks - first, kPieceBlocks);
+    runCascade(keys, rules.chainMode, chained ? chain : note.chainValues[piece], t.bytes + kBlock * first, blocks);
   }
 
   bool write(Transfer& t) {
@@ -249,7 +262,7 @@ struct Pass {
       return false;
     }
     bytesWritten += static_cast<std::int64_t>(ready);
-    if (spool == nullptr && bytesWritten - writtenBack >= kWriteBackBytes) {
+    if (writeBack && bytesWritten - writtenBack >= kWriteBackBytes) {
       out.startWriteBack(0, 0);  // all of the file written so far
       writtenBack = bytesWritten;
     }
@@ -299,13 +312,13 @@ PassResult cipherPass(const FilePlan& s, const CascadeKeys& keys, File& in, File
   if (!obtainTransferBuffers(buffers, transfersInFlight(shape))) shape.threads = 1;
 
   Progress progress(rules.verbose, rules.encrypt);
-  Pass pass{rules, keys, in, out, setup.spool, progress};
+  Pass pass{rules, keys, in, out, setup.spool, progress, setup.flushFollows && setup.spool == nullptr};
   const bool chained = shape.chained;
-  const std::size_t used = runTransfers(buffers, shape,
-                                        {[&](Transfer& t) { return pass.read(t); },
-                                         [&](Transfer& t) { pass.cipher(t, chained); },
-                                         [&](Transfer& t) { return pass.write(t); }});
-  wipeTransferBuffers(buffers, used);
+  runTransfers(buffers, shape,
+               {[&](Transfer& t) { return pass.read(t); },
+                [&](Transfer& t, std::size_t piece) { pass.cipher(t, piece, chained); },
+                [&](Transfer& t) { return pass.write(t); }});
+  wipeTransferBuffers(buffers);
   // A failed pass gives up the output: the caller must not let it pass
   // for a whole one.
   if (pass.result != PassResult::done) {

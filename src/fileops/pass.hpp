@@ -53,6 +53,9 @@ struct PassSetup {
   // Where the pass's report line goes: standard error while standard
   // output carries the data.
   std::FILE* text = stdout;
+  // The output will be flushed to the storage device once written: the
+  // disk's writing is started as it grows.
+  bool flushFollows = false;
 };
 
 // What a pass moved.

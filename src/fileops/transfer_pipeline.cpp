@@ -18,12 +18,13 @@ namespace {
 
 // Where a buffer of the ring stands; a transfer moves through these in
 // order and its buffer back to `free` once written.
-enum class SlotState { free, read, ciphering, ciphered };
+enum class SlotState { free, read, ciphered };
 
 // What the threads share, under one lock. The stages run outside it: only
-// the hand-over of a buffer from one stage to the next is locked.
+// the hand-over of a buffer or a piece from one stage to the next is locked.
 struct Ring {
-  Ring(TransferBuffers& buffers, std::size_t size) : slots(size), state(size, SlotState::free) {
+  Ring(TransferBuffers& buffers, std::size_t size)
+      : slots(size), state(size, SlotState::free), piecesLeft(size, 0) {
     for (std::size_t i = 0; i < size; ++i) {
       slots[i].bytes = buffers.bytes[i].get();
       slots[i].slot = i;
@@ -32,13 +33,15 @@ struct Ring {
 
   std::mutex lock;
   // Each stage waits on its own condition, woken only by the stage that
-  // feeds it: a transfer read wakes one cipher thread, one ciphered wakes
-  // the writer, one written wakes the reader.
+  // feeds it: a transfer read wakes the cipher threads, one ciphered wakes
+  // the writer, one written wakes the reader. Once per transfer each.
   std::condition_variable freed, readable, ciphered;
   std::vector<Transfer> slots;
   std::vector<SlotState> state;
+  std::vector<std::size_t> piecesLeft;  // of a transfer read, the pieces not yet ciphered
   std::int64_t read = 0;        // transfers read so far
-  std::int64_t claimed = 0;     // transfers a cipher thread has taken
+  std::int64_t claimed = 0;     // the transfer whose pieces the cipher threads take now
+  std::size_t claimedPieces = 0;  // of that transfer, the pieces taken
   std::int64_t total = -1;      // the number of transfers, once the last is read
   bool readerDone = false;      // no transfer follows those read
   // The writer has ended the pass (its end, or a failure): the other stages
@@ -46,11 +49,12 @@ struct Ring {
   // stop requests, whose wake-ups some thread libraries lose.
   bool stopping = false;
 
-  Transfer& of(std::int64_t index) { return slots[static_cast<std::size_t>(index) % slots.size()]; }
-  SlotState& stateOf(std::int64_t index) { return state[static_cast<std::size_t>(index) % slots.size()]; }
+  std::size_t slotOf(std::int64_t index) const { return static_cast<std::size_t>(index) % slots.size(); }
+  Transfer& of(std::int64_t index) { return slots[slotOf(index)]; }
+  SlotState& stateOf(std::int64_t index) { return state[slotOf(index)]; }
 };
 
-void readTransfers(Ring& ring, const TransferStages& stages) {
+void readTransfers(Ring& ring, TransferBuffers& buffers, const TransferStages& stages) {
   for (std::int64_t index = 0;; ++index) {
     {
       std::unique_lock held(ring.lock);
@@ -60,9 +64,14 @@ void readTransfers(Ring& ring, const TransferStages& stages) {
     Transfer& transfer = ring.of(index);
     transfer.index = index;
     transfer.failed = false;
+    transfer.pieces = 0;
+    transfer.touched = 0;
     const bool more = stages.read(transfer);
     {
       std::lock_guard held(ring.lock);
+      std::size_t& touched = buffers.touched[transfer.slot];
+      touched = std::max(touched, transfer.touched);
+      ring.piecesLeft[transfer.slot] = transfer.failed ? 0 : transfer.pieces;
       ring.stateOf(index) = SlotState::read;
       ring.read = index + 1;
       if (!more) {
@@ -70,39 +79,54 @@ void readTransfers(Ring& ring, const TransferStages& stages) {
         ring.readerDone = true;
       }
     }
+    // Every cipher thread may find a piece in it; the writer learns where
+    // the pass ends.
+    ring.readable.notify_all();
     if (!more) {
-      // Every cipher thread learns that nothing more comes, and the writer
-      // where the pass ends.
-      ring.readable.notify_all();
       ring.ciphered.notify_one();
       return;
     }
-    ring.readable.notify_one();
   }
   std::lock_guard held(ring.lock);
   ring.readerDone = true;
   ring.readable.notify_all();
 }
 
-// Takes the transfers in the order they were read; with one such thread
-// they are also ciphered in that order.
+// Takes the pieces in the order they were read; with one such thread they
+// are also ciphered in that order. A transfer with no piece left to take
+// goes to the writer when its last piece is done, or at once if it had none.
 void cipherTransfers(Ring& ring, const TransferStages& stages) {
   for (;;) {
     std::int64_t index;
+    std::size_t piece;
     {
       std::unique_lock held(ring.lock);
-      ring.readable.wait(held, [&] { return ring.stopping || ring.claimed < ring.read || ring.readerDone; });
-      if (ring.stopping || ring.claimed >= ring.read) return;
-      index = ring.claimed++;
-      ring.stateOf(index) = SlotState::ciphering;
+      for (;;) {
+        ring.readable.wait(held, [&] { return ring.stopping || ring.claimed < ring.read || ring.readerDone; });
+        if (ring.stopping || ring.claimed >= ring.read) return;
+        index = ring.claimed;
+        const std::size_t slot = ring.slotOf(index);
+        if (ring.piecesLeft[slot] > 0) break;
+        // Nothing to cipher: a failed read, or an empty end.
+        ring.stateOf(index) = SlotState::ciphered;
+        ++ring.claimed;
+        ring.ciphered.notify_one();
+      }
+      piece = ring.claimedPieces++;
+      if (ring.claimedPieces == ring.of(index).pieces) {
+        ++ring.claimed;
+        ring.claimedPieces = 0;
+      }
     }
     Transfer& transfer = ring.of(index);
-    if (!transfer.failed) stages.cipher(transfer);
+    stages.cipher(transfer, piece);
+    bool done;
     {
       std::lock_guard held(ring.lock);
-      ring.stateOf(index) = SlotState::ciphered;
+      done = --ring.piecesLeft[transfer.slot] == 0;
+      if (done) ring.stateOf(index) = SlotState::ciphered;
     }
-    ring.ciphered.notify_one();
+    if (done) ring.ciphered.notify_one();
   }
 }
 
@@ -118,15 +142,19 @@ bool start(std::vector<std::jthread>& crew, Body body) {
 }
 
 // Every stage on the calling thread, in one buffer.
-std::size_t runAlone(TransferBuffers& buffers, const TransferStages& stages) {
+void runAlone(TransferBuffers& buffers, const TransferStages& stages) {
   Transfer transfer;
   transfer.bytes = buffers.bytes[0].get();
   for (std::int64_t index = 0;; ++index) {
     transfer.index = index;
     transfer.failed = false;
+    transfer.pieces = 0;
+    transfer.touched = 0;
     const bool more = stages.read(transfer);
-    if (!transfer.failed) stages.cipher(transfer);
-    if (!stages.write(transfer) || !more) return 1;
+    buffers.touched[0] = std::max(buffers.touched[0], transfer.touched);
+    if (!transfer.failed)
+      for (std::size_t piece = 0; piece < transfer.pieces; ++piece) stages.cipher(transfer, piece);
+    if (!stages.write(transfer) || !more) return;
   }
 }
 
@@ -134,7 +162,7 @@ std::size_t runAlone(TransferBuffers& buffers, const TransferStages& stages) {
 
 unsigned defaultPassThreads() { return std::min(kPassThreadsThatPay, usableProcessors()); }
 
-TransferBuffers::~TransferBuffers() { wipeTransferBuffers(*this, count); }
+TransferBuffers::~TransferBuffers() { wipeTransferBuffers(*this); }
 
 bool obtainTransferBuffers(TransferBuffers& buffers, std::size_t wanted) {
   wanted = std::min(wanted, kMostTransfersInFlight);
@@ -145,18 +173,19 @@ bool obtainTransferBuffers(TransferBuffers& buffers, std::size_t wanted) {
   return true;
 }
 
-void wipeTransferBuffers(TransferBuffers& buffers, std::size_t used) {
-  for (std::size_t i = 0; i < std::min(used, buffers.count); ++i)
-    secureWipe(buffers.bytes[i].get(), kChunkBufferSize);
+void wipeTransferBuffers(TransferBuffers& buffers) {
+  for (std::size_t i = 0; i < buffers.count; ++i) {
+    secureWipe(buffers.bytes[i].get(), std::min(buffers.touched[i], kChunkBufferSize));
+    buffers.touched[i] = 0;
+  }
 }
 
 std::size_t transfersInFlight(TransferShape shape) {
   if (shape.threads <= 1) return 1;
-  const std::size_t cipherThreads = shape.chained ? 1 : std::min(shape.threads, kMostCipherThreads);
-  return 2 * cipherThreads + 2;
+  return shape.chained ? 3 : 4;
 }
 
-std::size_t runTransfers(TransferBuffers& buffers, TransferShape shape, const TransferStages& stages) {
+void runTransfers(TransferBuffers& buffers, TransferShape shape, const TransferStages& stages) {
   const std::size_t ringSize = std::min(transfersInFlight(shape), buffers.count);
   if (ringSize < 2) return runAlone(buffers, stages);
 
@@ -187,7 +216,7 @@ std::size_t runTransfers(TransferBuffers& buffers, TransferShape shape, const Tr
       return runAlone(buffers, stages);
     }
   }
-  if (!start(crew, [&] { readTransfers(ring, stages); })) {
+  if (!start(crew, [&] { readTransfers(ring, buffers, stages); })) {
     stopCrew();
     return runAlone(buffers, stages);
   }
@@ -211,7 +240,6 @@ std::size_t runTransfers(TransferBuffers& buffers, TransferShape shape, const Tr
     if (!more) break;
   }
   stopCrew();
-  return static_cast<std::size_t>(std::min<std::int64_t>(ring.read, static_cast<std::int64_t>(ringSize)));
 }
 
 }  // namespace qeb

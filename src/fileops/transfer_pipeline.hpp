@@ -4,11 +4,13 @@
 // that a pass costs the slowest stage rather than the sum of the three.
 //
 // The stages are the pass's; this owns the order and the threads. Transfers
-// are read in order on a reading thread, ciphered on cipher threads (in any
-// order, or strictly in order on one thread when each transfer's cipher
-// depends on the one before) and written strictly in order on the calling
-// thread. A pass of one thread runs every stage on the calling thread, one
-// transfer at a time. No thread outlives runTransfers, however it ends.
+// are read in order on a reading thread, ciphered piece by piece on cipher
+// threads (the pieces of one transfer side by side, in any order, or
+// strictly in order on one thread when each piece's cipher depends on the
+// one before) and written strictly in order on the calling thread once all
+// their pieces are done. A pass of one thread runs every stage on the
+// calling thread, one transfer at a time. No thread outlives runTransfers,
+// however it ends.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -28,13 +30,16 @@ inline constexpr unsigned kPassThreadsThatPay = 8;
 unsigned defaultPassThreads();
 // An input smaller than this runs on the calling thread alone: threads
 // would cost more to start than they could save.
-inline constexpr std::int64_t kThreadedInputBytes = 8 * static_cast<std::int64_t>(kTransferSize);
-inline constexpr std::size_t kMostTransfersInFlight = 2 * kMostCipherThreads + 2;
+inline constexpr std::int64_t kThreadedInputBytes = 8 * static_cast<std::int64_t>(kPieceSize);
+inline constexpr std::size_t kMostTransfersInFlight = 4;
 
 // The transfer buffers, obtained as passes first need them and kept for the
-// run; a buffer is wiped before it is given back.
+// run; the bytes a pass put in a buffer are wiped when it ends, and all of
+// them before the buffer is given back.
 struct TransferBuffers {
   std::array<std::unique_ptr<std::uint8_t[]>, kMostTransfersInFlight> bytes;
+  // Of each buffer, how many bytes from its start may hold data.
+  std::array<std::size_t, kMostTransfersInFlight> touched{};
   std::size_t count = 0;  // obtained so far, from the first
 
   TransferBuffers() = default;
@@ -46,22 +51,22 @@ struct TransferBuffers {
 // At least `wanted` buffers (at most kMostTransfersInFlight); false when
 // memory ran short, the buffers obtained so far kept.
 bool obtainTransferBuffers(TransferBuffers& buffers, std::size_t wanted);
-// Wipes the first `used` buffers.
-void wipeTransferBuffers(TransferBuffers& buffers, std::size_t used);
+// Wipes the bytes that may hold data, and only those.
+void wipeTransferBuffers(TransferBuffers& buffers);
 
 struct TransferShape {
   // 1: every stage on the calling thread. More: a reading thread, and as
   // many cipher threads, or one when `chained`.
   unsigned threads = 1;
-  // Each transfer's cipher carries a chain from the one before: one cipher
-  // thread, transfers in order.
+  // Each piece's cipher carries a chain from the one before: one cipher
+  // thread, pieces in order.
   bool chained = false;
 };
 
 // How many buffers a pass of that shape keeps in flight: one being read,
-// one being written, one for each cipher thread and as many again waiting
-// between the stages, so that no stage waits for another that merely took
-// longer over one transfer.
+// one being written, and the cipher's: one for a chain, two where several
+// threads share out the pieces, so that the threads move on to the next
+// transfer while the last pieces of one are done.
 std::size_t transfersInFlight(TransferShape shape);
 
 // One transfer as the stages see it.
@@ -69,6 +74,10 @@ struct Transfer {
   std::uint8_t* bytes = nullptr;  // kChunkBufferSize bytes
   std::size_t slot = 0;           // which buffer of the ring: the stages' own notes are kept by slot
   std::int64_t index = 0;         // the transfer's place in the pass, from 0
+  // Set by the read stage: how many pieces the cipher stage is to be given,
+  // and how many bytes from the start the stages may have put data in.
+  std::size_t pieces = 0;
+  std::size_t touched = 0;
   // Set by the read stage: nothing to cipher, and the write stage is to end
   // the pass here.
   bool failed = false;
@@ -78,18 +87,18 @@ struct TransferStages {
   // Fills the transfer; false when no transfer follows it (the input's end,
   // the data's end, or a failure noted in the transfer).
   std::function<bool(Transfer&)> read;
-  // Ciphers what the read stage left in the transfer; never called for a
-  // failed one.
-  std::function<void(Transfer&)> cipher;
+  // Ciphers one piece (from 0, fewer than the transfer's pieces) of what
+  // the read stage left in the transfer; never called for a failed one.
+  std::function<void(Transfer&, std::size_t)> cipher;
   // Writes the transfer out; false ends the pass at this transfer.
   std::function<bool(Transfer&)> write;
 };
 
 // Runs the transfers through the stages in the buffers, which must hold
-// transfersInFlight(shape) of them. Returns how many of the buffers held
-// data, for the wipe. Where the system refuses any of the threads, those
+// transfersInFlight(shape) of them, noting in them the bytes each buffer
+// was given, for the wipe. Where the system refuses any of the threads, those
 // already started are stopped before anything is read and the pass runs on
 // the calling thread alone.
-std::size_t runTransfers(TransferBuffers& buffers, TransferShape shape, const TransferStages& stages);
+void runTransfers(TransferBuffers& buffers, TransferShape shape, const TransferStages& stages);
 
 }  // namespace qeb

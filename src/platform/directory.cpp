@@ -43,8 +43,13 @@ Directory Directory::holding(const std::string& path, std::string& name) {
   if (!placeOf(path, where, name)) return dir;
   dir.handle_ = openAt(AT_FDCWD, where, O_RDONLY | O_DIRECTORY);
   // A directory we may enter and write but not list still takes outputs;
-  // only its flush is then out of reach.
-  if (dir.handle_ < 0 && errno == EACCES) dir.handle_ = openAt(AT_FDCWD, where, O_PATH | O_DIRECTORY);
+  // only its flush is then out of reach: the kernel flushes a directory
+  // only through a handle opened for reading, which needs read access
+  // however it is reopened.
+  if (dir.handle_ < 0 && errno == EACCES) {
+    dir.handle_ = openAt(AT_FDCWD, where, O_PATH | O_DIRECTORY);
+    dir.readable_ = false;
+  }
   FileStatus status;
   if (dir.isOpen() && detail::descriptorStatus(detail::descriptorOf(dir.handle_), status)) {
     dir.where_ = std::move(where);
@@ -74,7 +79,8 @@ Directory::~Directory() {
 Directory::Directory(Directory&& other) noexcept
     : handle_(std::exchange(other.handle_, kNoHandle)),
       where_(std::move(other.where_)),
-      identity_(std::exchange(other.identity_, FileIdentity())) {
+      identity_(std::exchange(other.identity_, FileIdentity())),
+      readable_(std::exchange(other.readable_, true)) {
   other.where_.clear();
 }
 
@@ -85,8 +91,20 @@ Directory& Directory::operator=(Directory&& other) noexcept {
     where_ = std::move(other.where_);
     other.where_.clear();
     identity_ = std::exchange(other.identity_, FileIdentity());
+    readable_ = std::exchange(other.readable_, true);
   }
   return *this;
+}
+
+Directory Directory::duplicate() const {
+  Directory copy;
+  if (!isOpen()) return copy;
+  copy.handle_ = ::fcntl(detail::descriptorOf(handle_), F_DUPFD_CLOEXEC, 0);
+  if (!copy.isOpen()) return copy;
+  copy.where_ = where_;
+  copy.identity_ = identity_;
+  copy.readable_ = readable_;
+  return copy;
 }
 
 bool Directory::sameAs(const Directory& other) const {
@@ -120,7 +138,18 @@ bool Directory::remove(const std::string& name) const {
   return isOpen() && ::unlinkat(detail::descriptorOf(handle_), name.c_str(), 0) == 0;
 }
 
-bool Directory::sync() const { return isOpen() && ::fsync(detail::descriptorOf(handle_)) == 0; }
+bool Directory::sync() const {
+  if (!isOpen()) return false;
+  if (!readable_) {
+    errno = EACCES;
+    return false;
+  }
+  int rc;
+  do {
+    rc = ::fsync(detail::descriptorOf(handle_));
+  } while (rc != 0 && errno == EINTR);
+  return rc == 0;
+}
 
 File Directory::openToRead(const std::string& name, bool waitForWriter) const {
   if (!isOpen()) return File();

@@ -39,6 +39,12 @@ class Directory {
   Directory& operator=(const Directory&) = delete;
 
   bool isOpen() const { return handle_ != kNoHandle; }
+  // The directory held, as it was when opened by its path (unknown where
+  // that is not kept).
+  const FileIdentity& identity() const { return identity_; }
+  // A second handle on the same directory, for work that outlives this
+  // one's; not open when the system gives none.
+  Directory duplicate() const;
   // The same directory as the other handle's.
   bool sameAs(const Directory& other) const;
 
@@ -50,7 +56,9 @@ class Directory {
   RenameResult renameNoReplace(const std::string& from, const std::string& to) const;
   // Removes the name only: a symbolic link goes, never what it leads to.
   bool remove(const std::string& name) const;
-  // The directory's entries reach the storage device.
+  // The directory's entries reach the storage device. A directory this
+  // process may not read cannot be flushed (EACCES): what depends on the
+  // flush must then not be done.
   bool sync() const;
 
   // An existing file for reading, links followed. Without waitForWriter a
@@ -70,6 +78,7 @@ class Directory {
   SystemHandle handle_ = kNoHandle;
   std::string where_;      // the directory text it was opened for
   FileIdentity identity_;  // the directory it is
+  bool readable_ = true;  // false: a handle for names only, which no flush takes
 };
 
 }  // namespace qeb

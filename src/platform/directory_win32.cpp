@@ -135,6 +135,15 @@ Directory& Directory::operator=(Directory&& other) noexcept {
   return *this;
 }
 
+Directory Directory::duplicate() const {
+  Directory copy;
+  HANDLE h = nullptr;
+  if (isOpen() && ::DuplicateHandle(::GetCurrentProcess(), handleOf(handle_), ::GetCurrentProcess(), &h, 0, FALSE,
+                                    DUPLICATE_SAME_ACCESS))
+    copy.handle_ = detail::systemHandleOf(h);
+  return copy;
+}
+
 bool Directory::sameAs(const Directory& other) const {
   FileStatus a, b;
   return isOpen() && other.isOpen() && detail::handleStatus(handleOf(handle_), false, a) &&

@@ -24,6 +24,8 @@ void fillStatus(const struct stat& st, FileStatus& status) {
   status.size = st.st_size;
   status.modified = st.st_mtim.tv_sec;
   status.modifiedNanoseconds = st.st_mtim.tv_nsec;
+  status.changed = st.st_ctim.tv_sec;
+  status.changedNanoseconds = st.st_ctim.tv_nsec;
   status.regular = S_ISREG(st.st_mode);
   status.directory = S_ISDIR(st.st_mode);
   status.symbolicLink = S_ISLNK(st.st_mode);

@@ -29,6 +29,11 @@ struct FileStatus {
   std::int64_t size = 0;
   std::int64_t modified = 0;             // seconds since 1970-01-01 00:00:00 UTC
   std::int64_t modifiedNanoseconds = 0;  // within that second
+  // The last change of the file's data or status (a write, a rename, a
+  // new owner, a time set by hand): what no program can set back. Only
+  // ever compared, never shown.
+  std::int64_t changed = 0;
+  std::int64_t changedNanoseconds = 0;
   bool regular = false;
   bool directory = false;
   bool symbolicLink = false;     // only from a status that does not follow links

@@ -68,6 +68,14 @@ bool handleStatus(HANDLE h, bool itself, FileStatus& status) {
   const std::uint64_t ticks = (static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
                               info.ftLastWriteTime.dwLowDateTime;
   status.modifiedNanoseconds = static_cast<std::int64_t>(ticks % kTicksPerSecond) * 100;
+  // The change time moves with every write, rename and change of
+  // attributes; where it cannot be had, the last write stands in for it.
+  FILE_BASIC_INFO basic{};
+  std::uint64_t changeTicks = ticks;
+  if (::GetFileInformationByHandleEx(h, FileBasicInfo, &basic, sizeof basic))
+    changeTicks = static_cast<std::uint64_t>(basic.ChangeTime.QuadPart);
+  status.changed = static_cast<std::int64_t>(changeTicks / kTicksPerSecond);
+  status.changedNanoseconds = static_cast<std::int64_t>(changeTicks % kTicksPerSecond) * 100;
   status.directory = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   status.symbolicLink = itself && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && redirects(h);
   if (status.symbolicLink) status.directory = false;

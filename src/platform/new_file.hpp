@@ -38,6 +38,15 @@ class NewFile {
 
   // Open from its creation until its publication (on POSIX until the end).
   bool isOpen() const { return file_.isOpen(); }
+  // Whether the file can still be flushed through file() once published;
+  // where not, a flush that must come is made before the publication.
+  static constexpr bool flushableWhenPublished() {
+#if defined(_WIN32)
+    return false;
+#else
+    return true;
+#endif
+  }
   File& file() { return file_; }
   FileIdentity identity() const;
 

@@ -200,10 +200,10 @@ TEST_P(ReadFailure, EndsAtTheFailedTransferAloneOrThreaded) {
     RunSpec spec;
     spec.directory = dir.path().string();
     spec.program = strace;
-    // The 20th read of the input fails (strace counts each thread's reads,
+    // The third read of the input fails (strace counts each thread's reads,
     // so the inputs are headerless: all their reads are the pass's).
     spec.args = {"-o", "/dev/null", "-f", "-P", input, "-e", "trace=read",
-                 "-e", "inject=read:error=EIO:when=20", QEB_BINARY};
+                 "-e", "inject=read:error=EIO:when=3", QEB_BINARY};
     spec.args.insert(spec.args.end(), c.options.begin(), c.options.end());
     spec.args.insert(spec.args.end(), {"-s1", kKey, input});
     spec.environment = {{"QEB_THREADS", threads}};

@@ -27,15 +27,15 @@ namespace fs = std::filesystem;
 
 const std::string kHexKey = "00112233445566778899AABBCCDDEEFF";
 constexpr std::size_t kChunk = 20480;
-constexpr std::size_t kTransfer = 4 * kChunk;
+constexpr std::size_t kPiece = 4 * kChunk;       // what a cipher thread takes at a time
+constexpr std::size_t kTransfer = 52 * kChunk;   // what is read and written at a time
 constexpr const char* kThreadCounts[] = {"2", "3", "8"};
 
-// Across the chunk and transfer boundaries, several transfers with a tail,
-// and more transfers than the ring of eight threads holds.
-const std::vector<std::size_t> kSizes = {0,          1,         7,         8,
-                                         kChunk - 1, kChunk,    kChunk + 1, kTransfer - 1,
-                                         kTransfer,  kTransfer + 1, 4 * kTransfer, 3 * kTransfer + kChunk + 5,
-                                         37 * kTransfer + 13};
+// Across the chunk, piece and transfer boundaries, and more transfers than
+// the ring holds, with a tail.
+const std::vector<std::size_t> kSizes = {0,          1,         7,          8,         kChunk - 1,
+                                         kChunk,     kChunk + 1, kPiece - 1, kPiece,    kPiece + 1,
+                                         kTransfer - 1, kTransfer, kTransfer + 1, 4 * kTransfer + kChunk + 5};
 
 std::string nameOf(std::size_t size) { return "p" + std::to_string(size); }
 
@@ -149,7 +149,7 @@ TEST_P(ThreadsGiveTheOneThreadPass, InBothDirectionsWithAndWithoutHeader) {
       std::vector<Outcome> outcomes = {run(d, threads, args)};
       if (container) {
         Bytes longer = readFile(from / (nameOf(kSizes.back()) + ".QEB"));
-        const Bytes extra = randomBytes(3 * kTransfer + 5, 99);
+        const Bytes extra = randomBytes(kTransfer + kPiece + 5, 99);
         Bytes cut(longer.begin(), longer.begin() + static_cast<std::ptrdiff_t>(longer.size() / 2 + 3));
         longer.insert(longer.end(), extra.begin(), extra.end());
         writeFile(d / "longer", longer);

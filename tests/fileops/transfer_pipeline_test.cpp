@@ -1,9 +1,10 @@
 // The order and the ends of the transfer pipeline, seen through stages that
-// record what they are given: transfers read in order, each ciphered once
-// (in order when chained), written strictly in order whatever order the
-// cipher threads finish in; a read failure or a refused write ends the pass
-// at that transfer with nothing ciphered or written after it; no stage runs
-// once runTransfers has returned.
+// record what they are given: transfers read in order, each piece of each
+// ciphered once (in order when chained), written strictly in order, once
+// all their pieces are done, whatever order the cipher threads finish in; a
+// read failure or a refused write ends the pass at that transfer with
+// nothing ciphered or written after it; no stage runs once runTransfers has
+// returned; the wipe clears every byte the stages gave the buffers.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -35,17 +36,19 @@ constexpr Shape kShapes[] = {{1, false}, {1, true}, {2, false}, {2, true},  {3, 
 // What a stage saw; the stages may run on several threads at once.
 struct Record {
   std::mutex lock;
-  std::vector<std::int64_t> read, ciphered, written;
+  std::vector<std::int64_t> read, written;
+  std::vector<std::pair<std::int64_t, std::size_t>> ciphered;  // transfer, piece
   std::atomic<int> ciphering{0};
   std::atomic<int> mostCipheringAtOnce{0};
   std::atomic<int> calls{0};
   bool buffersApart = true;  // a transfer's buffer is its slot's
 };
 
-// A pass in miniature: the read stage fills a transfer with its index, the
-// cipher stage adds a chain carried from one transfer to the next (which
-// gives each transfer its own sum only when they go in order), and the
-// write stage checks it.
+// A pass in miniature: the read stage fills some of a transfer with its
+// index and gives it from none to three pieces, the cipher stage adds to a
+// piece's share a chain carried from one piece to the next (which gives each
+// piece its own sum only when they go in order), and the write stage
+// checks it.
 struct MiniPass {
   MiniPass(TransferBuffers& b, std::int64_t n, std::int64_t fail = -1, std::int64_t refuse = -1)
       : buffers(b), transfers(n), failAt(fail), refuseAt(refuse) {}
@@ -56,9 +59,23 @@ struct MiniPass {
   std::int64_t refuseAt = -1;   // the write of this transfer fails
   Record record;
   std::uint8_t chain = 0;       // the cipher's chain, for chained shapes
-  std::vector<std::uint8_t> slotNote = std::vector<std::uint8_t>(kMostTransfersInFlight);
 
   static std::uint8_t fill(std::int64_t index) { return static_cast<std::uint8_t>(index * 7 + 1); }
+  static std::size_t piecesOf(std::int64_t index) { return static_cast<std::size_t>(index % 4); }
+  // The bytes the read stage fills, some buffers more than others.
+  static std::size_t filledOf(std::int64_t index) { return kChunkBufferSize - static_cast<std::size_t>(index % 5) * 1000; }
+  // The bytes of piece `p` of a transfer of `pieces`.
+  static std::pair<std::size_t, std::size_t> share(std::int64_t index, std::size_t p) {
+    const std::size_t pieces = piecesOf(index), filled = filledOf(index);
+    return {filled * p / pieces, filled * (p + 1) / pieces};
+  }
+  // What the chained cipher added to piece p of transfer k: one for each
+  // piece before it.
+  static std::uint8_t chainBefore(std::int64_t k, std::size_t p) {
+    std::size_t before = p;
+    for (std::int64_t i = 0; i < k; ++i) before += piecesOf(i);
+    return static_cast<std::uint8_t>(before);
+  }
 
   TransferStages stages(bool chained) {
     return {[this](Transfer& t) {
@@ -72,11 +89,12 @@ struct MiniPass {
                 t.failed = true;
                 return false;
               }
-              std::memset(t.bytes, fill(t.index), kChunkBufferSize);
-              slotNote[t.slot] = fill(t.index);
+              std::memset(t.bytes, fill(t.index), filledOf(t.index));
+              t.touched = filledOf(t.index);
+              t.pieces = piecesOf(t.index);
               return t.index + 1 < transfers;
             },
-            [this, chained](Transfer& t) {
+            [this, chained](Transfer& t, std::size_t piece) {
               ++record.calls;
               const int now = ++record.ciphering;
               int most = record.mostCipheringAtOnce.load();
@@ -85,11 +103,12 @@ struct MiniPass {
               // Some transfers take longer, so that unchained ones finish out of order.
               if (t.index % 3 == 0) std::this_thread::sleep_for(std::chrono::microseconds(300));
               const std::uint8_t add = chained ? chain : std::uint8_t{0};
-              for (std::size_t i = 0; i < kChunkBufferSize; ++i) t.bytes[i] = static_cast<std::uint8_t>(t.bytes[i] + add + 1);
-              if (chained) chain = static_cast<std::uint8_t>(chain + slotNote[t.slot]);
+              const auto [from, to] = share(t.index, piece);
+              for (std::size_t i = from; i < to; ++i) t.bytes[i] = static_cast<std::uint8_t>(t.bytes[i] + add + 1);
+              if (chained) ++chain;
               {
                 std::lock_guard held(record.lock);
-                record.ciphered.push_back(t.index);
+                record.ciphered.emplace_back(t.index, piece);
               }
               --record.ciphering;
             },
@@ -101,13 +120,6 @@ struct MiniPass {
             }};
   }
 };
-
-// What the chained cipher adds to transfer k: the sum of the fills before it.
-std::uint8_t chainBefore(std::int64_t k) {
-  std::uint8_t sum = 0;
-  for (std::int64_t i = 0; i < k; ++i) sum = static_cast<std::uint8_t>(sum + MiniPass::fill(i));
-  return sum;
-}
 
 std::vector<std::int64_t> upTo(std::int64_t n) {
   std::vector<std::int64_t> v;
@@ -127,31 +139,44 @@ TEST_P(TransferOrder, EveryTransferReadCipheredAndWrittenOnceInOrder) {
     TransferBuffers buffers;
     ASSERT_TRUE(obtainTransferBuffers(buffers, transfersInFlight(transferShape)));
     MiniPass pass{buffers, transfers};
+    for (std::size_t i = 0; i < buffers.count; ++i) std::memset(buffers.bytes[i].get(), 0, kChunkBufferSize);
     // The write stage checks each transfer's bytes as it comes.
     TransferStages stages = pass.stages(shape.chained);
     std::vector<std::int64_t> wrongBytes;
     auto check = stages.write;
     stages.write = [&](Transfer& t) {
-      const std::uint8_t expected = static_cast<std::uint8_t>(
-          MiniPass::fill(t.index) + (shape.chained ? chainBefore(t.index) : 0) + 1);
-      if (std::count(t.bytes, t.bytes + kChunkBufferSize, expected) != static_cast<std::ptrdiff_t>(kChunkBufferSize))
-        wrongBytes.push_back(t.index);
+      bool right = true;
+      for (std::size_t p = 0; p < MiniPass::piecesOf(t.index); ++p) {
+        const auto [from, to] = MiniPass::share(t.index, p);
+        const std::uint8_t expected = static_cast<std::uint8_t>(
+            MiniPass::fill(t.index) + (shape.chained ? MiniPass::chainBefore(t.index, p) : 0) + 1);
+        right = right && std::count(t.bytes + from, t.bytes + to, expected) == static_cast<std::ptrdiff_t>(to - from);
+      }
+      if (!right) wrongBytes.push_back(t.index);
       return check(t);
     };
-    const std::size_t used = runTransfers(buffers, transferShape, stages);
+    runTransfers(buffers, transferShape, stages);
 
     EXPECT_EQ(pass.record.read, upTo(transfers));
     EXPECT_EQ(pass.record.written, upTo(transfers));
     EXPECT_TRUE(wrongBytes.empty()) << "first wrong transfer " << wrongBytes.front();
-    std::vector<std::int64_t> ciphered = pass.record.ciphered;
+    std::vector<std::pair<std::int64_t, std::size_t>> pieces;
+    for (std::int64_t k = 0; k < transfers; ++k)
+      for (std::size_t p = 0; p < MiniPass::piecesOf(k); ++p) pieces.emplace_back(k, p);
+    std::vector<std::pair<std::int64_t, std::size_t>> ciphered = pass.record.ciphered;
     if (shape.chained) {  // one at a time, in order
-      EXPECT_EQ(ciphered, upTo(transfers));
-      EXPECT_EQ(pass.record.mostCipheringAtOnce.load(), 1);
+      EXPECT_EQ(ciphered, pieces);
+      EXPECT_LE(pass.record.mostCipheringAtOnce.load(), 1);
     }
     std::sort(ciphered.begin(), ciphered.end());
-    EXPECT_EQ(ciphered, upTo(transfers));
+    EXPECT_EQ(ciphered, pieces);
     EXPECT_TRUE(pass.record.buffersApart);
-    EXPECT_EQ(used, static_cast<std::size_t>(std::min(transfers, ring)));
+    // The wipe leaves nothing the stages put in the buffers.
+    wipeTransferBuffers(buffers);
+    for (std::size_t i = 0; i < buffers.count; ++i) {
+      const std::uint8_t* b = buffers.bytes[i].get();
+      EXPECT_EQ(std::count(b, b + kChunkBufferSize, 0), static_cast<std::ptrdiff_t>(kChunkBufferSize)) << "buffer " << i;
+    }
   }
 }
 
@@ -182,7 +207,7 @@ TEST_P(TransferEnd, EndsAtTheTransferThatFailedAndNoStageRunsAfterIt) {
   EXPECT_EQ(pass.record.read, upTo(reads));
   EXPECT_GE(reads, last + 1);
   EXPECT_LE(reads, end.failAt >= 0 ? end.failAt + 1 : last + 1 + ring);
-  for (std::int64_t index : pass.record.ciphered) {
+  for (const auto& [index, piece] : pass.record.ciphered) {
     EXPECT_NE(index, end.failAt) << "a transfer that failed to read was ciphered";
     EXPECT_LT(index, reads);
   }
@@ -203,7 +228,7 @@ INSTANTIATE_TEST_SUITE_P(Shapes, TransferOrder, ::testing::ValuesIn(kShapes));
 INSTANTIATE_TEST_SUITE_P(Shapes, TransferEnd,
                          ::testing::Combine(::testing::ValuesIn(kShapes), ::testing::ValuesIn(kEnds)));
 
-TEST(TransferBuffers, ObtainedUpToTheMostAndWipedAsUsed) {
+TEST(TransferBuffers, ObtainedUpToTheMostAndWipedAsTouched) {
   TransferBuffers buffers;
   ASSERT_TRUE(obtainTransferBuffers(buffers, 3));
   EXPECT_EQ(buffers.count, 3u);
@@ -212,12 +237,16 @@ TEST(TransferBuffers, ObtainedUpToTheMostAndWipedAsUsed) {
   EXPECT_EQ(buffers.count, kMostTransfersInFlight);
   EXPECT_EQ(buffers.bytes[0].get(), first) << "buffers are kept from pass to pass";
   for (std::size_t i = 0; i < buffers.count; ++i) std::memset(buffers.bytes[i].get(), 0xA5, kChunkBufferSize);
-  wipeTransferBuffers(buffers, 2);
+  const std::size_t touched[] = {kChunkBufferSize, 100, 0, 1};
+  std::copy(std::begin(touched), std::end(touched), buffers.touched.begin());
+  wipeTransferBuffers(buffers);
   for (std::size_t i = 0; i < buffers.count; ++i) {
     const std::uint8_t* b = buffers.bytes[i].get();
-    const std::uint8_t expected = i < 2 ? 0 : 0xA5;
-    EXPECT_EQ(std::count(b, b + kChunkBufferSize, expected), static_cast<std::ptrdiff_t>(kChunkBufferSize))
-        << "buffer " << i;
+    EXPECT_EQ(std::count(b, b + touched[i], 0), static_cast<std::ptrdiff_t>(touched[i])) << "buffer " << i;
+    EXPECT_EQ(std::count(b + touched[i], b + kChunkBufferSize, 0xA5),
+              static_cast<std::ptrdiff_t>(kChunkBufferSize - touched[i]))
+        << "buffer " << i << ": bytes no pass gave it are left alone";
+    EXPECT_EQ(buffers.touched[i], 0u);
   }
 }
 

@@ -20,6 +20,7 @@ class Background {
 
   // Waits for its end: the exit code, or -1 after a signal.
   int wait();
+  pid_t pid() const { return pid_; }
 
  private:
   pid_t pid_ = -1;
