@@ -71,6 +71,13 @@ struct SourceGroup {
   std::int64_t bytes = 0;
 };
 
+// The last output directory asked about, by its text and the directory held.
+struct SystemDirectoryAnswer {
+  std::string directory;
+  FileIdentity identity;
+  bool system = false;
+};
+
 // Everything that lives for the whole run.
 struct Run {
   Options options;  // read-only once gathered
@@ -89,6 +96,7 @@ struct Run {
   // file in the same directories.
   Directory heldInputDirectory;
   Directory heldOutputDirectory;
+  SystemDirectoryAnswer lastSystemDirectoryAnswer;
   // A named file was passed over or not completed as asked: the run goes
   // on with the rest and ends with exit code 1, so a script can tell.
   bool filePassedOver = false;
@@ -527,6 +535,18 @@ Step prepareDirectOutput(Run& run, FileState& f, const FileStatus& target) {
   return kProceed;
 }
 
+// Whether the output's directory is one of the system's own. Asked once
+// while the run holds that directory from file to file under the same text.
+bool inSystemDirectory(Run& run, const FileState& f) {
+  const PathParts parts = splitPath(f.outputPath);
+  const std::string directory = joinPath({parts.drive, parts.directory, {}, {}});
+  const FileIdentity& held = f.outputDirectory->identity();
+  SystemDirectoryAnswer& last = run.lastSystemDirectoryAnswer;
+  if (held.known() && held == last.identity && directory == last.directory) return last.system;
+  last = {directory, held, isSystemDirectory(directory)};
+  return last.system;
+}
+
 // -o-: standard output as it is, whatever it is; what its status tells
 // serves only to keep it from being the input.
 Step prepareStandardOutput(Run& run, FileState& f) {
@@ -569,11 +589,7 @@ Step prepareOutput(Run& run, FileState& f, bool backUp) {
     if (leads && target.directory) return endRunFor(run, f, kMsgCannotCreate, f.outputPath, isDirectoryText());
     if (!name.regular && !name.symbolicLink) return passOver(run, kSlotOutputUnsupported, f.outputPath);
   }
-  {
-    const PathParts parts = splitPath(f.outputPath);
-    if (isSystemDirectory(joinPath({parts.drive, parts.directory, {}, {}})))
-      return passOver(run, kSlotSystemDirectory, f.outputPath);
-  }
+  if (inSystemDirectory(run, f)) return passOver(run, kSlotSystemDirectory, f.outputPath);
 
   if (Step step = setAside(run, f, named ? name.identity : FileIdentity()); step.kind != Step::proceed)
     return step;
