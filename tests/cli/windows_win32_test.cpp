@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <set>
 
+#include "platform/error_text.hpp"
 #include "support/files.hpp"
 #include "support/spawn_win32.hpp"
 
@@ -116,7 +117,26 @@ TEST(WindowsRun, ADeviceNameIsNoOutputAndTheSourceStays) {
   // Deleting the source after a "restore" into NUL would lose it.
   WindowsResult decrypted = qeb(dir, {"-d", kKey, "-m", "-s", "-oNUL.TXT", "keep.QEB"});
   EXPECT_EQ(decrypted.exitCode, 2) << decrypted.err;
+  EXPECT_NE(decrypted.err.find("NUL.TXT: cannot be created (" + errorText(ERROR_INVALID_NAME) + ")"),
+            std::string::npos)
+      << decrypted.err;
   EXPECT_EQ(readFile(dir.path() / "keep.QEB"), container);
+}
+
+TEST(WindowsRun, AnOutputHeldOpenElsewhereIsNamedWithTheReason) {
+  TempDir dir;
+  writeText(dir.path() / "keep.txt", "precious");
+  ASSERT_EQ(qeb(dir, {"-e", kKey, "-m", "keep.txt"}).exitCode, 0);
+  writeText(dir.path() / "keep.txt", "in use");
+  // Another program reads it and lets nobody rename or delete it meanwhile.
+  HANDLE held = ::CreateFileW((dir.path() / "keep.txt").wstring().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  WindowsResult decrypted = qeb(dir, {"-d", kKey, "-m", "keep.QEB"});
+  ::CloseHandle(held);
+  EXPECT_EQ(decrypted.exitCode, 1) << decrypted.err;
+  EXPECT_NE(decrypted.err.find("(" + errorText(ERROR_SHARING_VIOLATION) + ")"), std::string::npos) << decrypted.err;
+  EXPECT_EQ(readText(dir.path() / "keep.txt"), "in use");
 }
 
 TEST(WindowsRun, AWipedSourceIsGoneAndItsSizeIsShown) {
