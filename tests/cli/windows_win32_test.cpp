@@ -217,5 +217,21 @@ TEST(WindowsRun, CtrlBreakLeavesNoPartialOutput) {
   EXPECT_EQ(readFile(dir.path() / "big.bin"), data);
 }
 
+// "/?" asks for the help as "-h" does; a '/' option with a value it does not
+// take refuses the command line, with the hint for a path meant as a name.
+TEST(WindowsRun, SlashQuestionMarkIsTheHelpAndABadSlashValueIsRefused) {
+  TempDir dir;
+  writeText(dir.path() / "a.txt", "alpha");
+  WindowsResult help = qeb(dir, {"-e", kKey, "/?", "a.txt"});
+  EXPECT_EQ(help.exitCode, 0) << help.err;
+  EXPECT_NE(help.out.find("usage:"), std::string::npos) << help.out;
+  EXPECT_EQ(help.err, "");
+  WindowsResult refused = qeb(dir, {"-e", kKey, "-m", "/a9", "a.txt"});
+  EXPECT_EQ(refused.exitCode, 9) << refused.err;
+  EXPECT_NE(refused.err.find("qeb: /a9: -a takes a number from 1 to 7"), std::string::npos) << refused.err;
+  EXPECT_NE(refused.err.find("(to name a file, put -- before the file names)"), std::string::npos) << refused.err;
+  EXPECT_FALSE(fileExists(dir.path() / "a.QEB"));
+}
+
 }  // namespace
 }  // namespace qeb::test
