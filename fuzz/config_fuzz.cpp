@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     setDefaults(s);
     std::vector<std::string> names;
     std::vector<std::string> words = splitWords(line->c_str());
-    parseOptions(words, s, key.key, &names, messages);
+    parseOptions(words, s, key.key, {&names, {}, nullptr}, messages);
   }
   return 0;
 }

@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   RunKey key;
   setDefaults(s);
   std::vector<std::string> names;
-  RunEnd end = parseOptions(words, s, key.key, &names, messages);
+  RunEnd end = parseOptions(words, s, key.key, {&names, {}, nullptr}, messages);
   if (end) return 0;
   if (names.size() > words.size()) __builtin_trap();
   // Whatever was accepted lies in the ranges the rest of the run relies on.

@@ -77,7 +77,7 @@ MessageTable builtInMessages() {
   s[kSlotInputReadFailed] =
       "could not be read to its end; the partial output was removed and the source kept";
   s[kSlotCannotMoveOutput] =
-      "is in the way of the output and cannot be renamed to .OLD or .000; passed over";
+      "is in the way of the output and cannot be renamed to .OLD or .000%r; passed over";
   s[kSlotOutputReachesInput] =
       "leads to the input's own file by another name; passed over, nothing written";
   s[kSlotOutputOfThisRun] =
@@ -130,9 +130,9 @@ MessageTable builtInMessages() {
   s[kSlotWipeLink] = "is a symbolic link; -s1 wipes only a file of its own, so nothing was wiped or deleted";
   s[kSlotWipeOtherNames] =
       "has further names (hard links) that -s1 would wipe too; nothing was wiped or deleted";
-  s[kSlotWipeCannotOpen] = "cannot be opened for writing; nothing was wiped or deleted";
+  s[kSlotWipeCannotOpen] = "cannot be opened for writing%r; nothing was wiped or deleted";
   s[kSlotWipeFailed] = "could not be wiped to the end; it was not deleted";
-  s[kSlotSourceNotRemoved] = "cannot be deleted; it stays";
+  s[kSlotSourceNotRemoved] = "cannot be deleted%r; it stays";
 
   s[kSlotValuesOptionSet] = "-e and -d take only the number of an option line (-e, -e3); nothing was done%r";
   s[kSlotValuesTime] =

@@ -71,6 +71,13 @@ struct SourceGroup {
   std::int64_t bytes = 0;
 };
 
+// The last output directory asked about, by its text and the directory held.
+struct SystemDirectoryAnswer {
+  std::string directory;
+  FileIdentity identity;
+  bool system = false;
+};
+
 // Everything that lives for the whole run.
 struct Run {
   Options options;  // read-only once gathered
@@ -89,6 +96,7 @@ struct Run {
   // file in the same directories.
   Directory heldInputDirectory;
   Directory heldOutputDirectory;
+  SystemDirectoryAnswer lastSystemDirectoryAnswer;
   // A named file was passed over or not completed as asked: the run goes
   // on with the rest and ends with exit code 1, so a script can tell.
   bool filePassedOver = false;
@@ -399,9 +407,11 @@ void discardOutput(const Run& run, FileState& f) {
 }
 
 // A file whose output failed is passed over with a notice.
-Step passOverDiscarding(const Run& run, FileState& f, int slot, std::string_view subject) {
+Step passOverDiscarding(const Run& run, FileState& f, int slot, std::string_view subject,
+                        std::string_view detail = {}) {
+  const std::string why(detail);  // the discard may change what a reason refers to
   discardOutput(run, f);
-  return passOver(run, slot, subject);
+  return passOver(run, slot, subject, why);
 }
 
 // A failure that ends the run, with the system's reason when there is one
@@ -525,17 +535,40 @@ Step prepareDirectOutput(Run& run, FileState& f, const FileStatus& target) {
   return kProceed;
 }
 
+// Whether the output's directory is one of the system's own. Asked once
+// while the run holds that directory from file to file under the same text.
+bool inSystemDirectory(Run& run, const FileState& f) {
+  const PathParts parts = splitPath(f.outputPath);
+  const std::string directory = joinPath({parts.drive, parts.directory, {}, {}});
+  const FileIdentity& held = f.outputDirectory->identity();
+  SystemDirectoryAnswer& last = run.lastSystemDirectoryAnswer;
+  if (held.known() && held == last.identity && directory == last.directory) return last.system;
+  last = {directory, held, isSystemDirectory(directory)};
+  return last.system;
+}
+
+// -o-: standard output as it is, whatever it is; what its status tells
+// serves only to keep it from being the input.
+Step prepareStandardOutput(Run& run, FileState& f) {
+  f.direct = File::standardOutput();
+  if (!f.direct.isOpen()) return endRunFor(run, f, kMsgCannotCreate, f.outputPath, lastErrorText());
+  FileStatus target;
+  if (f.direct.status(target) && target.identity.known() && target.identity == f.read.identity) {
+    f.direct = File();
+    return passOver(run, kSlotOutputReachesInput, f.outputPath);
+  }
+  f.writesDirectly = true;
+  f.toStandardOutput = true;
+  run.textToError = true;
+  return kProceed;
+}
+
 // Makes room for the output and the new file that will take its name: the
 // input set aside when the output takes its name, an existing output
 // backed up (not in headerless decryption, where it is replaced), and
 // nothing made over the input or an earlier output or backup of this run.
 Step prepareOutput(Run& run, FileState& f, bool backUp) {
-  if (f.outputPath == kStandardOutputName) {
-    FileStatus target;
-    const File out = File::standardOutput();
-    if (!out.isOpen() || !out.status(target)) return endRunFor(run, f, kMsgCannotCreate, f.outputPath);
-    return prepareDirectOutput(run, f, target);
-  }
+  if (f.outputPath == kStandardOutputName) return prepareStandardOutput(run, f);
   if (f.input.directory.holdsPlaceOf(f.outputPath, f.outputName)) {
     f.outputDirectory = &f.input.directory;
   } else {
@@ -556,11 +589,7 @@ Step prepareOutput(Run& run, FileState& f, bool backUp) {
     if (leads && target.directory) return endRunFor(run, f, kMsgCannotCreate, f.outputPath, isDirectoryText());
     if (!name.regular && !name.symbolicLink) return passOver(run, kSlotOutputUnsupported, f.outputPath);
   }
-  {
-    const PathParts parts = splitPath(f.outputPath);
-    if (isSystemDirectory(joinPath({parts.drive, parts.directory, {}, {}})))
-      return passOver(run, kSlotSystemDirectory, f.outputPath);
-  }
+  if (inSystemDirectory(run, f)) return passOver(run, kSlotSystemDirectory, f.outputPath);
 
   if (Step step = setAside(run, f, named ? name.identity : FileIdentity()); step.kind != Step::proceed)
     return step;
@@ -818,7 +847,7 @@ PublishResult publishUnderName(Run& run, FileState& f, bool& cannotMove, std::st
   if (f.replacesAtPublication) return noted(out.publishReplacing(f.outputName, f.replaced));
   if (!f.backsUpAtPublication) return noted(out.publish(f.outputName));
   std::string backupName;
-  switch (backUpExisting(*f.outputDirectory, f.outputName, &backupName)) {
+  switch (backUpExisting(*f.outputDirectory, f.outputName, &backupName, &reason)) {
     case BackupResult::noFile: return noted(out.publish(f.outputName));
     // Both backup names were taken meanwhile: replaced in one step, as
     // when they were taken from the start.
@@ -863,11 +892,18 @@ Step publishOutput(Run& run, FileState& f) {
     discardOutput(run, f);
     return passOver(run, kSlotOutputNotFlushedRemoved, f.outputPath, *notFlushed);
   }
-  if (cannotMove) return passOverDiscarding(run, f, kSlotCannotMoveOutput, f.outputPath);
+  if (cannotMove) return passOverDiscarding(run, f, kSlotCannotMoveOutput, f.outputPath, reason);
   if (published == PublishResult::nameTaken) return passOverDiscarding(run, f, kSlotOutputAppeared, f.outputPath);
   if (published == PublishResult::failed) return endRunFor(run, f, kMsgCannotCreate, f.outputPath, reason);
   run.written.files.push_back(out.identity());
   return kProceed;
+}
+
+// The system's reason for a refusal where it has one, taken at once: the
+// open or the removal that failed was the last call the disposal made.
+std::string disposalReason(DisposeResult result) {
+  return result == DisposeResult::cannotOpen || result == DisposeResult::cannotRemove ? lastErrorText()
+                                                                                      : std::string();
 }
 
 int disposalNotice(DisposeResult result) {
@@ -918,12 +954,14 @@ void disposeWaitingSources(Run& run) {
       run.filePassedOver = true;
       continue;
     }
-    notice = disposalNotice(disposeSource(w.inputDirectory, w.inputName, w.read, w.disposal,
-                                          w.toWipe.isOpen() ? &w.toWipe : nullptr));
+    const DisposeResult result = disposeSource(w.inputDirectory, w.inputName, w.read, w.disposal,
+                                               w.toWipe.isOpen() ? &w.toWipe : nullptr);
+    const std::string reason = disposalReason(result);
+    notice = disposalNotice(result);
     if (notice < 0) continue;
     // The size line of a wipe that was refused after it is not left open.
     std::fflush(stdout);
-    showNotice(run.messages, notice, w.inputPath);
+    showNotice(run.messages, notice, w.inputPath, reason);
     run.filePassedOver = true;
   }
   files.clear();
@@ -943,8 +981,9 @@ Step disposeStep(Run& run, FileState& f) {
   if (refused == DisposeResult::done && disposal == Disposal::wipe)
     refused = openToWipe(f.input.directory, f.input.name, f.read, w.toWipe);
   if (refused != DisposeResult::done) {
+    const std::string reason = disposalReason(refused);
     std::fflush(stdout);
-    return passOver(run, disposalNotice(refused), f.input.path);
+    return passOver(run, disposalNotice(refused), f.input.path, reason);
   }
   if (disposal == Disposal::wipe) std::fprintf(run.text(), "in_file_size = %lld", static_cast<long long>(f.read.size));
   w.inputPath = f.input.path;

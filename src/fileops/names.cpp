@@ -116,7 +116,8 @@ RenameResult moveToBackup(const Directory& directory, const std::string& name, c
 
 }  // namespace
 
-BackupResult backUpExisting(const Directory& directory, const std::string& name, std::string* backupName) {
+BackupResult backUpExisting(const Directory& directory, const std::string& name, std::string* backupName,
+                            std::string* reason) {
   FileStatus status;
   if (!directory.linkStatus(name, status)) return BackupResult::noFile;
   // A directory, a device, a FIFO is never moved: what stands there is not
@@ -129,8 +130,11 @@ BackupResult backUpExisting(const Directory& directory, const std::string& name,
     if (second == RenameResult::done) return BackupResult::movedAside;
     if (second == RenameResult::targetExists) return BackupResult::leftInPlace;
   }
+  // The failed rename's reason, before another call replaces it.
+  const std::string why = lastErrorText();
   // Gone in the meantime: nothing is in the way any more.
   if (!directory.linkStatus(name, status)) return BackupResult::noFile;
+  if (reason != nullptr) *reason = why;
   return BackupResult::cannotMove;
 }
 

@@ -96,8 +96,9 @@ bool backupNameFree(const Directory& directory, const std::string& name);
 // regular file or a symbolic link (the link itself) is ever moved. Made
 // just before the new output takes the name: until releaseBackup (or
 // restoreBackup), an interrupted run gives the old file its name back.
+// With cannotMove, `reason` gets the system's words for the failed rename.
 BackupResult backUpExisting(const Directory& directory, const std::string& name,
-                            std::string* backupName = nullptr);
+                            std::string* backupName = nullptr, std::string* reason = nullptr);
 
 // A publication that failed after the backup: the old file gets its name
 // back, unless something else has taken it. Ends the guard either way.

@@ -39,6 +39,9 @@ class Directory {
   Directory& operator=(const Directory&) = delete;
 
   bool isOpen() const { return handle_ != kNoHandle; }
+  // The directory held, as it was when opened by its path (unknown where
+  // that is not kept).
+  const FileIdentity& identity() const { return identity_; }
   // A second handle on the same directory, for work that outlives this
   // one's; not open when the system gives none.
   Directory duplicate() const;

@@ -10,9 +10,9 @@ namespace qeb {
 // The name as a file here can carry it. POSIX: as it is (every byte but
 // '/' and NUL is allowed, and those never reach here). Windows: each of
 // < > : " / \ | ? * and every control byte becomes '_', blanks and dots at
-// the end are dropped, and a device name (CON, PRN, AUX, NUL, COM1-COM9,
-// LPT1-LPT9, CONIN$, CONOUT$, with or without an extension) gets a '_' in
-// front. The result may be empty.
+// the end are dropped, and a device name (CON, PRN, AUX, NUL, CONIN$,
+// CONOUT$, COM and LPT with a digit, with or without an extension) gets a
+// '_' in front. The result may be empty.
 std::string nameThisSystemHolds(std::string_view name);
 
 }  // namespace qeb

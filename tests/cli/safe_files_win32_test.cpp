@@ -3,6 +3,7 @@
 // output replaced only once the new one is whole, sources disposed of only
 // as asked, and every file passed over told by the exit code.
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <chrono>
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include <set>
 #include <string>
 
+#include "platform/error_text.hpp"
 #include "platform/file.hpp"
 #include "support/files.hpp"
 #include "support/spawn_win32.hpp"
@@ -123,8 +125,9 @@ TEST(ThirdVersionOnWindows, IsReplacedOnlyAtPublication) {
 struct DisposalCase {
   const char* name;
   std::string disposal;
-  enum Source { readOnly, hardLinked } source;
-  const char* message;  // empty: the source name goes
+  enum Source { readOnly, hardLinked, heldOpen } source;
+  const char* message;  // empty: the source name goes; %r: the system's reason
+  DWORD reason = ERROR_ACCESS_DENIED;
 };
 
 void PrintTo(const DisposalCase& c, std::ostream* os) { *os << c.name; }
@@ -140,17 +143,28 @@ TEST_P(WindowsDisposal, TouchesOnlyWhatItMay) {
     fs::rename(dir / "data.txt", dir / "source.txt");
     fs::permissions(dir / "source.txt", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                     fs::perm_options::remove);
-  } else {
+  } else if (c.source == DisposalCase::hardLinked) {
     fs::create_hard_link(dir / "data.txt", dir / "source.txt");
+  } else {
+    fs::rename(dir / "data.txt", dir / "source.txt");
   }
+  // Another program reads it and lets nobody delete it meanwhile.
+  HANDLE held = c.source == DisposalCase::heldOpen
+                    ? ::CreateFileW(fs::path(dir / "source.txt").wstring().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, 0, nullptr)
+                    : INVALID_HANDLE_VALUE;
   const WindowsResult r = qeb(dir, {"-e", "-m", c.disposal, kKey, "source.txt"});
+  if (held != INVALID_HANDLE_VALUE) ::CloseHandle(held);
   EXPECT_TRUE(fileExists(dir / "source.QEB")) << r.err;
   if (std::string(c.message).empty()) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_FALSE(fileExists(dir / "source.txt"));
   } else {
     EXPECT_EQ(r.exitCode, 1) << r.err;
-    EXPECT_NE(r.err.find(std::string("source.txt: ") + c.message), std::string::npos) << r.err;
+    std::string message = c.message;
+    if (const std::size_t at = message.find("%r"); at != std::string::npos)
+      message.replace(at, 2, errorText(static_cast<int>(c.reason)));
+    EXPECT_NE(r.err.find("source.txt: " + message), std::string::npos) << r.err;
     EXPECT_EQ(readText(dir / "source.txt"), data);
     EXPECT_EQ(r.out, "") << "no wipe was begun";
   }
@@ -164,10 +178,12 @@ TEST_P(WindowsDisposal, TouchesOnlyWhatItMay) {
 INSTANTIATE_TEST_SUITE_P(
     Sources, WindowsDisposal,
     ::testing::Values(
-        DisposalCase{"WipeAReadOnlyFile", "-s1", DisposalCase::readOnly, "cannot be opened for writing"},
         // Windows keeps a read-only file from being deleted, as its own
-        // commands do.
-        DisposalCase{"DeleteAReadOnlyFile", "-s", DisposalCase::readOnly, "cannot be deleted; it stays"},
+        // commands do; the message gives its reason.
+        DisposalCase{"WipeAReadOnlyFile", "-s1", DisposalCase::readOnly, "cannot be opened for writing (%r)"},
+        DisposalCase{"DeleteAReadOnlyFile", "-s", DisposalCase::readOnly, "cannot be deleted (%r); it stays"},
+        DisposalCase{"DeleteAFileInUse", "-s", DisposalCase::heldOpen, "cannot be deleted (%r); it stays",
+                     ERROR_SHARING_VIOLATION},
         DisposalCase{"WipeAHardLinkedFile", "-s1", DisposalCase::hardLinked, "has further names"},
         DisposalCase{"DeleteAHardLinkedNameRemovesThatName", "-s", DisposalCase::hardLinked, ""}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <set>
 
+#include "platform/error_text.hpp"
 #include "support/files.hpp"
 #include "support/spawn_win32.hpp"
 
@@ -116,7 +117,26 @@ TEST(WindowsRun, ADeviceNameIsNoOutputAndTheSourceStays) {
   // Deleting the source after a "restore" into NUL would lose it.
   WindowsResult decrypted = qeb(dir, {"-d", kKey, "-m", "-s", "-oNUL.TXT", "keep.QEB"});
   EXPECT_EQ(decrypted.exitCode, 2) << decrypted.err;
+  EXPECT_NE(decrypted.err.find("NUL.TXT: cannot be created (" + errorText(ERROR_INVALID_NAME) + ")"),
+            std::string::npos)
+      << decrypted.err;
   EXPECT_EQ(readFile(dir.path() / "keep.QEB"), container);
+}
+
+TEST(WindowsRun, AnOutputHeldOpenElsewhereIsNamedWithTheReason) {
+  TempDir dir;
+  writeText(dir.path() / "keep.txt", "precious");
+  ASSERT_EQ(qeb(dir, {"-e", kKey, "-m", "keep.txt"}).exitCode, 0);
+  writeText(dir.path() / "keep.txt", "in use");
+  // Another program reads it and lets nobody rename or delete it meanwhile.
+  HANDLE held = ::CreateFileW((dir.path() / "keep.txt").wstring().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  WindowsResult decrypted = qeb(dir, {"-d", kKey, "-m", "keep.QEB"});
+  ::CloseHandle(held);
+  EXPECT_EQ(decrypted.exitCode, 1) << decrypted.err;
+  EXPECT_NE(decrypted.err.find("(" + errorText(ERROR_SHARING_VIOLATION) + ")"), std::string::npos) << decrypted.err;
+  EXPECT_EQ(readText(dir.path() / "keep.txt"), "in use");
 }
 
 TEST(WindowsRun, AWipedSourceIsGoneAndItsSizeIsShown) {
@@ -195,6 +215,22 @@ TEST(WindowsRun, CtrlBreakLeavesNoPartialOutput) {
     EXPECT_FALSE(fileExists(dir.path() / "big.QEB")) << "partial output left";
   }
   EXPECT_EQ(readFile(dir.path() / "big.bin"), data);
+}
+
+// "/?" asks for the help as "-h" does; a '/' option with a value it does not
+// take refuses the command line, with the hint for a path meant as a name.
+TEST(WindowsRun, SlashQuestionMarkIsTheHelpAndABadSlashValueIsRefused) {
+  TempDir dir;
+  writeText(dir.path() / "a.txt", "alpha");
+  WindowsResult help = qeb(dir, {"-e", kKey, "/?", "a.txt"});
+  EXPECT_EQ(help.exitCode, 0) << help.err;
+  EXPECT_NE(help.out.find("usage:"), std::string::npos) << help.out;
+  EXPECT_EQ(help.err, "");
+  WindowsResult refused = qeb(dir, {"-e", kKey, "-m", "/a9", "a.txt"});
+  EXPECT_EQ(refused.exitCode, 9) << refused.err;
+  EXPECT_NE(refused.err.find("qeb: /a9: -a takes a number from 1 to 7"), std::string::npos) << refused.err;
+  EXPECT_NE(refused.err.find("(to name a file, put -- before the file names)"), std::string::npos) << refused.err;
+  EXPECT_FALSE(fileExists(dir.path() / "a.QEB"));
 }
 
 }  // namespace

@@ -155,13 +155,17 @@ TEST(ParseOptions, CollectsFileNamesOnlyWhenAsked) {
   RunKey key;
   setDefaults(s);
   MessageTable messages = builtInMessages();
-  std::vector<std::string> words{"a.txt", "-e", "@list", "b.txt", "-oout/", "/tmp/c.txt", "/s", "@"};
+  // Where paths start with '/', an absolute path is a name; "/s" alone is
+  // still the option everywhere. Elsewhere "/tmp/c.txt" would be -t with a
+  // value it does not take.
+  std::vector<std::string> words{"a.txt", "-e", "@list", "b.txt", "-oout/", "/s", "@"};
+  std::vector<std::string> expected{"a.txt", "b.txt"};
+  if (!slashWordIsOption("/tmp/c.txt")) {
+    words.insert(words.begin() + 5, "/tmp/c.txt");
+    expected.push_back("/tmp/c.txt");
+  }
   std::vector<std::string> names;
   EXPECT_FALSE(parseOptions(words, s, key.key, {&names, {}, nullptr}, messages));
-  // Where paths start with '/', an absolute path is a name; "/s" alone is
-  // still the option everywhere.
-  std::vector<std::string> expected{"a.txt", "b.txt"};
-  if (!slashWordIsOption("/tmp/c.txt")) expected.push_back("/tmp/c.txt");
   EXPECT_EQ(names, expected);
   EXPECT_EQ(s.sourceDisposal, Disposal::remove);
   ASSERT_TRUE(s.listFile.has_value());
