@@ -3,6 +3,8 @@
 #include <windows.h>
 
 #include <cwctype>
+#include <mutex>
+#include <unordered_map>
 
 #include "platform/error_text.hpp"
 #include "platform/wide_win32.hpp"
@@ -48,6 +50,22 @@ std::wstring deviceBaseOf(const std::wstring& name) {
   return base;
 }
 
+// Wine looks a handle's volume up by the name its file was opened under:
+// once the file is renamed (an input set aside, an output published) the
+// handle reports a volume serial of 0. The serial its file was first seen
+// with stands in then, so that the handle still names the file it did.
+std::uint64_t steadySerial(DWORD serial, std::uint64_t index) {
+  static std::mutex lock;
+  static std::unordered_map<std::uint64_t, DWORD> seen;  // file index -> serial
+  const std::lock_guard<std::mutex> guard(lock);
+  if (serial != 0) {
+    seen.emplace(index, serial);
+    return serial;
+  }
+  const auto found = seen.find(index);
+  return found != seen.end() ? found->second : 0;
+}
+
 }  // namespace
 
 namespace detail {
@@ -81,8 +99,8 @@ bool handleStatus(HANDLE h, bool itself, FileStatus& status) {
   if (status.symbolicLink) status.directory = false;
   status.regular = !status.directory && !status.symbolicLink;
   status.links = info.nNumberOfLinks;
-  status.identity = FileIdentity(info.dwVolumeSerialNumber,
-                                 (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow);
+  const std::uint64_t index = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  status.identity = FileIdentity(steadySerial(info.dwVolumeSerialNumber, index), index);
   return true;
 }
 
