@@ -73,7 +73,7 @@ timed() {
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
 divide() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
-mbps() { awk -v b="$1" -v us="$2" 'BEGIN { printf "%.0f", (us > 0 ? b / us : 0) }'; }
+mbps() { awk -v b="$1" -v us="$2" 'BEGIN { printf (us > 0 && b / us < 10 ? "%.1f" : "%.0f"), (us > 0 ? b / us : 0) }'; }
 
 machine=$(awk -F': *' '/^model name/ { print $2; exit }' /proc/cpuinfo 2>/dev/null || true)
 echo "qeb: $qeb${old:+; older qeb: $old}"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdint>
 #include <exception>
 #include <mutex>
 #include <new>
@@ -26,7 +27,7 @@ struct Ring {
   Ring(TransferBuffers& buffers, std::size_t size)
       : slots(size), state(size, SlotState::free), piecesLeft(size, 0) {
     for (std::size_t i = 0; i < size; ++i) {
-      slots[i].bytes = buffers.bytes[i].get();
+      slots[i].bytes = buffers.bytes[i];
       slots[i].slot = i;
     }
   }
@@ -144,7 +145,7 @@ bool start(std::vector<std::jthread>& crew, Body body) {
 // Every stage on the calling thread, in one buffer.
 void runAlone(TransferBuffers& buffers, const TransferStages& stages) {
   Transfer transfer;
-  transfer.bytes = buffers.bytes[0].get();
+  transfer.bytes = buffers.bytes[0];
   for (std::int64_t index = 0;; ++index) {
     transfer.index = index;
     transfer.failed = false;
@@ -167,15 +168,19 @@ TransferBuffers::~TransferBuffers() { wipeTransferBuffers(*this); }
 bool obtainTransferBuffers(TransferBuffers& buffers, std::size_t wanted) {
   wanted = std::min(wanted, kMostTransfersInFlight);
   for (; buffers.count < wanted; ++buffers.count) {
-    buffers.bytes[buffers.count].reset(new (std::nothrow) std::uint8_t[kChunkBufferSize]);
-    if (!buffers.bytes[buffers.count]) return false;
+    std::unique_ptr<std::uint8_t[]>& storage = buffers.storage[buffers.count];
+    storage.reset(new (std::nothrow) std::uint8_t[kChunkBufferSize + 2 * TransferBuffers::kPage]);
+    if (!storage) return false;
+    const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(storage.get());
+    const std::uintptr_t page = (at + TransferBuffers::kPage - 1) & ~std::uintptr_t{TransferBuffers::kPage - 1};
+    buffers.bytes[buffers.count] = storage.get() + (page - at) + TransferBuffers::kStartInPage;
   }
   return true;
 }
 
 void wipeTransferBuffers(TransferBuffers& buffers) {
   for (std::size_t i = 0; i < buffers.count; ++i) {
-    secureWipe(buffers.bytes[i].get(), std::min(buffers.touched[i], kChunkBufferSize));
+    secureWipe(buffers.bytes[i], std::min(buffers.touched[i], kChunkBufferSize));
     buffers.touched[i] = 0;
   }
 }

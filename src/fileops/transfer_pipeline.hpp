@@ -37,7 +37,14 @@ inline constexpr std::size_t kMostTransfersInFlight = 4;
 // run; the bytes a pass put in a buffer are wiped when it ends, and all of
 // them before the buffer is given back.
 struct TransferBuffers {
-  std::array<std::unique_ptr<std::uint8_t[]>, kMostTransfersInFlight> bytes;
+  // Each buffer starts half-way into a page: the system's copies between
+  // the page cache and a buffer that starts a few bytes past a page's
+  // start (as large allocations do) run at a fraction of their speed on
+  // some processors, and half a page keeps clear of that for any header.
+  static constexpr std::size_t kPage = 4096;
+  static constexpr std::size_t kStartInPage = kPage / 2;
+  std::array<std::unique_ptr<std::uint8_t[]>, kMostTransfersInFlight> storage;
+  std::array<std::uint8_t*, kMostTransfersInFlight> bytes{};  // kChunkBufferSize bytes each, in storage
   // Of each buffer, how many bytes from its start may hold data.
   std::array<std::size_t, kMostTransfersInFlight> touched{};
   std::size_t count = 0;  // obtained so far, from the first

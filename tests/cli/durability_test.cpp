@@ -404,24 +404,22 @@ void PrintTo(const ChangedCase& c, std::ostream* os) { *os << c.label; }
 
 class ChangedBeforeDisposal : public ::testing::TestWithParam<ChangedCase> {};
 
-// The process whose parent is `parent`, once it has stopped.
-pid_t stoppedChildOf(pid_t parent) {
+// The process that strace's log reports stopped by the injected signal;
+// -1 when the tracer ends first (or, as a guard, after a minute). The
+// log, not the process state, tells: a traced process also stops briefly
+// at each of its system calls.
+pid_t stoppedIn(const fs::path& log, pid_t tracer) {
   for (int attempt = 0; attempt < 6000; ++attempt) {
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-      const std::string name = entry.path().filename().string();
-      if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-      std::ifstream stat(entry.path() / "stat");
-      std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-      const std::size_t end = text.rfind(')');
-      if (end == std::string::npos) continue;
-      std::istringstream rest(text.substr(end + 2));
-      char state = 0;
-      pid_t ppid = 0;
-      rest >> state >> ppid;
-      if (ppid == parent && (state == 't' || state == 'T')) return static_cast<pid_t>(std::stol(name));
-    }
+    std::ifstream in(log);
+    std::string line;
+    while (std::getline(in, line))
+      if (contains(line, "--- stopped by SIGSTOP ---")) return static_cast<pid_t>(std::stol(line));
+    int status = 0;
+    if (::waitpid(tracer, &status, WNOHANG) == tracer) return -1;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
+  ::kill(tracer, SIGKILL);
+  ::waitpid(tracer, nullptr, 0);
   return -1;
 }
 
@@ -442,12 +440,12 @@ TEST_P(ChangedBeforeDisposal, KeepsTheSource) {
     ::dup2(out, 2);
     const std::string leaks = noLeakCheck().second;
     ::setenv("ASAN_OPTIONS", leaks.c_str(), 1);
-    ::execl(kStrace.c_str(), kStrace.c_str(), "-f", "-o", "/dev/null", "-e", "trace=fsync", "-e",
+    ::execl(kStrace.c_str(), kStrace.c_str(), "-f", "-o", (logs / "trace").c_str(), "-e", "trace=fsync", "-e",
             "inject=fsync:signal=SIGSTOP:when=1", QEB_BINARY, "-e", "-m", c.disposal.c_str(), kKey.c_str(),
             "s.txt", static_cast<char*>(nullptr));
     ::_exit(127);
   }
-  const pid_t held = stoppedChildOf(tracer);
+  const pid_t held = stoppedIn(logs.path() / "trace", tracer);
   if (held > 0) {
     const int fd = ::open((dir / "s.txt").c_str(), O_WRONLY | (c.keepTime ? 0 : O_APPEND));
     EXPECT_GE(fd, 0);
@@ -459,11 +457,9 @@ TEST_P(ChangedBeforeDisposal, KeepsTheSource) {
       EXPECT_EQ(::utimensat(AT_FDCWD, (dir / "s.txt").c_str(), times, 0), 0);
     }
     ::kill(held, SIGCONT);
-  } else {
-    ::kill(tracer, SIGKILL);
   }
   int status = 0;
-  ::waitpid(tracer, &status, 0);
+  if (held > 0) ::waitpid(tracer, &status, 0);
   ASSERT_GT(held, 0) << "the run was not held at its flush";
   const std::string err = readText(logs / "err");
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << err;

@@ -83,7 +83,7 @@ struct MiniPass {
               {
                 std::lock_guard held(record.lock);
                 record.read.push_back(t.index);
-                if (t.bytes != buffers.bytes[t.slot].get()) record.buffersApart = false;
+                if (t.bytes != buffers.bytes[t.slot]) record.buffersApart = false;
               }
               if (t.index == failAt) {
                 t.failed = true;
@@ -139,7 +139,7 @@ TEST_P(TransferOrder, EveryTransferReadCipheredAndWrittenOnceInOrder) {
     TransferBuffers buffers;
     ASSERT_TRUE(obtainTransferBuffers(buffers, transfersInFlight(transferShape)));
     MiniPass pass{buffers, transfers};
-    for (std::size_t i = 0; i < buffers.count; ++i) std::memset(buffers.bytes[i].get(), 0, kChunkBufferSize);
+    for (std::size_t i = 0; i < buffers.count; ++i) std::memset(buffers.bytes[i], 0, kChunkBufferSize);
     // The write stage checks each transfer's bytes as it comes.
     TransferStages stages = pass.stages(shape.chained);
     std::vector<std::int64_t> wrongBytes;
@@ -174,7 +174,7 @@ TEST_P(TransferOrder, EveryTransferReadCipheredAndWrittenOnceInOrder) {
     // The wipe leaves nothing the stages put in the buffers.
     wipeTransferBuffers(buffers);
     for (std::size_t i = 0; i < buffers.count; ++i) {
-      const std::uint8_t* b = buffers.bytes[i].get();
+      const std::uint8_t* b = buffers.bytes[i];
       EXPECT_EQ(std::count(b, b + kChunkBufferSize, 0), static_cast<std::ptrdiff_t>(kChunkBufferSize)) << "buffer " << i;
     }
   }
@@ -232,16 +232,16 @@ TEST(TransferBuffers, ObtainedUpToTheMostAndWipedAsTouched) {
   TransferBuffers buffers;
   ASSERT_TRUE(obtainTransferBuffers(buffers, 3));
   EXPECT_EQ(buffers.count, 3u);
-  std::uint8_t* first = buffers.bytes[0].get();
+  std::uint8_t* first = buffers.bytes[0];
   ASSERT_TRUE(obtainTransferBuffers(buffers, 2 * kMostTransfersInFlight));
   EXPECT_EQ(buffers.count, kMostTransfersInFlight);
-  EXPECT_EQ(buffers.bytes[0].get(), first) << "buffers are kept from pass to pass";
-  for (std::size_t i = 0; i < buffers.count; ++i) std::memset(buffers.bytes[i].get(), 0xA5, kChunkBufferSize);
+  EXPECT_EQ(buffers.bytes[0], first) << "buffers are kept from pass to pass";
+  for (std::size_t i = 0; i < buffers.count; ++i) std::memset(buffers.bytes[i], 0xA5, kChunkBufferSize);
   const std::size_t touched[] = {kChunkBufferSize, 100, 0, 1};
   std::copy(std::begin(touched), std::end(touched), buffers.touched.begin());
   wipeTransferBuffers(buffers);
   for (std::size_t i = 0; i < buffers.count; ++i) {
-    const std::uint8_t* b = buffers.bytes[i].get();
+    const std::uint8_t* b = buffers.bytes[i];
     EXPECT_EQ(std::count(b, b + touched[i], 0), static_cast<std::ptrdiff_t>(touched[i])) << "buffer " << i;
     EXPECT_EQ(std::count(b + touched[i], b + kChunkBufferSize, 0xA5),
               static_cast<std::ptrdiff_t>(kChunkBufferSize - touched[i]))
