@@ -199,8 +199,8 @@ KeyTextCheck checkKeyText(std::string_view text) {
   }
 }
 
-KeyResult getKey(KeyEntry entry, const std::string* text, Key& key, const KeyPrompts& prompts,
-                 KeyNotes* notes) {
+KeyResult getKey(KeyEntry entry, KeySource source, const std::string* text, Key& key,
+                 const KeyPrompts& prompts, KeyNotes* notes) {
   KeyFileProblem* problem = notes != nullptr ? &notes->keyFile : nullptr;
   if (text != nullptr) {
     if (notes != nullptr) notes->check = checkKeyText(*text);
@@ -213,7 +213,8 @@ KeyResult getKey(KeyEntry entry, const std::string* text, Key& key, const KeyPro
   second.reserve(kTypedKeyMax + 1);
   KeyResult result = KeyResult::ok;
   {
-    KeyReader keys;
+    KeyReader keys(source);
+    if (!keys.available()) return KeyResult::noTerminal;
     if (!prompts.notice.empty()) keys.show(prompts.notice + "\n");
     for (;;) {
       keys.show(prompts.first);
@@ -255,10 +256,49 @@ KeyResult getKey(KeyEntry entry, const std::string* text, Key& key, const KeyPro
   return result;
 }
 
-KeyChoice chooseKeyEntry(const KeyList& keyList, std::string& textOut, const std::string& prompt) {
-  writeError(prompt);
+namespace {
+
+// A line typed on the terminal, shown as it is typed (a key number is no
+// secret), Backspace taking back the last character. Only what fits a
+// number is kept; Enter or the end of the input ends it.
+void typeNumberLine(KeyReader& keys, std::string& line) {
+  line.clear();
+  for (;;) {
+    const KeyCode key = keys.readKey();
+    if (key.status != InputStatus::ok || key.code == kKeyEnter) break;
+    if (key.code == 0) {
+      keys.readKey();  // the key number of a cursor or function key
+      continue;
+    }
+    if (key.code == kKeyBackspace) {
+      if (!line.empty()) {
+        line.pop_back();
+        keys.show("\b \b");
+      }
+      continue;
+    }
+    const char c = static_cast<char>(key.code);
+    if (isControlByte(c) || line.size() >= 8) continue;
+    line.push_back(c);
+    keys.show(std::string_view(&c, 1));
+  }
+  keys.show("\n");
+}
+
+}  // namespace
+
+KeyChoice chooseKeyEntry(const KeyList& keyList, KeySource source, std::string& textOut,
+                         const std::string& prompt) {
   std::string line;
-  readInputLine(line);
+  if (source == KeySource::terminalOnly) {
+    KeyReader keys(source);
+    if (!keys.available()) return KeyChoice::noTerminal;
+    keys.show(prompt);
+    typeNumberLine(keys, line);
+  } else {
+    writeError(prompt);
+    readInputLine(line);
+  }
   line.resize(std::min<std::size_t>(line.size(), 3));
   // Three characters at most: the number fits an int.
   const int number = static_cast<int>(decimalValue(line));

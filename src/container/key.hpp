@@ -14,6 +14,7 @@
 
 #include "container/run_key.hpp"
 #include "container/run_options.hpp"
+#include "platform/console.hpp"
 
 namespace qeb {
 
@@ -28,6 +29,8 @@ enum class KeyResult {
   keyFileUnreadable,  // reading the key file failed before its end, or it is
                       // larger than kKeyFileBytesMax
   inputEnded,         // no key could be read: the input ended or failed
+  noTerminal,         // no key could be read: standard input is the run's
+                      // data, and there is no terminal to type one on
 };
 
 // A key file that could not be had: its path and the system's reason.
@@ -77,9 +80,9 @@ enum class KeyEntry { twice, once };
 
 // With a text, derives the key from it. Without one, prompts on the
 // terminal the key is read from (standard error without one) and reads the
-// key without echo as `entry` says.
-KeyResult getKey(KeyEntry entry, const std::string* text, Key& key, const KeyPrompts& prompts,
-                 KeyNotes* notes = nullptr);
+// key without echo as `entry` says, from where `source` allows.
+KeyResult getKey(KeyEntry entry, KeySource source, const std::string* text, Key& key,
+                 const KeyPrompts& prompts, KeyNotes* notes = nullptr);
 
 inline constexpr int kKeyListSize = 30;
 
@@ -96,11 +99,14 @@ struct KeyList {
   }
 };
 
-enum class KeyChoice { chosen, typeKey, noSuchNumber };
+enum class KeyChoice { chosen, typeKey, noSuchNumber, noTerminal };
 
 // Asks on standard error for a key number and reads it as a line from
 // standard input. 0, an empty line or letters: typeKey; a number 1-30 with
 // an entry: chosen, its text in textOut; anything else: noSuchNumber.
-KeyChoice chooseKeyEntry(const KeyList& keyList, std::string& textOut, const std::string& prompt);
+// With terminalOnly the number is asked for and typed on the terminal
+// instead (noTerminal without one).
+KeyChoice chooseKeyEntry(const KeyList& keyList, KeySource source, std::string& textOut,
+                         const std::string& prompt);
 
 }  // namespace qeb

@@ -2,7 +2,8 @@
 
 namespace qeb {
 
-RunEnd keyOutcome(KeyResult result, const KeyFileProblem& keyFile, const MessageTable& messages) {
+RunEnd keyOutcome(KeyResult result, const KeyFileProblem& keyFile, const MessageTable& messages,
+                  std::string_view dataInput) {
   switch (result) {
     case KeyResult::ok: return std::nullopt;
     case KeyResult::escaped: return 0;
@@ -13,6 +14,7 @@ RunEnd keyOutcome(KeyResult result, const KeyFileProblem& keyFile, const Message
       showMessage(messages, kMsgReadFailed, keyFile.path, keyFile.reason);
       return kMsgReadFailed;
     case KeyResult::inputEnded: showNotice(messages, kSlotKeyInputEnded); return kMsgReadFailed;
+    case KeyResult::noTerminal: showNotice(messages, kSlotKeyInputIsData, dataInput); return kMsgReadFailed;
   }
   return std::nullopt;
 }

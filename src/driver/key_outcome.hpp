@@ -3,6 +3,7 @@
 // (a -k option, the key list, the prompt): the one place that turns a key
 // result into its message and the run's end.
 #include <optional>
+#include <string_view>
 
 #include "container/key.hpp"
 #include "driver/messages.hpp"
@@ -13,7 +14,9 @@ namespace qeb {
 using RunEnd = std::optional<int>;
 
 // Nothing for a key that was had; else the message shown and the code the
-// run ends with (0 for an Esc at the prompt).
-RunEnd keyOutcome(KeyResult result, const KeyFileProblem& keyFile, const MessageTable& messages);
+// run ends with (0 for an Esc at the prompt). `dataInput` names the input
+// that is standard input, for a key that could not be typed for it.
+RunEnd keyOutcome(KeyResult result, const KeyFileProblem& keyFile, const MessageTable& messages,
+                  std::string_view dataInput = {});
 
 }  // namespace qeb

@@ -74,6 +74,9 @@ MessageTable builtInMessages() {
   s[kSlotUndefinedRounds] =
       "names a FEAL-N round count that FEAL-N does not define; passed over";
   s[kSlotKeyInputEnded] = "standard input ended before a key was entered; the run stops";
+  s[kSlotKeyInputIsData] =
+      "is standard input, which is data of this run and never read for a key, and there is no "
+      "terminal to type one on: give the key with -kKEY or a key file (-k#FILE); the run stops";
   s[kSlotInputReadFailed] =
       "could not be read to its end; the partial output was removed and the source kept";
   s[kSlotCannotMoveOutput] =

@@ -28,6 +28,7 @@ enum MessageSlot : int {
   kSlotOutputOfThisRun = 47,
   kSlotLeftAsTemporary = 48,
   kSlotUnusableStoredName = 49,
+  kSlotKeyInputIsData = 50,
   // Inputs that cannot be taken as they are.
   kSlotEmptyKeyFile = 55,
   kSlotUnknownFlagsUnasked = 56,

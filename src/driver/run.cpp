@@ -266,6 +266,23 @@ bool decryptionTypesKeyTwice(const Run& run) {
   return false;
 }
 
+// The first input of the run that is the file standard input is (/dev/stdin,
+// /dev/fd/0, the name of the file it was redirected from), or null.
+const std::string* inputOnStandardInput(const Run& run) {
+  const FileIdentity standardInput = standardInputIdentity();
+  if (!standardInput.known()) return nullptr;
+  const Options& s = run.options;
+  if (s.listFile && identityOf(*s.listFile) == standardInput) return &*s.listFile;
+  for (const std::string& name : run.fileNames) {
+    if (identityOf(name) == standardInput) return &name;
+    // The name decryption may try in its place.
+    if (s.mode == Mode::decrypt && s.container && splitPath(name).extension.empty() &&
+        identityOf(name + kContainerExtension) == standardInput)
+      return &name;
+  }
+  return nullptr;
+}
+
 RunEnd obtainKey(Run& run) {
   const Options& s = run.options;
   const KeyPrompts prompts = promptsOf(run.messages);
@@ -273,15 +290,21 @@ RunEnd obtainKey(Run& run) {
   KeyResult result;
   std::string chosen;
   KeyChoice choice = KeyChoice::typeKey;
+  // Where standard input carries an input, its bytes are never taken for a
+  // key or a key number: the first line of a plain text would key the rest.
+  const std::string* dataInput = inputOnStandardInput(run);
+  const KeySource source = dataInput != nullptr ? KeySource::terminalOnly : KeySource::terminalOrStandardInput;
+  const std::string_view dataName = dataInput != nullptr ? std::string_view(*dataInput) : std::string_view();
   if (run.keyList.has(1)) {
-    choice = chooseKeyEntry(run.keyList, chosen, run.messages.slots[kSlotKeyNumberPrompt]);
+    choice = chooseKeyEntry(run.keyList, source, chosen, run.messages.slots[kSlotKeyNumberPrompt]);
+    if (choice == KeyChoice::noTerminal) return keyOutcome(KeyResult::noTerminal, notes.keyFile, run.messages, dataName);
     if (choice == KeyChoice::noSuchNumber) {
       showMessage(run.messages, kMsgNoSuchKeyNumber);
       return kMsgNoSuchKeyNumber;
     }
   }
   if (choice == KeyChoice::chosen) {
-    result = getKey(KeyEntry::once, &chosen, run.key.key, prompts, &notes);
+    result = getKey(KeyEntry::once, source, &chosen, run.key.key, prompts, &notes);
     secureWipeString(chosen);
   } else {
     // A key to encrypt with is typed twice; a wrong one to decrypt with is
@@ -290,9 +313,9 @@ RunEnd obtainKey(Run& run) {
     KeyPrompts typed = prompts;
     if (twice && s.mode == Mode::decrypt)
       typed.notice = "qeb: " + run.messages.slots[kSlotKeyTypedTwiceToDecrypt];
-    result = getKey(twice ? KeyEntry::twice : KeyEntry::once, nullptr, run.key.key, typed, &notes);
+    result = getKey(twice ? KeyEntry::twice : KeyEntry::once, source, nullptr, run.key.key, typed, &notes);
   }
-  if (RunEnd end = keyOutcome(result, notes.keyFile, run.messages)) return end;
+  if (RunEnd end = keyOutcome(result, notes.keyFile, run.messages, dataName)) return end;
   if (notes.controlCodes) showNotice(run.messages, kSlotControlCodesInKey);
   return judgeKeyText(notes.check, s, run.messages);
 }

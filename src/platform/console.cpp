@@ -72,19 +72,23 @@ int keyNumberOf(unsigned char final, int parameter) {
 }  // namespace
 
 struct KeyReader::State {
-  int fd = 0;
+  int fd = 0;  // -1: no source at all
   bool ownsFd = false;
   bool terminal = false;
   termios saved{};
   int pending = -1;  // the second code of a two-code key
 };
 
-KeyReader::KeyReader() : state_(std::make_unique<State>()) {
+KeyReader::KeyReader(KeySource source) : state_(std::make_unique<State>()) {
   State& s = *state_;
   int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (tty >= 0) {
     s.fd = tty;
     s.ownsFd = true;
+  } else if (source == KeySource::terminalOnly) {
+    // Standard input, even when it is a terminal, is the run's data here.
+    s.fd = -1;
+    return;
   }
   if (::isatty(s.fd) && ::tcgetattr(s.fd, &s.saved) == 0) {
     termios raw = s.saved;
@@ -104,6 +108,8 @@ KeyReader::KeyReader() : state_(std::make_unique<State>()) {
 
 bool KeyReader::onTerminal() const { return state_->terminal; }
 
+bool KeyReader::available() const { return state_->fd >= 0; }
+
 KeyReader::~KeyReader() {
   State& s = *state_;
   if (s.terminal) {
@@ -115,6 +121,7 @@ KeyReader::~KeyReader() {
 
 void KeyReader::show(std::string_view text) {
   State& s = *state_;
+  if (s.fd < 0) return;
   if (!s.ownsFd) {
     std::fwrite(text.data(), 1, text.size(), stderr);
     return;
@@ -136,6 +143,7 @@ KeyCode KeyReader::readKey() {
     s.pending = -1;
     return key;
   }
+  if (s.fd < 0) return {InputStatus::ended, 0};
   unsigned char byte = 0;
   int rc = readByte(s.fd, byte);
   if (rc == 0) return {InputStatus::ended, 0};

@@ -19,7 +19,13 @@ inline constexpr int kKeyEnter = 13;
 inline constexpr int kKeyEscape = 27;
 inline constexpr int kKeyBackspace = 8;
 
-// Reads key codes from the controlling terminal, else from standard input.
+// Where key codes may come from: the controlling terminal, else standard
+// input; or the terminal alone, when standard input carries data of the
+// run, whose bytes must never be taken for a key.
+enum class KeySource { terminalOrStandardInput, terminalOnly };
+
+// Reads key codes from the controlling terminal, else (as `source` allows)
+// from standard input.
 // While it exists the terminal shows nothing that is typed and hands over
 // every key at once; its settings come back when it goes out of scope, and
 // also when the process is stopped or ended by a signal.
@@ -29,11 +35,15 @@ inline constexpr int kKeyBackspace = 8;
 // Without a terminal each input byte is one code and a line feed is Enter.
 class KeyReader {
  public:
-  KeyReader();
+  explicit KeyReader(KeySource source = KeySource::terminalOrStandardInput);
   ~KeyReader();
   KeyReader(const KeyReader&) = delete;
   KeyReader& operator=(const KeyReader&) = delete;
 
+  // Whether there is anything to read keys from: false for terminalOnly
+  // without a terminal, where readKey gives only an ended input and show
+  // shows nothing.
+  bool available() const;
   KeyCode readKey();
   // Whether the codes come from a terminal (the console), where a person
   // types them, rather than from whatever standard input is.

@@ -36,6 +36,7 @@ bool isExtendedKey(WORD virtualKey) {
 
 struct KeyReader::State {
   HANDLE input = INVALID_HANDLE_VALUE;
+  bool available = true;  // false: no console, and standard input not to be read
   HANDLE output = INVALID_HANDLE_VALUE;  // the console's screen, for prompts
   bool ownsInput = false;
   bool console = false;
@@ -45,7 +46,7 @@ struct KeyReader::State {
   std::deque<int> pending;     // further codes of one key
 };
 
-KeyReader::KeyReader() : state_(std::make_unique<State>()) {
+KeyReader::KeyReader(KeySource source) : state_(std::make_unique<State>()) {
   State& s = *state_;
   // The console itself, even when standard input is redirected.
   HANDLE console = ::CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
@@ -73,11 +74,19 @@ KeyReader::KeyReader() : state_(std::make_unique<State>()) {
   if (!s.console) {
     if (s.ownsInput) ::CloseHandle(s.input);
     s.ownsInput = false;
-    s.input = ::GetStdHandle(STD_INPUT_HANDLE);
+    // Standard input, even when it is a console, is the run's data here.
+    if (source == KeySource::terminalOnly) {
+      s.input = INVALID_HANDLE_VALUE;
+      s.available = false;
+    } else {
+      s.input = ::GetStdHandle(STD_INPUT_HANDLE);
+    }
   }
 }
 
 bool KeyReader::onTerminal() const { return state_->console; }
+
+bool KeyReader::available() const { return state_->available; }
 
 KeyReader::~KeyReader() {
   State& s = *state_;
@@ -91,6 +100,7 @@ KeyReader::~KeyReader() {
 
 void KeyReader::show(std::string_view text) {
   State& s = *state_;
+  if (!s.available) return;
   DWORD mode = 0;
   if (s.output == INVALID_HANDLE_VALUE || !::GetConsoleMode(s.output, &mode)) {
     std::fwrite(text.data(), 1, text.size(), stderr);
@@ -114,6 +124,7 @@ KeyCode KeyReader::readKey() {
     s.pending.pop_front();
     return key;
   }
+  if (!s.available) return {InputStatus::ended, 0};
   if (!s.console) {
     for (;;) {
       unsigned char byte = 0;

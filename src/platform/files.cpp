@@ -89,6 +89,12 @@ FileIdentity standardOutputIdentity() {
   return status.identity;
 }
 
+FileIdentity standardInputIdentity() {
+  FileStatus status;
+  if (!detail::descriptorStatus(STDIN_FILENO, status)) return {};
+  return status.identity;
+}
+
 std::string lastErrorText() { return ::strerror(errno); }
 
 }  // namespace qeb

@@ -63,6 +63,9 @@ RenameResult renameNoReplace(const std::string& from, const std::string& to);
 // The file that standard output leads to; unknown when it is closed.
 FileIdentity standardOutputIdentity();
 
+// The same for standard input.
+FileIdentity standardInputIdentity();
+
 // The text of the last operating-system error, for messages.
 std::string lastErrorText();
 

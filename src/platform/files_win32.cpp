@@ -154,6 +154,13 @@ FileIdentity standardOutputIdentity() {
   return status.identity;
 }
 
+FileIdentity standardInputIdentity() {
+  FileStatus status;
+  const HANDLE in = ::GetStdHandle(STD_INPUT_HANDLE);
+  if (in == nullptr || in == INVALID_HANDLE_VALUE || !detail::handleStatus(in, false, status)) return {};
+  return status.identity;
+}
+
 std::string lastErrorText() { return errorText(static_cast<int>(::GetLastError())); }
 
 }  // namespace qeb

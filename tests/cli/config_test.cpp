@@ -328,6 +328,34 @@ TEST(KeyList, NotAskedWhenAKeyIsGivenOrInListMode) {
   EXPECT_EQ(readText(qeb.work / "X.TXT"), "contents of x.txt");
 }
 
+// Standard input that carries the input is never read for a key number
+// either: without a terminal the run stops and writes nothing; with one
+// the number is typed there.
+TEST(KeyList, NumberIsNeverReadFromStandardInputThatCarriesTheInput) {
+  ConfiguredQeb qeb("[KEY]\nKey1=list key\n[MESSAGE]\nMessageDefault=" + kNumberPrompt + "\n");
+  const std::string plain = "1\nthe rest of a private text\n";
+  RunResult r = qeb.run({"-e", "-m", "-oout.QEB", "/dev/stdin"}, plain);
+  EXPECT_EQ(r.exitCode, kMsgReadFailed) << r.err;
+  EXPECT_TRUE(contains(r.err, "/dev/stdin: is standard input")) << r.err;
+  EXPECT_TRUE(filesIn(qeb.work).empty());
+
+  writeText(qeb.work / "plain", plain);
+  RunSpec spec;
+  spec.program = "/bin/sh";
+  spec.directory = qeb.work.path().string();
+  spec.args = {"-c", "cat plain | '" + qeb.program + "' -e -m -oout.QEB /dev/stdin"};
+  {
+    PtySession session(spec);
+    ASSERT_TRUE(session.waitFor(kNumberPrompt)) << session.transcript();
+    session.send("1\r");
+    RunResult typed = session.finish();
+    EXPECT_EQ(typed.exitCode, 0) << typed.out;
+  }
+  r = runQeb(qeb.work.path().string(), {"-d", "-m", "-klist key", "-oback", "out.QEB"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(readText(qeb.work / "back"), plain);
+}
+
 // ---------------------------------------------------------------------------
 // Prompts
 

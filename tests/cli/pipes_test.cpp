@@ -388,5 +388,57 @@ TEST(PipeSpool, HoldsOnlyCiphertextAndOnlyWhileTheRunLasts) {
   expectDecryptsFromPipe(dir, "out.QEB", Bytes(text.begin(), text.end()));
 }
 
+// Standard input that carries an input of the run is never read for a key:
+// without a terminal the run stops before anything is written, naming the
+// input; with -k the same commands go through.
+struct DataInputCase {
+  const char* name;
+  std::string command;  // in a directory holding plain and c.QEB (key kKey)
+  int exitCode;
+  std::string named;    // the input the refusal names; empty: none
+  std::string output;   // the file the run leaves; empty: none
+};
+
+void PrintTo(const DataInputCase& c, std::ostream* os) { *os << c.name; }
+
+class KeyFromStandardInput : public ::testing::TestWithParam<DataInputCase> {};
+
+TEST_P(KeyFromStandardInput, IsNeverTheRunsOwnInput) {
+  const DataInputCase& c = GetParam();
+  TempDir dir;
+  // The first lines of the plain text would make a key typed twice.
+  writeText(dir / "plain", "k1\nk1\nthe rest of a private text\n");
+  ASSERT_EQ(sh(dir, qeb("-e -m '" + kKey + "' -oc.QEB plain")).exitCode, 0);
+  RunResult r = sh(dir, c.command);
+  EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+  if (!c.named.empty()) {
+    EXPECT_NE(r.err.find(c.named + ": is standard input"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("-kKEY or a key file"), std::string::npos) << r.err;
+  }
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir.path())) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  std::vector<std::string> expected{"c.QEB", "plain"};
+  if (!c.output.empty()) expected.push_back(c.output);
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(names, expected);
+  if (c.output == "back") {
+    EXPECT_EQ(readText(dir / "back"), readText(dir / "plain"));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, KeyFromStandardInput,
+    ::testing::Values(
+        DataInputCase{"EncryptingAPipe", "cat plain | " + qeb("-e -m -oout.QEB /dev/stdin"), 10, "/dev/stdin", ""},
+        DataInputCase{"EncryptingTheRedirectedFile", qeb("-e -m -oout.QEB plain") + " < plain", 10, "plain", ""},
+        DataInputCase{"DecryptingAPipe", "cat c.QEB | " + qeb("-d -m -oback /dev/fd/0"), 10, "/dev/fd/0", ""},
+        DataInputCase{"DecryptingTheRedirectedFile", qeb("-d -m -oback c") + " < c.QEB", 10, "c", ""},
+        DataInputCase{"EncryptingAPipeWithAKey", "cat plain | " + qeb("-e -m '" + kKey + "' -oout.QEB /dev/stdin"), 0,
+                      "", "out.QEB"},
+        DataInputCase{"DecryptingAPipeWithAKey", "cat c.QEB | " + qeb("-d -m '" + kKey + "' -oback /dev/stdin"), 0, "",
+                      "back"}),
+    [](const ::testing::TestParamInfo<DataInputCase>& param) { return std::string(param.param.name); });
+
 }  // namespace
 }  // namespace qeb::test
