@@ -533,7 +533,7 @@ std::string outputPathFor(const Run& run, const FileState& f, OutputKind kind, s
 std::string storedNameSourceOf(const Run& run, const FileState& f) {
   if (!run.options.outputSpec || namesStream(f.outputPath)) return kUnnamedInputName;
   PathParts parts = splitPath(f.outputPath);
-  if (samePathText(parts.extension, kContainerExtension)) {
+  if (isContainerExtension(parts.extension)) {
     const PathParts inner = splitPath(parts.base);
     parts.base = inner.base;
     parts.extension = inner.extension;

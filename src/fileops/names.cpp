@@ -13,7 +13,17 @@ std::string withExtension(const std::string& path, const char* extension) {
   return joinPath(parts);
 }
 
+char asciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
 }  // namespace
+
+bool isContainerExtension(std::string_view extension) {
+  const std::string_view container(kContainerExtension);
+  if (extension.size() != container.size()) return false;
+  for (std::size_t i = 0; i < extension.size(); ++i)
+    if (asciiUpper(extension[i]) != container[i]) return false;
+  return true;
+}
 
 std::string mergeOutputPath(const std::string& source, const PathParts& target,
                             std::string_view defaultExtension) {

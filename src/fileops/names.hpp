@@ -21,6 +21,11 @@ inline constexpr char kTemporaryExtension[] = ".$$$";
 inline constexpr char kFirstBackupExtension[] = ".OLD";
 inline constexpr char kSecondBackupExtension[] = ".000";
 
+// Whether an extension (dot included) is the container's: its letters in
+// any case, as the stored names and the old systems' names have them.
+// A question of the name's text, not of which file two paths lead to.
+bool isContainerExtension(std::string_view extension);
+
 // What an output is named after.
 enum class OutputKind {
   encrypted,        // the input's name with ".QEB"

@@ -142,6 +142,23 @@ INSTANTIATE_TEST_SUITE_P(
                       SizeCase{"SixtyFourMiB", 64u << 20}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
+// The stored name of a piped input comes from -o without the container's
+// extension, whatever the case of its letters.
+TEST(PipeEncryption, TheContainerExtensionLeavesTheStoredNameInAnyCase) {
+  const std::vector<std::pair<std::string, std::string>> cases{
+      {"out.QEB", "OUT"}, {"out.qeb", "OUT"}, {"out.Qeb", "OUT"}, {"out.tar.qEb", "OUT.TAR"}, {"out.qe", "OUT.QE"}};
+  TempDir dir;
+  writeText(dir / "plain", "piped text");
+  for (const auto& [output, stored] : cases) {
+    RunResult r = sh(dir, "cat plain | " + qeb("-e -m '" + kKey + "' -o" + output + " /dev/stdin"));
+    ASSERT_EQ(r.exitCode, 0) << output << r.err;
+    r = sh(dir, qeb("-m '" + output + "'"));
+    ASSERT_EQ(r.exitCode, 0) << output << r.err;
+    EXPECT_NE(r.out.find("\n " + stored + " "), std::string::npos) << output << "\n" << r.out;
+    fs::remove(dir / output);
+  }
+}
+
 TEST(PipeEncryption, EveryCascadeAndChainingFromAPipeIntoStandardOutput) {
   TempDir dir;
   for (std::size_t size : {std::size_t{9}, std::size_t{20481}}) {
