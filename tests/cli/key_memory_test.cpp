@@ -23,6 +23,14 @@
 #include "support/files.hpp"
 #include "support/run_qeb.hpp"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define QEB_UNDER_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QEB_UNDER_ADDRESS_SANITIZER 1
+#endif
+#endif
+
 namespace qeb::test {
 namespace {
 
@@ -73,6 +81,9 @@ class KeyTextInMemory : public ::testing::TestWithParam<MemoryCase> {};
 TEST_P(KeyTextInMemory, NoCopyLeftDuringTheThreadedPass) {
   const MemoryCase& c = GetParam();
   if (::geteuid() != 0) GTEST_SKIP() << "reading another process's memory needs root";
+#ifdef QEB_UNDER_ADDRESS_SANITIZER
+  GTEST_SKIP() << "the sanitizer's shadow memory is too large to read through";
+#endif
   TempDir dir;
   writeFile(dir / "first", randomBytes(3 << 20, 71));
   writeFile(dir / "second", randomBytes(3 << 20, 72));

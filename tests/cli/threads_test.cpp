@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -219,6 +220,14 @@ std::vector<ThreadCase> threadCases() {
 
 INSTANTIATE_TEST_SUITE_P(Cascades, ThreadsGiveTheOneThreadPass, ::testing::ValuesIn(threadCases()));
 
+#if defined(__SANITIZE_ADDRESS__)
+#define QEB_UNDER_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QEB_UNDER_ADDRESS_SANITIZER 1
+#endif
+#endif
+
 // The system refuses some of the pass's threads: a limit on the user's
 // processes lets only the first one or two start, a limit on the address
 // space leaves no room for more stacks. The run must neither hang nor
@@ -237,13 +246,20 @@ TEST_P(ThreadsRefused, ThePassRunsOnAndGivesTheSameBytes) {
   const RefusedThreads& c = GetParam();
   constexpr uid_t kOtherUser = 65534;  // nobody
   if (c.processes && ::geteuid() != 0) GTEST_SKIP() << "a limit on processes needs another user: run as root";
+#ifdef QEB_UNDER_ADDRESS_SANITIZER
+  if (c.addressSpaceKiB) GTEST_SKIP() << "the sanitizer's own reservations need far more address space";
+#endif
   TempDir dir;
   const Bytes plain = randomBytes(6 * 1024 * 1024 + 5, 41);
   writeFile(dir / "big", plain);
   RunSpec spec;
   spec.directory = dir.path().string();
   spec.args = {"-e", "-m", "-k=" + kHexKey, "big"};
-  spec.environment = {{"QEB_THREADS", "8"}};
+  // The leak check at the end needs a thread of its own, which the limit
+  // may refuse.
+  const char* sanitizer = std::getenv("ASAN_OPTIONS");
+  spec.environment = {{"QEB_THREADS", "8"},
+                      {"ASAN_OPTIONS", std::string(sanitizer ? sanitizer : "") + ":detect_leaks=0"}};
   spec.timeoutMs = 60000;
   if (c.processes) {
     // The other user runs a copy of the program from the test's own
