@@ -109,6 +109,7 @@ std::size_t File::writeAt(std::int64_t offset, std::span<const std::uint8_t> dat
     ssize_t n = ::pwrite(fd, data.data() + done, data.size() - done, static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
     if (n < 0) {
       if (errno == EINTR) continue;
+      failure_ = errno;
       break;
     }
     if (n == 0) break;
