@@ -843,7 +843,7 @@ Step passStep(Run& run, FileState& f) {
       discardOutput(run, f);
       return passOver(run, kSlotInputTooLarge, f.input.path, std::to_string(run.unknownSizeBound));
     case PassResult::noSpoolRoom:
-      return endRunFor(run, f, kMsgWriteFailed, scratchDirectory(), lastErrorText());
+      return endRunFor(run, f, kMsgWriteFailed, scratchDirectory(), f.spool->failure());
     case PassResult::noBuffer: return endRunFor(run, f, kMsgNoMemory, {});
     case PassResult::writeFailed:
       if (f.writesDirectly)

@@ -4,6 +4,8 @@
 #include <new>
 #include <utility>
 
+#include "platform/files.hpp"
+
 namespace qeb {
 
 CiphertextSpool::CiphertextSpool(std::string scratchDirectory, std::size_t memoryBytes)
@@ -23,12 +25,13 @@ std::size_t CiphertextSpool::write(std::span<const std::uint8_t> data) {
   if (!overflow_.isOpen()) {
     overflow_ = File::scratch(scratchDirectory_);
     if (!overflow_.isOpen()) {
-      noScratch_ = true;
+      failure_ = lastErrorText();
       return taken;
     }
   }
   const std::size_t stored = overflow_.write(data.subspan(taken));
   overflowBytes_ += static_cast<std::int64_t>(stored);
+  if (stored != data.size() - taken) failure_ = lastErrorText();
   return taken + stored;
 }
 

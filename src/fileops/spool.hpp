@@ -28,8 +28,9 @@ class CiphertextSpool {
   // All bytes held, in order, to `out`; false when a write fell short.
   bool copyTo(File& out, std::span<std::uint8_t> buffer);
   std::int64_t size() const { return static_cast<std::int64_t>(memory_.size()) + overflowBytes_; }
-  // Whether the scratch file could not be made (for the message).
-  bool noScratch() const { return noScratch_; }
+  // The system's words for the last write that fell short, taken when it
+  // did (the scratch file that could not be made, or its write).
+  const std::string& failure() const { return failure_; }
 
  private:
   std::string scratchDirectory_;
@@ -37,7 +38,7 @@ class CiphertextSpool {
   std::vector<std::uint8_t> memory_;
   File overflow_;
   std::int64_t overflowBytes_ = 0;
-  bool noScratch_ = false;
+  std::string failure_;
 };
 
 }  // namespace qeb
