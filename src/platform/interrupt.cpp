@@ -143,7 +143,7 @@ void release(NameToGiveBack& name) {
   SignalBlock block;
   name.now->clear();
   name.original->clear();
-  if (name.directory >= 0) close(name.directory);
+  close(name.directory);
   name.directory = -1;
 }
 
