@@ -11,6 +11,7 @@
 #include "platform/files.hpp"
 #include "platform/open_input.hpp"
 #include "platform/paths.hpp"
+#include "platform/text.hpp"
 
 namespace qeb {
 
@@ -32,7 +33,7 @@ void upperCaseName(std::string& name, bool utf8) {
       ++i;
       continue;
     }
-    if (b >= 'a' && b <= 'z') name[i] = static_cast<char>(b - 'a' + 'A');
+    name[i] = asciiUpper(name[i]);
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/files.hpp"
 #include "platform/interrupt.hpp"
+#include "platform/text.hpp"
 
 namespace qeb {
 
@@ -12,8 +13,6 @@ std::string withExtension(const std::string& path, const char* extension) {
   parts.extension = extension;
   return joinPath(parts);
 }
-
-char asciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 }  // namespace
 

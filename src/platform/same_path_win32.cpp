@@ -1,12 +1,7 @@
 #include "platform/paths.hpp"
+#include "platform/text.hpp"
 
 namespace qeb {
-
-namespace {
-
-char asciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-}  // namespace
 
 // Windows file names are compared without regard to case.
 bool samePathText(std::string_view a, std::string_view b) {

@@ -33,6 +33,9 @@ constexpr long long decimalValue(std::string_view text) {
   return negative ? -value : value;
 }
 
+// The letters a to z as A to Z; every other byte as it is.
+constexpr char asciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
 // A byte below 0x20 or DEL: it would reach a terminal as a command.
 constexpr bool isControlByte(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }
 
