@@ -97,6 +97,11 @@ struct Run {
   Directory heldInputDirectory;
   Directory heldOutputDirectory;
   SystemDirectoryAnswer lastSystemDirectoryAnswer;
+  // What standard output is: asked once, as nothing in the run moves it.
+  FileIdentity standardOutput = standardOutputIdentity();
+  // Whether -o names a stream, asked for the first file and kept: the
+  // names of all the run's outputs come from that one answer.
+  std::optional<bool> outputSpecNamesStream;
   // A named file was passed over or not completed as asked: the run goes
   // on with the rest and ends with exit code 1, so a script can tell.
   bool filePassedOver = false;
@@ -506,11 +511,17 @@ constexpr char kUnnamedInputName[] = "STDIN";
 // An output named by -o that is a stream already (standard output, a FIFO,
 // a character device) is written as it is, in every mode; no name is made
 // from it.
-bool namesStream(const std::string& spec) {
+bool namesStream(const Run& run, const std::string& spec) {
   if (spec == kStandardOutputName) return true;
   FileStatus status;
   return fileStatus(spec, status) &&
-         (status.characterDevice || status.fifo || status.identity == standardOutputIdentity());
+         (status.characterDevice || status.fifo || status.identity == run.standardOutput);
+}
+
+bool outputSpecNamesStream(Run& run) {
+  if (!run.options.outputSpec) return false;
+  if (!run.outputSpecNamesStream) run.outputSpecNamesStream = namesStream(run, *run.options.outputSpec);
+  return *run.outputSpecNamesStream;
 }
 
 std::string nameOnly(const std::string& path) {
@@ -521,9 +532,9 @@ std::string nameOnly(const std::string& path) {
 // Where the file's output goes. A pipe or a device lends no directory to
 // its output: a bare name lands in the current directory, never beside
 // /dev/stdin.
-std::string outputPathFor(const Run& run, const FileState& f, OutputKind kind, std::string_view restored) {
+std::string outputPathFor(Run& run, const FileState& f, OutputKind kind, std::string_view restored) {
   const std::optional<std::string>& spec = run.options.outputSpec;
-  if (spec && namesStream(*spec)) return *spec;
+  if (outputSpecNamesStream(run)) return *spec;
   const std::string source = f.read.regular ? f.input.path : nameOnly(f.input.path);
   return deriveOutputPath(kind, source, spec, run.fileNames.size(), restored);
 }
@@ -531,7 +542,7 @@ std::string outputPathFor(const Run& run, const FileState& f, OutputKind kind, s
 // The name a container of an input of unknown size stores: the output's
 // as -o gives it, without the container's extension, else a fixed one.
 std::string storedNameSourceOf(const Run& run, const FileState& f) {
-  if (!run.options.outputSpec || namesStream(f.outputPath)) return kUnnamedInputName;
+  if (!run.options.outputSpec || namesStream(run, f.outputPath)) return kUnnamedInputName;
   PathParts parts = splitPath(f.outputPath);
   if (isContainerExtension(parts.extension)) {
     const PathParts inner = splitPath(parts.base);
@@ -548,7 +559,7 @@ std::string storedNameSourceOf(const Run& run, const FileState& f) {
 Step prepareDirectOutput(Run& run, FileState& f, const FileStatus& target) {
   if (target.identity == f.read.identity) return passOver(run, kSlotOutputReachesInput, f.outputPath);
   f.writesDirectly = true;
-  f.toStandardOutput = target.identity == standardOutputIdentity();
+  f.toStandardOutput = target.identity == run.standardOutput;
   if (f.toStandardOutput) run.textToError = true;
   f.direct = f.toStandardOutput ? File::standardOutput() : f.outputDirectory->openToWriteInPlace(f.outputName);
   FileStatus opened;
@@ -606,7 +617,7 @@ Step prepareOutput(Run& run, FileState& f, bool backUp) {
   bool leads = named && !name.symbolicLink;
   if (leads) target = name;
   else if (named) leads = f.outputDirectory->status(f.outputName, target);
-  if (leads && (target.characterDevice || target.fifo || target.identity == standardOutputIdentity()))
+  if (leads && (target.characterDevice || target.fifo || target.identity == run.standardOutput))
     return prepareDirectOutput(run, f, target);
   if (named) {
     if (leads && target.directory) return endRunFor(run, f, kMsgCannotCreate, f.outputPath, isDirectoryText());
@@ -812,6 +823,7 @@ Step passStep(Run& run, FileState& f) {
   const CascadeKeys keys = cascadeKeysFor(f.plan, run.key.key);
   PassSetup setup;
   setup.inputSizeKnown = f.read.regular;
+  if (f.read.regular) setup.inputSize = f.read.size;
   setup.threads = run.passThreads;
   setup.spool = f.spool ? &*f.spool : nullptr;
   const bool recordsSizeAtEnd = f.sizeUnknown && f.plan.container && f.plan.mode == Mode::encrypt;

@@ -280,9 +280,10 @@ struct Pass {
 // size, and one cipher thread for a chain that runs through the whole file
 // (CBC encryption: the cascade is the chain's block cipher).
 TransferShape passShape(const PassRules& r, const CascadeKeys& keys, PassThreads threads, const File& in,
-                        bool inputSizeKnown) {
+                        bool inputSizeKnown, std::int64_t size) {
   FileStatus status;
-  const bool alone = !inputSizeKnown || !in.status(status) || status.size < threads.smallestThreadedInput;
+  if (inputSizeKnown && size < 0 && in.status(status)) size = status.size;
+  const bool alone = !inputSizeKnown || size < 0 || size < threads.smallestThreadedInput;
   return {alone ? 1u : std::max(threads.count, 1u),
           r.chainMode == kChainCbc && keys.direction == CascadeDirection::encrypt};
 }
@@ -307,7 +308,7 @@ PassResult cipherPass(const FilePlan& s, const CascadeKeys& keys, File& in, File
   const PassThreads threads = setup.threads;
   const PassRules rules = passRules(s, setup);
   if (!obtainTransferBuffers(buffers, 1)) return PassResult::noBuffer;
-  TransferShape shape = passShape(rules, keys, threads, in, inputSizeKnown);
+  TransferShape shape = passShape(rules, keys, threads, in, inputSizeKnown, setup.inputSize);
   // Short of memory for the ring, the pass runs in the one buffer it has.
   if (!obtainTransferBuffers(buffers, transfersInFlight(shape))) shape.threads = 1;
 

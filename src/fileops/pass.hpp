@@ -43,6 +43,9 @@ struct PassSetup {
   // found by reading one byte ahead, instead of at its size, and the pass
   // runs on the calling thread alone.
   bool inputSizeKnown = true;
+  // The input's size as its status gave it when it was opened, or -1: the
+  // pass then asks the input itself.
+  std::int64_t inputSize = -1;
   PassThreads threads{};
   // Given: the ciphertext is held here instead of written to the output.
   CiphertextSpool* spool = nullptr;
