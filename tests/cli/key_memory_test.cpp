@@ -22,14 +22,7 @@
 #include "support/background.hpp"
 #include "support/files.hpp"
 #include "support/run_qeb.hpp"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define QEB_UNDER_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QEB_UNDER_ADDRESS_SANITIZER 1
-#endif
-#endif
+#include "support/sanitizer.hpp"
 
 namespace qeb::test {
 namespace {

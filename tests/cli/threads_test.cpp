@@ -20,6 +20,7 @@
 #include "support/decipher.hpp"
 #include "support/files.hpp"
 #include "support/run_qeb.hpp"
+#include "support/sanitizer.hpp"
 
 namespace qeb::test {
 namespace {
@@ -219,14 +220,6 @@ std::vector<ThreadCase> threadCases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cascades, ThreadsGiveTheOneThreadPass, ::testing::ValuesIn(threadCases()));
-
-#if defined(__SANITIZE_ADDRESS__)
-#define QEB_UNDER_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QEB_UNDER_ADDRESS_SANITIZER 1
-#endif
-#endif
 
 // The system refuses some of the pass's threads: a limit on the user's
 // processes lets only the first one or two start, a limit on the address

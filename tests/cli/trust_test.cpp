@@ -19,6 +19,7 @@
 #include "support/decipher.hpp"
 #include "support/files.hpp"
 #include "support/run_qeb.hpp"
+#include "support/sanitizer.hpp"
 
 namespace qeb::test {
 namespace {
@@ -520,14 +521,6 @@ TEST(Times, WithoutTzTheListingFollowsTheSystemZone) {
 
 // ---------------------------------------------------------------------------
 // Memory
-
-#if defined(__SANITIZE_ADDRESS__)
-#define QEB_UNDER_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QEB_UNDER_ADDRESS_SANITIZER 1
-#endif
-#endif
 
 TEST(Memory, ShortAddressSpaceEndsWithMessage4NeverAnAbort) {
 #ifdef QEB_UNDER_ADDRESS_SANITIZER
