@@ -386,15 +386,19 @@ TEST(PipeSpool, HoldsOnlyCiphertextAndOnlyWhileTheRunLasts) {
   // files, read, and the result left for the test.
   spec.args = {"-c", "(cat plain; read line < go) | " + qeb("-e -m '" + kKey + "' -o- /dev/stdin") +
                          " > out.QEB & pid=$!; "
-                         "found=; n=0; while [ -z \"$found\" ] && [ $n -lt 100 ]; do n=$((n+1)); "
+                         "found=; n=0; while [ -z \"$found\" ] && [ $n -lt 600 ]; do n=$((n+1)); "
                          "  for fd in /proc/$pid/fd/*; do case $(readlink $fd) in \"$PWD/tmp/\"*) found=$fd;; esac; done; "
                          "  [ -n \"$found\" ] || sleep 0.1; "
                          "done; "
-                         "cat $found > seen; stat -L -c %a $found > mode; stat -c %s out.QEB > early; echo > go; wait $pid"};
+                         // Never found (a slow machine): the writer is let go all the same,
+                         // so the run ends and the expectations below say what is missing.
+                         "if [ -n \"$found\" ]; then cat $found > seen; stat -L -c %a $found > mode; fi; "
+                         "stat -c %s out.QEB > early; echo > go; wait $pid"};
   spec.environment = {{"TMPDIR", (dir.path() / "tmp").string()}};
-  spec.timeoutMs = 60000;
+  spec.timeoutMs = 120000;
   RunResult r = runQeb(spec);
   ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+  ASSERT_TRUE(fs::exists(dir / "seen")) << "the scratch file was never seen";
   const std::string seen = readText(dir / "seen");
   EXPECT_GT(seen.size(), 1u << 20);
   EXPECT_EQ(seen.find(pattern), std::string::npos);

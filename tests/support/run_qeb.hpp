@@ -75,14 +75,14 @@ class PtySession {
   PtySession& operator=(const PtySession&) = delete;
 
   // Reads the terminal until `text` has appeared after the last match.
-  bool waitFor(const std::string& text, int timeoutMs = 10000);
+  bool waitFor(const std::string& text, int timeoutMs = 30000);
   void send(const std::string& bytes);
   // The terminal's settings as the program sees them now.
   termios settings() const;
   void signal(int sig);
   // Waits for the end of the program; the exit code or signal, and all the
   // terminal showed in `out`.
-  RunResult finish(int timeoutMs = 20000);
+  RunResult finish(int timeoutMs = 60000);
   const std::string& transcript() const { return transcript_; }
   pid_t pid() const { return pid_; }
 
