@@ -177,6 +177,12 @@ MessageTable builtInMessages() {
   s[kSlotOutputNotFlushedRemoved] =
       "could not be flushed to the disk%r; the output was removed, and the file under its name and the "
       "source are kept; passed over";
+  s[kSlotBackupNotRestored] =
+      "could not be given back to the file that held this name; that file is now %d beside it";
+  s[kSlotAccessNotTaken] =
+      "could not be given its source's permissions%r; only its owner may read and write it";
+  s[kSlotTimeNotRestored] =
+      "could not be given its stored time%r; it keeps the time of its decryption";
   return t;
 }
 

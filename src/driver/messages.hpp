@@ -55,6 +55,9 @@ enum MessageSlot : int {
   kSlotStoredNameAdapted = 78,
   kSlotOutputNotFlushed = 79,
   kSlotOutputNotFlushedRemoved = 80,
+  kSlotBackupNotRestored = 81,
+  kSlotAccessNotTaken = 82,
+  kSlotTimeNotRestored = 83,
   // Inputs of unknown size and standard output.
   kSlotInputTooLarge = 90,
   kSlotSystemDirectory = 91,

@@ -894,7 +894,8 @@ PublishResult publishUnderName(Run& run, FileState& f, bool& cannotMove, std::st
   }
   const PublishResult published = noted(out.publish(f.outputName));
   if (published != PublishResult::done) {
-    restoreBackup(*f.outputDirectory, f.outputName, backupName);
+    if (!restoreBackup(*f.outputDirectory, f.outputName, backupName))
+      showNotice(run.messages, kSlotBackupNotRestored, f.outputPath, backupName);
     return published;
   }
   releaseBackup();
@@ -913,8 +914,10 @@ Step publishOutput(Run& run, FileState& f) {
   const FilePlan& plan = f.plan;
   if (f.writesDirectly) return kProceed;
   NewFile& out = f.newFile;
-  out.takeAccessOf(f.read);
-  if (plan.restoreTime && plan.mode == Mode::decrypt) out.file().setModificationTime(plan.fileTime);
+  // The output is private until now: a failure leaves it so, with a word.
+  if (!out.takeAccessOf(f.read)) showNotice(run.messages, kSlotAccessNotTaken, f.outputPath, lastErrorText());
+  if (plan.restoreTime && plan.mode == Mode::decrypt && !out.file().setModificationTime(plan.fileTime))
+    showNotice(run.messages, kSlotTimeNotRestored, f.outputPath, lastErrorText());
   std::optional<std::string> notFlushed;
   const bool flushFirst =
       f.replacesAtPublication || (outputMustReachDisk(run, f) && !NewFile::flushableWhenPublished());

@@ -229,6 +229,54 @@ INSTANTIATE_TEST_SUITE_P(Inputs, ReadFailure,
                                            ReadFailureCase{"DecryptChained", {"-d", "-n-", "-a7", "-c2"}}),
                          [](const auto& testInfo) { return testInfo.param.label; });
 
+// The output's permissions or stored time refused by the system: the file
+// is done, but the run says what it lacks rather than keeping quiet.
+struct AttributeFailureCase {
+  std::string label;
+  std::string call;  // the system call made to fail
+  bool decrypt;
+  std::string notice;
+};
+
+void PrintTo(const AttributeFailureCase& c, std::ostream* os) { *os << c.label; }
+
+class AttributeFailure : public ::testing::TestWithParam<AttributeFailureCase> {};
+
+TEST_P(AttributeFailure, IsToldAndTheOutputStays) {
+  const AttributeFailureCase& c = GetParam();
+  const std::string strace = "/usr/bin/strace";
+  if (!fs::exists(strace)) GTEST_SKIP() << "no strace to inject the failure";
+  TempDir dir;
+  writeText(dir / "note.txt", "a note");
+  fs::permissions(dir.path() / "note.txt", fs::perms(0644));
+  std::string input = "note.txt";
+  std::string output = "note.QEB";
+  if (c.decrypt) {
+    ASSERT_EQ(runQeb(dir.path().string(), {"-e", "-m", kKey, "note.txt"}).exitCode, 0);
+    fs::remove(dir.path() / "note.txt");
+    input = "note.QEB";
+    output = "NOTE.TXT";
+  }
+  RunSpec spec;
+  spec.directory = dir.path().string();
+  spec.program = strace;
+  spec.args = {"-o", "/dev/null", "-f", "-e", "trace=" + c.call, "-e", "inject=" + c.call + ":error=EPERM",
+               QEB_BINARY, c.decrypt ? "-d" : "-e", "-m", kKey, input};
+  const char* sanitizer = std::getenv("ASAN_OPTIONS");
+  spec.environment = {{"ASAN_OPTIONS", std::string(sanitizer ? sanitizer : "") + ":detect_leaks=0"}};
+  RunResult r = runQeb(spec);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.err.find(output + ": " + c.notice + " (Operation not permitted)"), std::string::npos) << r.err;
+  EXPECT_TRUE(fileExists(dir / output));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, AttributeFailure,
+    ::testing::Values(AttributeFailureCase{"Permissions", "fchmod", false,
+                                           "could not be given its source's permissions"},
+                      AttributeFailureCase{"StoredTime", "utimensat", true, "could not be given its stored time"}),
+    [](const auto& testInfo) { return testInfo.param.label; });
+
 // Interruptions during a pass. The pass is long enough (all three ciphers
 // in CBC over 32 MiB) that it is still running when the signal, sent as
 // soon as the first progress mark shows, arrives; a pass that ended first
