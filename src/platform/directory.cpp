@@ -157,7 +157,10 @@ File Directory::openToRead(const std::string& name, bool waitForWriter) const {
   if (fd < 0) return File();
   // Reads wait for data as usual once the file is open (no other flag that
   // F_SETFL changes was asked for).
-  if (!waitForWriter) ::fcntl(fd, F_SETFL, 0);
+  if (!waitForWriter && ::fcntl(fd, F_SETFL, 0) != 0) {
+    ::close(fd);
+    return File();
+  }
   return File(fd);
 }
 

@@ -38,7 +38,11 @@ File::File(const std::string& path, OpenMode mode) {
   if (mode == OpenMode::readNoWait) {
     const int fd = detail::descriptorOf(handle_);
     const int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+      // A read that would not wait could end the file early.
+      openErrno_ = errno;
+      close();
+    }
   }
 }
 
