@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cipher/wipe.hpp"
+#include "container/check_record.hpp"
 #include "container/file_plan.hpp"
 #include "container/header.hpp"
 #include "container/key.hpp"
@@ -156,6 +157,11 @@ struct FileState {
   // restored and published, the source stays.
   bool bodyCut = false;
   std::int64_t restored = 0;
+  // Encrypting into an output the header reaches ahead of the body: the
+  // CRC-32 of the input, read once before the pass for its check record.
+  std::optional<std::uint32_t> crcAhead;
+  // Decrypting: what the check record told of the whole key and the data.
+  RecordVerdict verdict = RecordVerdict::none;
 
   File& output() { return writesDirectly ? direct : newFile.file(); }
 };
@@ -720,6 +726,17 @@ Step encryptSteps(Run& run, FileState& f) {
     f.spool.emplace(scratchDirectory());
     return kProceed;
   }
+  // A stream cannot take the check record back at its start: the input
+  // is read once before the pass for it.
+  if (f.writesDirectly) {
+    std::uint32_t crc = 0;
+    if (!crcOfWholeInput(f.in, run.transferBuffers, crc)) {
+      showMessage(run.messages, kMsgCannotRead, f.input.path, lastErrorText());
+      return kNextFile;
+    }
+    f.crcAhead = crc;
+    putCheckRecord(f.plan.header, checkRecordFor(f.plan, run.key.key, crc));
+  }
   if (writeHeader(f.output(), f.plan.shownName, f.plan.header) != 0)
     return endRunFor(run, f, kMsgCannotCreate, f.outputPath, reasonOf(f.output().writeError()));
   return kProceed;
@@ -800,15 +817,16 @@ bool outputMustReachDisk(const Run& run, const FileState& f) {
   return disposalOf(run, f) != Disposal::keep || f.replacesAtPublication;
 }
 
-// An input of unknown size has ended: the header gets its size and the
-// time of its end, in place in a new file, or written ahead of the body
-// held back for an output written once from its start.
-Step completeHeader(Run& run, FileState& f, std::int64_t plainSize) {
+// An input of unknown size has ended: the header gets its size, the time
+// of its end and its check record, in place in a new file, or written
+// ahead of the body held back for an output written once from its start.
+Step completeHeader(Run& run, FileState& f, std::int64_t plainSize, std::uint32_t crc) {
   recordSizeAndTime(f.plan.header, plainSize, calendarSeconds());
   f.plan.fileSize = plainSize;
   f.plan.fileTime = f.plan.header.fileTime();
+  putCheckRecord(f.plan.header, checkRecordFor(f.plan, run.key.key, crc));
   if (!f.spool) {
-    if (rewriteSizeAndTime(f.output(), f.plan.header) != 0)
+    if (rewriteSizeTimeAndRecord(f.output(), f.plan.header) != 0)
       return endRunFor(run, f, kMsgWriteFailed, f.outputPath, reasonOf(f.output().writeError()));
     return kProceed;
   }
@@ -816,6 +834,37 @@ Step completeHeader(Run& run, FileState& f, std::int64_t plainSize) {
   if (writeHeader(f.output(), f.plan.shownName, f.plan.header) != 0 || !f.spool->copyTo(f.output(), buffer))
     return endRunFor(run, f, kMsgWriteFailed, f.outputPath, reasonOf(f.output().writeError()), kSlotDirectWriteFailed);
   return kProceed;
+}
+
+// Encrypting with a header: the check record of the data that went
+// through, into the header at the start of the new file, or, where the
+// header went ahead into a stream, the data read before the pass found
+// again.
+Step recordData(Run& run, FileState& f, std::uint32_t crc) {
+  if (f.crcAhead) {
+    if (*f.crcAhead != crc) return passOverDiscarding(run, f, kSlotChangedWhileRead, f.input.path);
+    return kProceed;
+  }
+  putCheckRecord(f.plan.header, checkRecordFor(f.plan, run.key.key, crc));
+  if (rewriteCheckRecord(f.output(), f.plan.header) != 0)
+    return endRunFor(run, f, kMsgWriteFailed, f.outputPath, reasonOf(f.output().writeError()));
+  return kProceed;
+}
+
+// Decrypting a container with a check record: the record of what was
+// deciphered against the one stored. A body cut short cannot match it. On
+// a mismatch nothing is published and the container stays; a stream has
+// had the bytes already.
+Step verifyRecord(Run& run, FileState& f, std::uint32_t crc) {
+  const bool matched =
+      !f.bodyCut && checkRecordFor(f.plan, run.key.key, crc) == storedCheckRecord(f.plan.header);
+  f.verdict = matched ? RecordVerdict::matched : RecordVerdict::mismatch;
+  if (matched) return kProceed;
+  const std::string cut =
+      f.bodyCut ? "it ends after " + std::to_string(f.restored) + " bytes of " + std::to_string(f.plan.fileSize)
+                : std::string();
+  if (f.writesDirectly) return passOver(run, kSlotRecordMismatchStreamed, f.input.path, cut);
+  return passOverDiscarding(run, f, kSlotRecordMismatch, f.input.path, cut);
 }
 
 Step passStep(Run& run, FileState& f) {
@@ -830,6 +879,8 @@ Step passStep(Run& run, FileState& f) {
   if (recordsSizeAtEnd) setup.inputBound = run.unknownSizeBound;
   setup.text = run.text();
   setup.flushFollows = outputMustReachDisk(run, f);
+  const bool checksRecord = f.plan.mode == Mode::decrypt && f.plan.container && hasCheckRecord(f.plan.header);
+  setup.checkData = f.plan.container && (f.plan.mode == Mode::encrypt || checksRecord);
   PassCounts counts;
   PassResult result = cipherPass(f.plan, keys, f.in, f.output(), run.transferBuffers, setup, &counts);
   f.restored = counts.written;
@@ -852,7 +903,9 @@ Step passStep(Run& run, FileState& f) {
       return endRunFor(run, f, kMsgWriteFailed, f.outputPath, reasonOf(f.output().writeError()));
   }
   if (changedWhileRead(f)) return passOverDiscarding(run, f, kSlotChangedWhileRead, f.input.path);
-  if (recordsSizeAtEnd) return completeHeader(run, f, counts.read);
+  if (recordsSizeAtEnd) return completeHeader(run, f, counts.read, counts.dataCrc);
+  if (f.plan.container && f.plan.mode == Mode::encrypt) return recordData(run, f, counts.dataCrc);
+  if (checksRecord) return verifyRecord(run, f, counts.dataCrc);
   return kProceed;
 }
 
@@ -1014,6 +1067,10 @@ void disposeWaitingSources(Run& run) {
 Step disposeStep(Run& run, FileState& f) {
   const Disposal disposal = disposalOf(run, f);
   if (disposal == Disposal::keep) return kProceed;
+  // A container goes only when something vouched for the whole key: a key
+  // wrong after its 8th character gives noise that nothing else tells.
+  if (f.plan.mode == Mode::decrypt && !wholeKeyVouched(f.plan, f.verdict))
+    return passOver(run, f.plan.container ? kSlotKeptWithoutRecord : kSlotKeptHeaderless, f.input.path);
   WaitingSource w;
   DisposeResult refused = f.read.regular ? DisposeResult::done : DisposeResult::notRegular;
   if (refused == DisposeResult::done && disposal == Disposal::wipe)
