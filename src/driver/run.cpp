@@ -16,6 +16,7 @@
 #include "driver/key_entry.hpp"
 #include "driver/messages.hpp"
 #include "driver/options.hpp"
+#include "driver/output_names.hpp"
 #include "driver/publication_steps.hpp"
 #include "driver/run_state.hpp"
 #include "fileops/names.hpp"
@@ -86,55 +87,6 @@ bool openInput(FileState& f, bool waitForWriter, std::string& reason) {
     return false;
   }
   return true;
-}
-
-// The stored name of an input of unknown size whose output -o does not
-// name.
-constexpr char kUnnamedInputName[] = "STDIN";
-
-// An output named by -o that is a stream already (standard output, a FIFO,
-// a character device) is written as it is, in every mode; no name is made
-// from it.
-bool namesStream(const Run& run, const std::string& spec) {
-  if (spec == kStandardOutputName) return true;
-  FileStatus status;
-  return fileStatus(spec, status) &&
-         (status.characterDevice || status.fifo || status.identity == run.standardOutput);
-}
-
-bool outputSpecNamesStream(Run& run) {
-  if (!run.options.outputSpec) return false;
-  if (!run.outputSpecNamesStream) run.outputSpecNamesStream = namesStream(run, *run.options.outputSpec);
-  return *run.outputSpecNamesStream;
-}
-
-std::string nameOnly(const std::string& path) {
-  const PathParts parts = splitPath(path);
-  return joinPath({{}, {}, parts.base, parts.extension});
-}
-
-// Where the file's output goes. A pipe or a device lends no directory to
-// its output: a bare name lands in the current directory, never beside
-// /dev/stdin.
-std::string outputPathFor(Run& run, const FileState& f, OutputKind kind, std::string_view restored) {
-  const std::optional<std::string>& spec = run.options.outputSpec;
-  if (outputSpecNamesStream(run)) return *spec;
-  const std::string source = f.input.read.regular ? f.input.path : nameOnly(f.input.path);
-  return deriveOutputPath(kind, source, spec, run.fileNames.size(), restored);
-}
-
-// The name a container of an input of unknown size stores: the output's
-// as -o gives it, without the container's extension, else a fixed one.
-std::string storedNameSourceOf(const Run& run, const FileState& f) {
-  if (!run.options.outputSpec || namesStream(run, f.output.path)) return kUnnamedInputName;
-  PathParts parts = splitPath(f.output.path);
-  if (isContainerExtension(parts.extension)) {
-    const PathParts inner = splitPath(parts.base);
-    parts.base = inner.base;
-    parts.extension = inner.extension;
-  }
-  const std::string name = parts.base + parts.extension;
-  return name.empty() ? std::string(kUnnamedInputName) : name;
 }
 
 // Opens the input and reads its header and stored name; a file that cannot
@@ -360,8 +312,7 @@ Step treatFile(Run& run, const std::string& name) {
   if (listed && sizeUnknown(run, f)) list();
   if (step = publishStep(run, f); step.kind != Step::proceed) return step;
   if (f.passed == PassResult::shortBody) {
-    giveNameBack(f.input);
-    if (f.input.under == InputName::setAside) showNotice(run.messages, kSlotLeftAsTemporary, f.input.path);
+    undoSetAside(run, f);
     return passOver(run, kSlotShortBody, f.input.path,
                     std::to_string(f.restored) + " bytes of " + std::to_string(plan.fileSize));
   }

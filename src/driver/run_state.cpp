@@ -11,6 +11,11 @@ Step passOver(const Run& run, int slot, std::string_view subject, std::string_vi
   return kNextFile;
 }
 
+void undoSetAside(const Run& run, FileState& f) {
+  giveNameBack(f.input);
+  if (f.input.under == InputName::setAside) showNotice(run.messages, kSlotLeftAsTemporary, f.input.path);
+}
+
 void discardOutput(const Run& run, FileState& f) {
   discardOutput(f.input, f.output);
   if (f.input.under == InputName::setAside) showNotice(run.messages, kSlotLeftAsTemporary, f.input.path);

@@ -100,6 +100,11 @@ std::string reasonOf(int error);
 // A notice about the file, which is then not done.
 Step passOver(const Run& run, int slot, std::string_view subject, std::string_view detail = {});
 
+// A file of this run that could not be treated gets its set-aside input
+// back under its own name when nothing has taken that name since; else the
+// user is told where it is.
+void undoSetAside(const Run& run, FileState& f);
+
 // The one place a failed output goes: nothing of it is published, and the
 // input gets its name back; where it cannot, the user is told where it is.
 void discardOutput(const Run& run, FileState& f);
