@@ -202,6 +202,9 @@ TEST_P(SourceGroupDisposal, RemovesTheSourceOnlyAtTheFlush) {
   EXPECT_FALSE(outcomes[0].outputNotFlushed);
   EXPECT_EQ(outcomes[0].disposed, c.disposed);
   EXPECT_EQ(outcomes[0].inputPath, dir / "plain");
+  // Where a removed name goes only with the file's last handle, the one
+  // the file was read through is closed first, as the run's is.
+  source.in.close();
   EXPECT_EQ(fileExists(dir / "plain"), c.sourceChangedMeanwhile);
   EXPECT_EQ(readText(dir / "out"), "new");
   EXPECT_TRUE(run.waiting.files.empty());
