@@ -68,7 +68,7 @@ RunEnd gatherOptions(Run& run) {
                                                             run.keyList, run.messages, &reason);
   if (config == ConfigResult::readError) {
     showMessage(run.messages, kMsgReadFailed, run.configPath, reason);
-    return kMsgReadFailed;
+    return exitCodeOf(kMsgReadFailed);
   }
   if (config == ConfigResult::read) {
     if ((end = parseOptions(run.commandWords, s, key, {}, run.messages))) return end;
@@ -94,7 +94,7 @@ RunEnd gatherOptions(Run& run) {
         showMessage(run.messages, kMsgCannotRead, *s.listFile, listReason);
         run.filePassedOver = true;
         break;
-      case ListResult::noMemory: showMessage(run.messages, kMsgNoMemory); return kMsgNoMemory;
+      case ListResult::noMemory: showMessage(run.messages, kMsgNoMemory); return exitCodeOf(kMsgNoMemory);
     }
   }
   return std::nullopt;

@@ -75,17 +75,17 @@ RunEnd judgeKeyText(KeyTextCheck check, const Options& s, const MessageTable& me
   const bool idea = (static_cast<unsigned>(s.cipherMask) & kCipherIdea) != 0;
   switch (check) {
     case KeyTextCheck::sound: return std::nullopt;
-    case KeyTextCheck::empty: showMessage(messages, kMsgEmptyKey); return kMsgEmptyKey;
-    case KeyTextCheck::emptyLiteral: showNotice(messages, kSlotEmptyLiteralKey); return kMsgEmptyKey;
+    case KeyTextCheck::empty: showMessage(messages, kMsgEmptyKey); return exitCodeOf(kMsgEmptyKey);
+    case KeyTextCheck::emptyLiteral: showNotice(messages, kSlotEmptyLiteralKey); return exitCodeOf(kMsgEmptyKey);
     case KeyTextCheck::emptyBeforeWord:
       showNotice(messages, kSlotKeyAfterBareK);
-      return kMsgEmptyKey;
-    case KeyTextCheck::badHex: showNotice(messages, kSlotBadHexKey); return kMsgEmptyKey;
+      return exitCodeOf(kMsgEmptyKey);
+    case KeyTextCheck::badHex: showNotice(messages, kSlotBadHexKey); return exitCodeOf(kMsgEmptyKey);
     case KeyTextCheck::cut: showNotice(messages, idea ? kSlotKeyCut : kSlotKeyCutToEight); return std::nullopt;
     case KeyTextCheck::beyondEight:
       if (!idea) showNotice(messages, kSlotKeyCutToEight);
       return std::nullopt;
-    case KeyTextCheck::emptyKeyFile: showNotice(messages, kSlotEmptyKeyFile); return kMsgEmptyKey;
+    case KeyTextCheck::emptyKeyFile: showNotice(messages, kSlotEmptyKeyFile); return exitCodeOf(kMsgEmptyKey);
   }
   return std::nullopt;
 }
@@ -107,7 +107,7 @@ RunEnd obtainKey(Run& run) {
     if (choice == KeyChoice::noTerminal) return keyOutcome(KeyResult::noTerminal, notes.keyFile, run.messages, dataName);
     if (choice == KeyChoice::noSuchNumber) {
       showMessage(run.messages, kMsgNoSuchKeyNumber);
-      return kMsgNoSuchKeyNumber;
+      return exitCodeOf(kMsgNoSuchKeyNumber);
     }
   }
   if (choice == KeyChoice::chosen) {

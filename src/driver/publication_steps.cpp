@@ -9,7 +9,8 @@ namespace qeb {
 
 namespace {
 
-int disposalNotice(DisposeResult result) {
+// The notice of a source not disposed of as asked; none when it was.
+std::optional<MessageSlot> disposalNotice(DisposeResult result) {
   switch (result) {
     case DisposeResult::done: break;
     case DisposeResult::notRegular: return kSlotSourceNotRegular;
@@ -20,7 +21,7 @@ int disposalNotice(DisposeResult result) {
     case DisposeResult::wipeFailed: return kSlotWipeFailed;
     case DisposeResult::cannotRemove: return kSlotSourceNotRemoved;
   }
-  return -1;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -95,7 +96,7 @@ Step disposeStep(Run& run, FileState& f) {
   if (joined.result != DisposeResult::done) {
     const std::string reason = reasonOf(joined.error);
     std::fflush(stdout);
-    return passOver(run, disposalNotice(joined.result), f.input.path, reason);
+    return passOver(run, *disposalNotice(joined.result), f.input.path, reason);
   }
   if (disposal == Disposal::wipe)
     std::fprintf(run.text(), "in_file_size = %lld", static_cast<long long>(f.input.read.size));
@@ -110,11 +111,11 @@ void disposeWaitingSources(Run& run) {
       run.filePassedOver = true;
       continue;
     }
-    const int notice = disposalNotice(o.disposed);
-    if (notice < 0) continue;
+    const std::optional<MessageSlot> notice = disposalNotice(o.disposed);
+    if (!notice) continue;
     // The size line of a wipe that was refused after it is not left open.
     std::fflush(stdout);
-    showNotice(run.messages, notice, o.inputPath, reasonOf(o.error));
+    showNotice(run.messages, *notice, o.inputPath, reasonOf(o.error));
     run.filePassedOver = true;
   }
 }

@@ -58,7 +58,7 @@ Step confirmUnknownFlags(const Run& run, const std::string& path) {
   const KeyCode answer = keys.readKey();
   keys.show("\n");
   if (answer.status == InputStatus::ok && (answer.code == 'y' || answer.code == 'Y')) return kProceed;
-  return endRun(1);
+  return endRun(kExitPassedOver);
 }
 
 // Opens the input once, through its directory held open; the header, the
@@ -330,7 +330,7 @@ PassThreads passThreadsFromSwitch() {
   return {defaultPassThreads(), kThreadedInputBytes};
 }
 
-int runFiles(Run& run) {
+ExitCode runFiles(Run& run) {
   // A wildcard can bring in a file whose name reads as an option: -s1.txt
   // would wipe the sources. Such a word is refused before anything is done.
   if (const std::string* word = optionWordNamingFile(run.commandWords)) {
@@ -350,7 +350,7 @@ int runFiles(Run& run) {
   if (gathered) return *gathered;
   const Options& s = run.options;
   if (run.fileNames.empty()) {
-    if (run.filePassedOver) return 1;
+    if (run.filePassedOver) return kExitPassedOver;
     // A bare qeb asks for the help; words that name no file are a mistake
     // a script must be able to tell from success.
     if (run.commandWords.empty()) return showHelp(run.messages);
@@ -375,7 +375,7 @@ int runFiles(Run& run) {
     if (step.kind == Step::nextFile) run.filePassedOver = true;
   }
   disposeWaitingSources(run);
-  return run.filePassedOver ? 1 : 0;
+  return run.filePassedOver ? kExitPassedOver : kExitDone;
 }
 
 }  // namespace
@@ -384,7 +384,7 @@ int runQeb(int argc, char** argv) {
   installInterruptHandlers();
   disableCoreDumps();
   applyCipherPathSwitch(environmentValue(kCipherPathVariable));
-  int code;
+  ExitCode code;
   try {
     Run run;
     run.passThreads = passThreadsFromSwitch();
@@ -394,10 +394,10 @@ int runQeb(int argc, char** argv) {
   } catch (const std::bad_alloc&) {
     // The one failure the standard containers report by exception.
     showNoMemory();
-    code = kMsgNoMemory;
+    code = exitCodeOf(kMsgNoMemory);
   }
   std::fflush(stdout);
-  return code;
+  return exitStatusOf(code);
 }
 
 }  // namespace qeb

@@ -6,7 +6,7 @@ namespace qeb {
 
 std::string reasonOf(int error) { return error != 0 ? errorText(error) : std::string(); }
 
-Step passOver(const Run& run, int slot, std::string_view subject, std::string_view detail) {
+Step passOver(const Run& run, MessageSlot slot, std::string_view subject, std::string_view detail) {
   showNotice(run.messages, slot, subject, detail);
   return kNextFile;
 }
@@ -21,18 +21,18 @@ void discardOutput(const Run& run, FileState& f) {
   if (f.input.under == InputName::setAside) showNotice(run.messages, kSlotLeftAsTemporary, f.input.path);
 }
 
-Step passOverDiscarding(const Run& run, FileState& f, int slot, std::string_view subject, std::string_view detail) {
+Step passOverDiscarding(const Run& run, FileState& f, MessageSlot slot, std::string_view subject, std::string_view detail) {
   // The discard may change what the subject and the reason refer to.
   const std::string about(subject), why(detail);
   discardOutput(run, f);
   return passOver(run, slot, about, why);
 }
 
-Step endRunFor(const Run& run, FileState& f, int code, std::string_view subject, std::string_view reason,
-               int slot) {
+Step endRunFor(const Run& run, FileState& f, MessageCode code, std::string_view subject, std::string_view reason,
+               std::optional<MessageSlot> slot) {
   const std::string about(subject), why(reason);
   discardOutput(run, f);
-  if (slot >= 0) showNotice(run.messages, slot, about, why);
+  if (slot) showNotice(run.messages, *slot, about, why);
   else showMessage(run.messages, code, about, why);
   return endRun(code);
 }

@@ -88,17 +88,18 @@ struct FileState {
 // counts these.
 struct Step {
   enum Kind { proceed, nextFile, endRun } kind = proceed;
-  int exitCode = 0;
+  ExitCode exitCode = kExitDone;
 };
 inline constexpr Step kProceed{};
-inline constexpr Step kNextFile{Step::nextFile, 0};
-inline Step endRun(int code) { return {Step::endRun, code}; }
+inline constexpr Step kNextFile{Step::nextFile, kExitDone};
+inline Step endRun(ExitCode code) { return {Step::endRun, code}; }
+inline Step endRun(MessageCode code) { return endRun(exitCodeOf(code)); }
 
 // The system's words for an error code, or nothing.
 std::string reasonOf(int error);
 
 // A notice about the file, which is then not done.
-Step passOver(const Run& run, int slot, std::string_view subject, std::string_view detail = {});
+Step passOver(const Run& run, MessageSlot slot, std::string_view subject, std::string_view detail = {});
 
 // A file of this run that could not be treated gets its set-aside input
 // back under its own name when nothing has taken that name since; else the
@@ -110,12 +111,13 @@ void undoSetAside(const Run& run, FileState& f);
 void discardOutput(const Run& run, FileState& f);
 
 // A file whose output failed is passed over with a notice.
-Step passOverDiscarding(const Run& run, FileState& f, int slot, std::string_view subject,
+Step passOverDiscarding(const Run& run, FileState& f, MessageSlot slot, std::string_view subject,
                         std::string_view detail = {});
 
 // A failure that ends the run, with the system's reason when there is one
 // (taken before the output is discarded, which may fail in its own way).
-Step endRunFor(const Run& run, FileState& f, int code, std::string_view subject, std::string_view reason = {},
-               int slot = -1);
+// A notice in `slot`, when given, tells it in place of the code's message.
+Step endRunFor(const Run& run, FileState& f, MessageCode code, std::string_view subject,
+               std::string_view reason = {}, std::optional<MessageSlot> slot = std::nullopt);
 
 }  // namespace qeb
