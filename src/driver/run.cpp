@@ -325,6 +325,18 @@ RunEnd obtainKey(Run& run) {
   return judgeKeyText(notes.check, s, run.messages);
 }
 
+// The last -k names a pipe, a FIFO or a device: read now, once, and never
+// when it is standard input that carries an input of the run.
+RunEnd keyFromStream(Run& run, KeyTextCheck& check) {
+  const KeySource source = inputOnStandardInput(run) != nullptr ? KeySource::terminalOnly
+                                                                : KeySource::terminalOrStandardInput;
+  KeyFileProblem problem;
+  const KeyResult result = deriveKey(*run.options.keyStreamText, run.key.key, &problem, source);
+  if (RunEnd end = keyOutcome(result, problem, run.messages)) return end;
+  if (problem.empty) check = KeyTextCheck::emptyKeyFile;
+  return std::nullopt;
+}
+
 // The options from their sources, in order: defaults, the environment
 // variable, the configuration option line (with the command line applied
 // once before it, so that its -eN or -dN chooses the line), the command
@@ -1164,7 +1176,11 @@ int runFiles(Run& run) {
   if (s.keyCount == 0 && (s.mode == Mode::encrypt || s.mode == Mode::decrypt)) {
     if (RunEnd end = obtainKey(run)) return *end;
   } else if (s.keyCount > 0) {
-    if (RunEnd end = judgeKeyText(s.keyTextCheck, s, run.messages)) return *end;
+    KeyTextCheck check = s.keyTextCheck;
+    if (s.keyStreamText) {
+      if (RunEnd end = keyFromStream(run, check)) return *end;
+    }
+    if (RunEnd end = judgeKeyText(check, s, run.messages)) return *end;
   }
   makeKeyCheck(run.key.key, run.key.keyCheck);
 
