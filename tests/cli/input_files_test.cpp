@@ -34,7 +34,7 @@ bool contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
-std::string messageLead(int code) {
+std::string messageLead(MessageCode code) {
   const std::string text = messageText(builtInMessages(), code);
   return text.substr(0, text.find('%'));
 }
@@ -171,14 +171,14 @@ TEST(KeyFile, StreamsThatGiveNoKeyEndTheRunAtOnce) {
   const std::string empty = "the key file is empty";
   const std::vector<Case> cases = {
       // A device that never ends reaches the bound.
-      {"Zero", q + " -e -m -s -k#/dev/zero s.txt", kMsgReadFailed, {"/dev/zero: " + messageLead(kMsgReadFailed), tooLarge}},
-      {"Urandom", q + " -e -m -s -k#/dev/urandom s.txt", kMsgReadFailed,
+      {"Zero", q + " -e -m -s -k#/dev/zero s.txt", exitStatusOf(kMsgReadFailed), {"/dev/zero: " + messageLead(kMsgReadFailed), tooLarge}},
+      {"Urandom", q + " -e -m -s -k#/dev/urandom s.txt", exitStatusOf(kMsgReadFailed),
        {"/dev/urandom: " + messageLead(kMsgReadFailed), tooLarge}},
       // A FIFO without a writer is an empty key file: no key to encrypt with.
-      {"FifoWithoutWriter", q + " -e -m -s -k#fifo s.txt", kMsgEmptyKey, {empty}},
-      {"NullDevice", q + " -e -m -s -k#/dev/null s.txt", kMsgEmptyKey, {empty}},
+      {"FifoWithoutWriter", q + " -e -m -s -k#fifo s.txt", exitStatusOf(kMsgEmptyKey), {empty}},
+      {"NullDevice", q + " -e -m -s -k#/dev/null s.txt", exitStatusOf(kMsgEmptyKey), {empty}},
       // Standard input that carries the run's input is the data, no key.
-      {"StandardInputCarryingTheInput", "cat s.txt | " + q + " -e -m -k#/dev/stdin -oout.QEB /dev/stdin", kMsgNoKeyFile,
+      {"StandardInputCarryingTheInput", "cat s.txt | " + q + " -e -m -k#/dev/stdin -oout.QEB /dev/stdin", exitStatusOf(kMsgNoKeyFile),
        {"/dev/stdin: " + messageLead(kMsgNoKeyFile), "it is standard input, which carries an input of this run"}},
   };
   for (const Case& c : cases) {
@@ -215,7 +215,7 @@ TEST(KeyFile, APipeIsHeldToTheBound) {
     int exitCode;
   };
   constexpr std::uint64_t kBeyond = 5000;
-  for (const Case& c : {Case{"AtTheBound", kKeyFileBytesMax, 0}, Case{"BeyondIt", kKeyFileBytesMax + 1 + kBeyond, kMsgReadFailed}}) {
+  for (const Case& c : {Case{"AtTheBound", kKeyFileBytesMax, 0}, Case{"BeyondIt", kKeyFileBytesMax + 1 + kBeyond, exitStatusOf(kMsgReadFailed)}}) {
     SCOPED_TRACE(c.name);
     fs::remove(dir / "out.QEB");
     // What qeb leaves of standard input, the next command reads.
@@ -233,13 +233,13 @@ TEST(KeyFile, EmptyOneEncryptsNothingButStillDecrypts) {
   writeText(dir / "s.txt", "source");
   writeText(dir / "empty.key", "");
   RunResult r = runIn(dir, {"-e", "-m", "-s", "-k#empty.key", "s.txt"});
-  EXPECT_EQ(r.exitCode, kMsgEmptyKey) << r.err;
+  EXPECT_EQ(r.exitCode, exitStatusOf(kMsgEmptyKey)) << r.err;
   EXPECT_TRUE(contains(r.err, "the key file is empty")) << r.err;
   EXPECT_EQ(filesIn(dir.path()), (std::set<std::string>{"empty.key", "s.txt"}));
 
   // The same through the key prompt.
   r = runIn(dir, {"-e", "-m", "s.txt"}, "#empty.key\n#empty.key\n");
-  EXPECT_EQ(r.exitCode, kMsgEmptyKey) << r.err;
+  EXPECT_EQ(r.exitCode, exitStatusOf(kMsgEmptyKey)) << r.err;
   EXPECT_EQ(filesIn(dir.path()), (std::set<std::string>{"empty.key", "s.txt"}));
 
   // An empty key file folds to sixteen zero bytes, as it always has: a
@@ -257,7 +257,7 @@ TEST(KeyFile, LargerThanTheBoundIsRefused) {
   writeText(dir / "big.key", "");
   fs::resize_file(dir / "big.key", kKeyFileBytesMax + 1);
   RunResult r = runIn(dir, {"-e", "-m", "-k#big.key", "s.txt"});
-  EXPECT_EQ(r.exitCode, kMsgReadFailed) << r.err;
+  EXPECT_EQ(r.exitCode, exitStatusOf(kMsgReadFailed)) << r.err;
   EXPECT_TRUE(contains(r.err, "big.key: " + messageLead(kMsgReadFailed))) << r.err;
   EXPECT_TRUE(contains(r.err, std::to_string(kKeyFileBytesMax))) << r.err;
   EXPECT_FALSE(fileExists(dir / "s.QEB"));
@@ -326,7 +326,7 @@ struct ConfiguredQeb {
   void expectRefused(const std::string& reason, std::optional<uid_t> user = std::nullopt) const {
     for (auto args : std::vector<std::vector<std::string>>{{"-e", "-m", "-kkey", "x.txt"}, {"x.txt"}}) {
       RunResult r = run(args, user);
-      EXPECT_EQ(r.exitCode, kMsgReadFailed) << r.err;
+      EXPECT_EQ(r.exitCode, exitStatusOf(kMsgReadFailed)) << r.err;
       EXPECT_TRUE(contains(r.err, config.string() + ": " + messageLead(kMsgReadFailed))) << r.err;
       EXPECT_TRUE(contains(r.err, reason)) << r.err;
       EXPECT_EQ(filesIn(work.path()), std::set<std::string>{"x.txt"});
