@@ -127,4 +127,14 @@ RunEnd obtainKey(Run& run) {
   return judgeKeyText(notes.check, s, run.messages);
 }
 
+RunEnd keyFromStream(Run& run, KeyTextCheck& check) {
+  const KeySource source = inputOnStandardInput(run) != nullptr ? KeySource::terminalOnly
+                                                                : KeySource::terminalOrStandardInput;
+  KeyFileProblem problem;
+  const KeyResult result = deriveKey(*run.options.keyStreamText, run.key.key, &problem, source);
+  if (RunEnd end = keyOutcome(result, problem, run.messages)) return end;
+  if (problem.empty) check = KeyTextCheck::emptyKeyFile;
+  return std::nullopt;
+}
+
 }  // namespace qeb

@@ -21,4 +21,9 @@ RunEnd judgeKeyText(KeyTextCheck check, const Options& s, const MessageTable& me
 // The key asked for where no -k gave one, into run.key.
 RunEnd obtainKey(Run& run);
 
+// The last -k names a pipe, a FIFO or a device: read now, once, and never
+// when it is standard input that carries an input of the run. `check`
+// becomes emptyKeyFile when it gave nothing.
+RunEnd keyFromStream(Run& run, KeyTextCheck& check);
+
 }  // namespace qeb

@@ -98,8 +98,12 @@ Step disposeStep(Run& run, FileState& f) {
     std::fflush(stdout);
     return passOver(run, *disposalNotice(joined.result), f.input.path, reason);
   }
-  if (disposal == Disposal::wipe)
+  // A line of its own: a verbose run's line end for the file ends it, a
+  // quiet one ends it here, so that several files' sizes never run together.
+  if (disposal == Disposal::wipe) {
     std::fprintf(run.text(), "in_file_size = %lld", static_cast<long long>(f.input.read.size));
+    if (!run.options.verbose) std::fputc('\n', run.text());
+  }
   return kProceed;
 }
 

@@ -360,7 +360,11 @@ ExitCode runFiles(Run& run) {
   if (s.keyCount == 0 && (s.mode == Mode::encrypt || s.mode == Mode::decrypt)) {
     if (RunEnd end = obtainKey(run)) return *end;
   } else if (s.keyCount > 0) {
-    if (RunEnd end = judgeKeyText(s.keyTextCheck, s, run.messages)) return *end;
+    KeyTextCheck check = s.keyTextCheck;
+    if (s.keyStreamText) {
+      if (RunEnd end = keyFromStream(run, check)) return *end;
+    }
+    if (RunEnd end = judgeKeyText(check, s, run.messages)) return *end;
   }
   makeKeyCheck(run.key.key, run.key.keyCheck);
 
