@@ -82,7 +82,14 @@ enum MessageSlot : int {
   kSlotKeyCutToEight = 108,
   kSlotKeyTypedTwiceToDecrypt = 109,
   kSlotRootedWordHint = 110,
-  kSlotCount = 111,
+  kSlotRefusedHelpHint = 111,
+  kSlotNoSuchOptionRefused = 112,
+  kSlotEscapedAtPrompt = 113,
+  kSlotWeakDefault = 114,
+  kSlotCiphertextToTerminal = 115,
+  kSlotUnclosedQuote = 116,
+  kSlotStandardInputKept = 117,
+  kSlotCount = 118,
 };
 
 // Message codes; the fatal ones are also the exit codes.
@@ -144,10 +151,15 @@ void showNoMemory();
 // of a run that ends with the help: 0.
 int showHelp(const MessageTable& table);
 
-// The help, then the notice in `slot` about `subject`: the end of a run
-// whose command line is refused. Returns kExitRefused.
-int showHelpRefusing(const MessageTable& table, int slot, std::string_view subject = {},
-                     std::string_view detail = {});
+// The end of a run whose command line is refused: the notice in `slot`
+// about `subject`, then a line that points to the help, both on standard
+// error, so that nothing lands where standard output carries data.
+// Returns kExitRefused.
+int refuseCommandLine(const MessageTable& table, int slot, std::string_view subject = {},
+                      std::string_view detail = {});
+// The same after message `code`.
+int refuseCommandLineWithMessage(const MessageTable& table, int code, std::string_view subject = {},
+                                 std::string_view detail = {});
 
 // The version line on standard output. Returns 0.
 int showVersion();

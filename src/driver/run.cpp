@@ -352,7 +352,7 @@ RunEnd gatherOptions(Run& run) {
     return kMsgReadFailed;
   }
   if (config == ConfigResult::read) {
-    if ((end = parseOptions(run.commandWords, s, key, {}, run.messages))) return end;
+    if ((end = parseOptions(run.commandWords, s, key, {nullptr, {}, nullptr, true}, run.messages))) return end;
     if (s.optionSet >= 0 && s.optionSet < kOptionLineCount) {
       const auto& line = run.optionLines.lines[static_cast<std::size_t>(s.optionSet)];
       if (line) {
@@ -364,7 +364,8 @@ RunEnd gatherOptions(Run& run) {
       }
     }
   }
-  if ((end = parseOptions(run.commandWords, s, key, {&run.fileNames, {}, &listWord}, run.messages))) return end;
+  if ((end = parseOptions(run.commandWords, s, key, {&run.fileNames, {}, &listWord, true}, run.messages)))
+    return end;
   if (s.listFile) {
     std::string listReason;
     switch (readListFile(*s.listFile, run.fileNames, &listReason)) {
@@ -1135,9 +1136,8 @@ int runFiles(Run& run) {
   if (const std::string* word = optionWordNamingFile(run.commandWords)) {
     // ./WORD names the same file only when the word is a relative path.
     const std::string shown = withControlBytesMasked(*word);
-    if ((*word)[0] == '/') showNotice(run.messages, kSlotOptionNamesRootedFile, shown);
-    else showMessage(run.messages, kMsgOptionNamesFile, shown);
-    return kExitRefused;
+    if ((*word)[0] == '/') return refuseCommandLine(run.messages, kSlotOptionNamesRootedFile, shown);
+    return refuseCommandLineWithMessage(run.messages, kMsgOptionNamesFile, shown);
   }
   switch (helpOrVersionRequest(run.commandWords)) {
     case Request::none: break;
@@ -1153,9 +1153,13 @@ int runFiles(Run& run) {
     // A bare qeb asks for the help; words that name no file are a mistake
     // a script must be able to tell from success.
     if (run.commandWords.empty()) return showHelp(run.messages);
-    return showHelpRefusing(run.messages, kSlotNoFileNamed);
+    return refuseCommandLine(run.messages, kSlotNoFileNamed);
   }
   if (s.verbose || s.mode == Mode::list) writeError(run.messages.slots[kSlotTitle] + "\n");
+  // FEAL-N alone in ECB only because nothing chose otherwise: once a run,
+  // the strong choice named.
+  if (s.mode == Mode::encrypt && s.verbose && !s.ciphersChosen)
+    showNotice(run.messages, kSlotWeakDefault, {}, "FEAL-" + std::to_string(s.rounds));
   if (s.keyCount == 0 && (s.mode == Mode::encrypt || s.mode == Mode::decrypt)) {
     if (RunEnd end = obtainKey(run)) return *end;
   } else if (s.keyCount > 0) {
