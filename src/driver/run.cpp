@@ -525,6 +525,18 @@ bool outputSpecNamesStream(Run& run) {
   return *run.outputSpecNamesStream;
 }
 
+// Whether -o names a terminal while encrypting: refused before a key is
+// asked for or a file touched.
+bool ciphertextGoesToTerminal(Run& run) {
+  const Options& s = run.options;
+  if (s.mode != Mode::encrypt || !outputSpecNamesStream(run)) return false;
+  const std::string& spec = *s.outputSpec;
+  FileStatus status;
+  if (spec == kStandardOutputName || (fileStatus(spec, status) && status.identity == run.standardOutput))
+    return File::standardOutput().isTerminal();
+  return status.characterDevice && File(spec, OpenMode::readNoWait).isTerminal();
+}
+
 std::string nameOnly(const std::string& path) {
   const PathParts parts = splitPath(path);
   return joinPath({{}, {}, parts.base, parts.extension});
@@ -554,19 +566,32 @@ std::string storedNameSourceOf(const Run& run, const FileState& f) {
   return name.empty() ? std::string(kUnnamedInputName) : name;
 }
 
+// Ciphertext never goes to a terminal, where it would only garble the
+// screen: an output that turns out to be one (a name that is a link to
+// it) is passed over.
+Step refuseCiphertextOnTerminal(const Run& run, FileState& f) {
+  if (f.plan.mode != Mode::encrypt || !f.direct.isTerminal()) return kProceed;
+  f.direct = File();
+  f.writesDirectly = false;
+  f.toStandardOutput = false;
+  return passOver(run, kSlotCiphertextToTerminal, f.outputPath);
+}
+
 // A character device, a FIFO or the file of standard output is written
 // where it is: no backup, no temporary, no rename, no mode or time, and it
 // is never removed.
 Step prepareDirectOutput(Run& run, FileState& f, const FileStatus& target) {
   if (target.identity == f.read.identity) return passOver(run, kSlotOutputReachesInput, f.outputPath);
-  f.writesDirectly = true;
-  f.toStandardOutput = target.identity == run.standardOutput;
-  if (f.toStandardOutput) run.textToError = true;
-  f.direct = f.toStandardOutput ? File::standardOutput() : f.outputDirectory->openToWriteInPlace(f.outputName);
+  const bool toStandardOutput = target.identity == run.standardOutput;
+  f.direct = toStandardOutput ? File::standardOutput() : f.outputDirectory->openToWriteInPlace(f.outputName);
   FileStatus opened;
   if (!f.direct.isOpen()) return endRunFor(run, f, kMsgCannotCreate, f.outputPath, lastErrorText());
   if (!f.direct.status(opened) || !(opened.identity == target.identity))
     return endRunFor(run, f, kMsgCannotCreate, f.outputPath);
+  if (Step step = refuseCiphertextOnTerminal(run, f); step.kind != Step::proceed) return step;
+  f.writesDirectly = true;
+  f.toStandardOutput = toStandardOutput;
+  if (f.toStandardOutput) run.textToError = true;
   return kProceed;
 }
 
@@ -592,6 +617,7 @@ Step prepareStandardOutput(Run& run, FileState& f) {
     f.direct = File();
     return passOver(run, kSlotOutputReachesInput, f.outputPath);
   }
+  if (Step step = refuseCiphertextOnTerminal(run, f); step.kind != Step::proceed) return step;
   f.writesDirectly = true;
   f.toStandardOutput = true;
   run.textToError = true;
@@ -1148,6 +1174,9 @@ int runFiles(Run& run) {
   wipeKeyTexts(run);
   if (gathered) return *gathered;
   const Options& s = run.options;
+  if (!run.fileNames.empty() && ciphertextGoesToTerminal(run))
+    return refuseCommandLine(run.messages, kSlotCiphertextToTerminal,
+                             *s.outputSpec == kStandardOutputName ? "-o-: standard output" : *s.outputSpec);
   if (run.fileNames.empty()) {
     if (run.filePassedOver) return 1;
     // A bare qeb asks for the help; words that name no file are a mistake

@@ -48,6 +48,10 @@ File::File(const std::string& path, OpenMode mode) {
 
 File File::standardOutput() { return File(::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0)); }
 
+File File::standardInput() { return File(::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0)); }
+
+bool File::isTerminal() const { return isOpen() && ::isatty(detail::descriptorOf(handle_)) == 1; }
+
 File File::scratch(const std::string& directory) {
   int fd = -1;
 #if defined(O_TMPFILE)

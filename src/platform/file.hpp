@@ -32,6 +32,8 @@ class File {
   File(const std::string& path, OpenMode mode);
   // A second handle on standard output, for an output that is the same file.
   static File standardOutput();
+  // A second handle on standard input, for the input named '-'.
+  static File standardInput();
   // A new file without a name in `directory`, readable and writable by its
   // owner alone, gone when it is closed or the process ends: room for
   // data held a while (ciphertext only, never a user's plain text).
@@ -60,6 +62,8 @@ class File {
   std::int64_t seekToEnd();
   // The status of the open file itself, whatever name led to it.
   bool status(FileStatus& status) const;
+  // Whether the file is a terminal (a console), where a person reads.
+  bool isTerminal() const;
   // Data and metadata reach the storage device.
   bool sync();
   // Asks the system to start writing these bytes to the storage device
