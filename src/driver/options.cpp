@@ -159,7 +159,7 @@ RunEnd parseOptions(std::span<const std::string> words, Options& s, Key& key, co
     const std::string_view value = std::string_view(word).substr(2);
     const char third = value.empty() ? '\0' : value[0];
     // The end of the run for a value the option does not take.
-    auto refuse = [&](int slot) -> RunEnd {
+    auto refuse = [&](MessageSlot slot) -> RunEnd {
       return refuseCommandLine(messages, slot, subjectOf(word, pass.origin), hint);
     };
     switch (lower(word[1])) {
