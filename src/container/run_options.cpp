@@ -25,6 +25,7 @@ void setDefaults(Options& s) {
   s.ciphersChosen = false;
   s.outputSpec.reset();
   s.listFile.reset();
+  s.keyStreamText.reset();
 }
 
 }  // namespace qeb
