@@ -52,8 +52,6 @@ File File::standardOutput() { return File(::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC
 
 File File::standardInput() { return File(::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0)); }
 
-bool File::isTerminal() const { return isOpen() && ::isatty(detail::descriptorOf(handle_)) == 1; }
-
 File File::scratch(const std::string& directory) {
   int fd = -1;
 #if defined(O_TMPFILE)

@@ -66,8 +66,6 @@ class File {
   std::int64_t seekToEnd();
   // The status of the open file itself, whatever name led to it.
   bool status(FileStatus& status) const;
-  // Whether the file is a terminal (a console), where a person reads.
-  bool isTerminal() const;
   // Data and metadata reach the storage device.
   bool sync();
   // Asks the system to start writing these bytes to the storage device

@@ -77,12 +77,6 @@ File File::standardInput() {
   return File(detail::systemHandleOf(copy));
 }
 
-bool File::isTerminal() const {
-  // Only a console has a console mode.
-  DWORD mode = 0;
-  return isOpen() && ::GetConsoleMode(handleOf(handle_), &mode) != 0;
-}
-
 File File::scratch(const std::string& directory) {
   // A fresh name in the folder, opened for nobody else and deleted by the
   // system when the handle closes, also when the process ends.
