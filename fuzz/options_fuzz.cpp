@@ -20,13 +20,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string text(reinterpret_cast<const char*>(data), size);
   if (text.find('#') != std::string::npos) return 0;
   static const MessageTable messages = builtInMessages();
-  std::vector<std::string> words = splitWords(text.c_str());
+  bool unclosedQuote = false;
+  std::vector<std::string> words = splitWords(text.c_str(), &unclosedQuote);
+  const bool quotes = text.find('"') != std::string::npos;
+  if (unclosedQuote && !quotes) __builtin_trap();
   std::size_t characters = 0;
   for (const std::string& word : words) {
-    if (word.empty()) __builtin_trap();
+    // Only quotes make an empty word ("") or one with a blank; no word
+    // keeps a quote.
+    if (!quotes && (word.empty() || word.find(' ') != std::string::npos)) __builtin_trap();
+    if (word.find('"') != std::string::npos) __builtin_trap();
     characters += word.size();
   }
   if (characters > 256) __builtin_trap();
+  // A -k value is blanked wherever it stands, and the text keeps its length.
+  std::string blanked = text.substr(0, text.find('\0'));
+  blankKeyValues(blanked.data());
+  if (blanked.size() != text.substr(0, text.find('\0')).size()) __builtin_trap();
+  for (const std::string& word : splitWords(blanked.c_str()))
+    if (word.size() > 2 && (word[0] == '-' || word[0] == '/') && (word[1] == 'k' || word[1] == 'K') &&
+        word.find_first_not_of(' ', 2) != std::string::npos)
+      __builtin_trap();
   Options s;
   RunKey key;
   setDefaults(s);
