@@ -33,14 +33,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     characters += word.size();
   }
   if (characters > 256) __builtin_trap();
-  // A -k value is blanked wherever it stands, and the text keeps its length.
-  std::string blanked = text.substr(0, text.find('\0'));
+  // A -k value is blanked wherever it stands, and the text keeps its
+  // length: of a key word only its option and letter (and quotes) remain.
+  const std::string original = text.substr(0, text.find('\0'));
+  std::string blanked = original;
   blankKeyValues(blanked.data());
-  if (blanked.size() != text.substr(0, text.find('\0')).size()) __builtin_trap();
-  for (const std::string& word : splitWords(blanked.c_str()))
-    if (word.size() > 2 && (word[0] == '-' || word[0] == '/') && (word[1] == 'k' || word[1] == 'K') &&
-        word.find_first_not_of(' ', 2) != std::string::npos)
-      __builtin_trap();
+  if (blanked.size() != original.size()) __builtin_trap();
+  for (const WordSpan& span : wordSpans(original)) {
+    std::string word;
+    for (std::size_t i = span.begin; i < span.end; ++i)
+      if (original[i] != '"') word.push_back(original[i]);
+    if (word.size() < 2 || (word[0] != '-' && word[0] != '/') || (word[1] != 'k' && word[1] != 'K')) continue;
+    std::size_t left = 0;
+    for (std::size_t i = span.begin; i < span.end; ++i)
+      if (blanked[i] != ' ' && blanked[i] != '"') ++left;
+    if (left > 2) __builtin_trap();
+  }
   Options s;
   RunKey key;
   setDefaults(s);
