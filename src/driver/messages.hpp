@@ -84,7 +84,14 @@ enum class MessageSlot : int {
   kSlotKeyCutToEight = 108,
   kSlotKeyTypedTwiceToDecrypt = 109,
   kSlotRootedWordHint = 110,
-  kSlotCount = 111,
+  // Streams and standard input: what reached a stream that cannot take it
+  // back, and what is never done with them.
+  kSlotStreamTakesOneFile = 111,
+  kSlotWrongKeyStreamed = 112,
+  kSlotInputReadFailedStreamed = 113,
+  kSlotChangedWhileReadStreamed = 114,
+  kSlotSourceIsStandardInput = 115,
+  kSlotCount = 116,
 };
 using enum MessageSlot;
 

@@ -21,6 +21,7 @@
 #include "driver/key_outcome.hpp"
 #include "driver/messages.hpp"
 #include "driver/options.hpp"
+#include "driver/standard_input.hpp"
 #include "fileops/dispose.hpp"
 #include "fileops/names.hpp"
 #include "fileops/pass.hpp"
@@ -97,8 +98,10 @@ struct Run {
   Directory heldInputDirectory;
   Directory heldOutputDirectory;
   SystemDirectoryAnswer lastSystemDirectoryAnswer;
-  // What standard output is: asked once, as nothing in the run moves it.
+  // What standard output and standard input are: asked once, as nothing
+  // in the run moves them.
   FileIdentity standardOutput = standardOutputIdentity();
+  FileIdentity standardInput = standardInputIdentity();
   // Whether -o names a stream, asked for the first file and kept: the
   // names of all the run's outputs come from that one answer.
   std::optional<bool> outputSpecNamesStream;
@@ -128,6 +131,7 @@ struct FileState {
   std::string originalInputPath;
   File in;          // the one handle the input is read through
   FileStatus read;  // the input's status when it was opened
+  bool standardInput = false;  // standard input, under a name not its own
   std::string outputPath;
   // The input's directory when the output goes beside it, else one of its own.
   const Directory* outputDirectory = nullptr;
@@ -464,7 +468,7 @@ std::string reasonOf(int error) { return error != 0 ? errorText(error) : std::st
 // waitForWriter a FIFO without a writer does not hold up the run.
 // A directory opens too, but is no file to read. `reason` gets the system's
 // words for a file that cannot be had.
-bool openInput(FileState& f, bool waitForWriter, std::string& reason) {
+bool openInput(const Run& run, FileState& f, bool waitForWriter, std::string& reason) {
   f.input.directory = Directory::holdingAgain(f.input.path, f.input.name, f.input.directory);
   if (f.input.directory.isOpen()) f.in = f.input.directory.openToRead(f.input.name, waitForWriter);
   if (!f.input.directory.isOpen() || !f.in.isOpen() || !f.in.status(f.read)) {
@@ -477,6 +481,7 @@ bool openInput(FileState& f, bool waitForWriter, std::string& reason) {
     f.in = File();
     return false;
   }
+  f.standardInput = readsStandardInput(f.input, f.read, run.standardInput);
   return true;
 }
 
@@ -484,6 +489,9 @@ bool openInput(FileState& f, bool waitForWriter, std::string& reason) {
 Step setAside(const Run& run, FileState& f, const FileIdentity& atOutput) {
   f.originalInputName = f.input.name;
   f.originalInputPath = f.input.path;
+  // Standard input's name is not its file's: there is nothing to move.
+  if (f.standardInput)
+    return atOutput == f.read.identity ? passOver(run, kSlotOutputReachesInput, f.outputPath) : kProceed;
   if (setAsideInput(f.input, f.read.identity, f.outputPath, atOutput, f.inputIsTemporary) ==
       SetAsideResult::failed) {
     showNotice(run.messages, kSlotCannotSetAside, f.originalInputPath);
@@ -531,18 +539,19 @@ std::string nameOnly(const std::string& path) {
   return joinPath({{}, {}, parts.base, parts.extension});
 }
 
-// Where the file's output goes. A pipe or a device lends no directory to
-// its output: a bare name lands in the current directory, never beside
-// /dev/stdin.
+// Where the file's output goes. A pipe, a device or standard input lends
+// no directory to its output: a bare name lands in the current directory,
+// never beside /dev/stdin.
 std::string outputPathFor(Run& run, const FileState& f, OutputKind kind, std::string_view restored) {
   const std::optional<std::string>& spec = run.options.outputSpec;
   if (outputSpecNamesStream(run)) return *spec;
-  const std::string source = f.read.regular ? f.input.path : nameOnly(f.input.path);
+  const std::string source = lendsItsDirectory(f.read, f.standardInput) ? f.input.path : nameOnly(f.input.path);
   return deriveOutputPath(kind, source, spec, run.fileNames.size(), restored);
 }
 
-// The name a container of an input of unknown size stores: the output's
-// as -o gives it, without the container's extension, else a fixed one.
+// The name a container of an input that lends no name of its own stores
+// (a pipe, a device, standard input): the output's as -o gives it,
+// without the container's extension, else a fixed one.
 std::string storedNameSourceOf(const Run& run, const FileState& f) {
   if (!run.options.outputSpec || namesStream(run, f.outputPath)) return kUnnamedInputName;
   PathParts parts = splitPath(f.outputPath);
@@ -670,12 +679,12 @@ Step prepareOutput(Run& run, FileState& f, bool backUp) {
 Step readContainerHeader(const Run& run, FileState& f, bool retryWithExtension, ContainerHeader& header,
                          std::string& storedName) {
   std::string reason;
-  bool opened = openInput(f, true, reason);
+  bool opened = openInput(run, f, true, reason);
   if (!opened && retryWithExtension && splitPath(f.input.path).extension.empty()) {
     const std::string asGiven = f.input.path;
     f.input.path += kContainerExtension;
     std::string retryReason;
-    opened = openInput(f, true, retryReason);
+    opened = openInput(run, f, true, retryReason);
     // The name as given is reported unless the retry found a file.
     if (!opened && !identityOf(f.input.path).known()) f.input.path = asGiven;
     else reason = retryReason;
@@ -694,7 +703,7 @@ Step readContainerHeader(const Run& run, FileState& f, bool retryWithExtension, 
 Step encryptSteps(Run& run, FileState& f) {
   const Options& s = run.options;
   std::string reason;
-  if (!openInput(f, true, reason)) {
+  if (!openInput(run, f, true, reason)) {
     showMessage(run.messages, kMsgCannotRead, f.input.path, reason);
     return kNextFile;
   }
@@ -705,10 +714,10 @@ Step encryptSteps(Run& run, FileState& f) {
   f.sizeUnknown = !f.read.regular;
   FileStatus basis = f.read;
   std::string namePath = f.input.path;
+  if (!lendsItsDirectory(f.read, f.standardInput)) namePath = storedNameSourceOf(run, f);
   if (f.sizeUnknown) {
     basis.size = 0;
     basis.modified = calendarSeconds();
-    namePath = storedNameSourceOf(run, f);
   }
   BuildNotes notes;
   if (planEncryption(s, run.key, basis, namePath, f.plan, notes) == PlanResult::tooLarge)
@@ -731,7 +740,7 @@ Step decryptSteps(Run& run, FileState& f) {
   const Options& s = run.options;
   if (!s.container) {
     std::string reason;
-    if (!openInput(f, true, reason)) {
+    if (!openInput(run, f, true, reason)) {
       showMessage(run.messages, kMsgCannotRead, f.input.path, reason);
       return kNextFile;
     }
@@ -820,6 +829,17 @@ Step completeHeader(Run& run, FileState& f, std::int64_t plainSize) {
   return kProceed;
 }
 
+// Whether some of the file's output went where nothing takes it back: a
+// stream or a device written directly, not held back, that got the header
+// written before the pass or any of the body.
+bool reachedStream(const FileState& f, const PassCounts& counts) {
+  if (!f.writesDirectly || f.spool) return false;
+  return counts.written > 0 || (f.plan.container && f.plan.mode == Mode::encrypt);
+}
+
+// The stream an output was written into, for the messages about it.
+std::string streamName(const FileState& f) { return f.toStandardOutput ? "standard output" : f.outputPath; }
+
 Step passStep(Run& run, FileState& f) {
   // The file's own keys, wiped when the pass is over.
   const CascadeKeys keys = cascadeKeysFor(f.plan, run.key.key);
@@ -839,8 +859,13 @@ Step passStep(Run& run, FileState& f) {
     case PassResult::done: break;
     case PassResult::shortBody: f.bodyCut = true; break;
     case PassResult::wrongCount:
+      if (reachedStream(f, counts))
+        return endRunFor(run, f, kMsgWrongKey, f.input.path, streamName(f), kSlotWrongKeyStreamed);
       return endRunFor(run, f, kMsgWrongKey, f.input.path);
-    case PassResult::readFailed: return passOverDiscarding(run, f, kSlotInputReadFailed, f.input.path);
+    case PassResult::readFailed:
+      if (reachedStream(f, counts))
+        return passOverDiscarding(run, f, kSlotInputReadFailedStreamed, f.input.path, streamName(f));
+      return passOverDiscarding(run, f, kSlotInputReadFailed, f.input.path);
     case PassResult::inputTooLarge:
       discardOutput(run, f);
       return passOver(run, kSlotInputTooLarge, f.input.path, std::to_string(run.unknownSizeBound));
@@ -853,7 +878,11 @@ Step passStep(Run& run, FileState& f) {
                          kSlotDirectWriteFailed);
       return endRunFor(run, f, kMsgWriteFailed, f.outputPath, reasonOf(f.output().writeError()));
   }
-  if (changedWhileRead(f)) return passOverDiscarding(run, f, kSlotChangedWhileRead, f.input.path);
+  if (changedWhileRead(f)) {
+    if (reachedStream(f, counts))
+      return passOverDiscarding(run, f, kSlotChangedWhileReadStreamed, f.input.path, streamName(f));
+    return passOverDiscarding(run, f, kSlotChangedWhileRead, f.input.path);
+  }
   if (recordsSizeAtEnd) return completeHeader(run, f, counts.read);
   return kProceed;
 }
@@ -1016,6 +1045,8 @@ void disposeWaitingSources(Run& run) {
 Step disposeStep(Run& run, FileState& f) {
   const Disposal disposal = disposalOf(run, f);
   if (disposal == Disposal::keep) return kProceed;
+  // Standard input's name leads to a file whose own name qeb never saw.
+  if (f.standardInput && f.read.regular) return passOver(run, kSlotSourceIsStandardInput, f.input.path);
   WaitingSource w;
   DisposeResult refused = f.read.regular ? DisposeResult::done : DisposeResult::notRegular;
   if (refused == DisposeResult::done && disposal == Disposal::wipe)
@@ -1156,6 +1187,12 @@ ExitCode runFiles(Run& run) {
     // a script must be able to tell from success.
     if (run.commandWords.empty()) return showHelp(run.messages);
     return showHelpRefusing(run.messages, kSlotNoFileNamed);
+  }
+  // One stream holds one container: outputs written one after another into
+  // it would read back as the first alone.
+  if (s.mode != Mode::list && run.fileNames.size() > 1 && outputSpecNamesStream(run)) {
+    showNotice(run.messages, kSlotStreamTakesOneFile, "-o" + *s.outputSpec, std::to_string(run.fileNames.size()));
+    return kExitRefused;
   }
   if (s.verbose || s.mode == Mode::list) writeError(run.messages.slots[kSlotTitle] + "\n");
   if (s.keyCount == 0 && (s.mode == Mode::encrypt || s.mode == Mode::decrypt)) {
