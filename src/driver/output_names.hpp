@@ -20,6 +20,10 @@ bool outputSpecNamesStream(Run& run);
 // never beside /dev/stdin.
 std::string outputPathFor(Run& run, const FileState& f, OutputKind kind, std::string_view restored);
 
+// Whether -o names a terminal while encrypting: refused before a key is
+// asked for or a file touched.
+bool ciphertextGoesToTerminal(Run& run);
+
 // The name a container of an input that lends it no name stores (a pipe, a
 // device, standard input): the output's as -o gives it, without the
 // container's extension, else a fixed one.

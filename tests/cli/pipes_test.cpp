@@ -620,7 +620,7 @@ TEST(RedirectedStandardInput, ItsOutputLandsInTheCurrentDirectory) {
     EXPECT_EQ(r.exitCode, c.exitCode) << c.command << r.err;
     ASSERT_TRUE(fileExists(dir / c.output)) << c.command << r.err;
     if (c.exitCode != 0) {
-      EXPECT_EQ(r.err, noticeLine(kMessages, kSlotSourceIsStandardInput, "link")) << r.err;
+      EXPECT_EQ(r.err, noticeLine(kMessages, kSlotStandardInputKept, "link")) << r.err;
     }
     EXPECT_TRUE(fs::is_symlink(dir / "link")) << "the name is not the source's";
     EXPECT_TRUE(readFile(dir / "plain") == plain);
