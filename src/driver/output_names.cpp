@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "driver/options.hpp"
 #include "platform/file.hpp"
 #include "platform/files.hpp"
 #include "platform/paths.hpp"
@@ -40,7 +41,9 @@ std::string nameOnly(const std::string& path) {
 std::string outputPathFor(Run& run, const FileState& f, OutputKind kind, std::string_view restored) {
   const std::optional<std::string>& spec = run.options.outputSpec;
   if (outputSpecNamesStream(run)) return *spec;
-  const std::string source = f.input.read.regular ? f.input.path : nameOnly(f.input.path);
+  const std::string source = f.input.path == kStandardInputWord ? std::string(kStandardInputName)
+                             : f.input.read.regular             ? f.input.path
+                                                                : nameOnly(f.input.path);
   return deriveOutputPath(kind, source, spec, run.fileNames.size(), restored);
 }
 

@@ -10,9 +10,13 @@
 
 namespace qeb {
 
+// The name standard input ('-') lends its output and its container, as
+// /dev/stdin does.
+inline constexpr char kStandardInputName[] = "stdin";
+
 // Where the file's output goes. A pipe or a device lends no directory to
 // its output: a bare name lands in the current directory, never beside
-// /dev/stdin.
+// /dev/stdin; so does standard input named '-', whatever it is.
 std::string outputPathFor(Run& run, const FileState& f, OutputKind kind, std::string_view restored);
 
 // Whether -o names a terminal while encrypting: refused before a key is

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "driver/options.hpp"
 #include "platform/error_text.hpp"
 
 namespace qeb {
@@ -100,6 +101,7 @@ Step publishStep(Run& run, FileState& f) {
 Step disposeStep(Run& run, FileState& f) {
   const Disposal disposal = disposalOf(run, f);
   if (disposal == Disposal::keep) return kProceed;
+  if (f.input.path == kStandardInputWord) return passOver(run, kSlotStandardInputKept, f.input.path);
   const Joined joined = joinGroup(f.input, f.output, disposal, run.publications.waiting);
   if (joined.result != DisposeResult::done) {
     const std::string reason = reasonOf(joined.error);

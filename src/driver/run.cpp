@@ -61,6 +61,22 @@ Step confirmUnknownFlags(const Run& run, const std::string& path) {
   return endRun(kExitPassedOver);
 }
 
+// '-': standard input as it is, a pipe, a terminal or the file it was
+// redirected from. It has no directory here and no name of its own: it is
+// never set aside and never disposed of.
+bool openStandardInput(Source& input, std::string& reason) {
+  input.directory = Directory();
+  input.name.clear();
+  input.in = File::standardInput();
+  const int error = !input.in.isOpen() ? input.in.openError() : input.in.status(input.read) ? 0 : input.in.statusError();
+  if (!input.in.isOpen() || error != 0) {
+    reason = reasonOf(error);
+    input.in = File();
+    return false;
+  }
+  return true;
+}
+
 // Opens the input once, through its directory held open; the header, the
 // stored name and the body are all read through this one handle, and the
 // set-aside and the disposal name it in that directory. Without
@@ -69,6 +85,7 @@ Step confirmUnknownFlags(const Run& run, const std::string& path) {
 // words for a file that cannot be had.
 bool openInput(FileState& f, bool waitForWriter, std::string& reason) {
   Source& input = f.input;
+  if (input.path == kStandardInputWord) return openStandardInput(input, reason);
   input.directory = Directory::holdingAgain(input.path, input.name, input.directory);
   int error = input.directory.openError();
   if (input.directory.isOpen()) {
@@ -96,7 +113,8 @@ Step readContainerHeader(const Run& run, FileState& f, bool retryWithExtension, 
                          std::string& storedName) {
   std::string reason;
   bool opened = openInput(f, true, reason);
-  if (!opened && retryWithExtension && splitPath(f.input.path).extension.empty()) {
+  if (!opened && retryWithExtension && f.input.path != kStandardInputWord &&
+      splitPath(f.input.path).extension.empty()) {
     const std::string asGiven = f.input.path;
     f.input.path += kContainerExtension;
     std::string retryReason;
@@ -128,7 +146,8 @@ Step encryptSteps(Run& run, FileState& f) {
   // with the size and time of that end, its room kept until then (or,
   // into an output written once from its start, the body held back).
   FileStatus basis = f.input.read;
-  std::string namePath = f.input.path;
+  // Standard input stores the name /dev/stdin would, also when it is a file.
+  std::string namePath = f.input.path == kStandardInputWord ? kStandardInputName : f.input.path;
   if (sizeUnknown(run, f)) {
     basis.size = 0;
     basis.modified = calendarSeconds();
