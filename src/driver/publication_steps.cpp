@@ -21,6 +21,7 @@ std::optional<MessageSlot> disposalNotice(DisposeResult result) {
     case DisposeResult::cannotOpen: return kSlotWipeCannotOpen;
     case DisposeResult::wipeFailed: return kSlotWipeFailed;
     case DisposeResult::cannotRemove: return kSlotSourceNotRemoved;
+    case DisposeResult::standardInput: return kSlotStandardInputKept;
   }
   return std::nullopt;
 }
@@ -101,7 +102,6 @@ Step publishStep(Run& run, FileState& f) {
 Step disposeStep(Run& run, FileState& f) {
   const Disposal disposal = disposalOf(run, f);
   if (disposal == Disposal::keep) return kProceed;
-  if (f.input.path == kStandardInputWord) return passOver(run, kSlotStandardInputKept, f.input.path);
   const Joined joined = joinGroup(f.input, f.output, disposal, run.publications.waiting);
   if (joined.result != DisposeResult::done) {
     const std::string reason = reasonOf(joined.error);
