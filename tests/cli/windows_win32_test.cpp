@@ -168,10 +168,13 @@ TEST(WindowsRun, KeyPromptsReadStandardInput) {
   ASSERT_EQ(decrypted.exitCode, 0) << decrypted.err;
   EXPECT_EQ(readText(dir.path() / "notes.txt"), "typed key");
 
-  // Esc at the prompt ends the run before anything is moved or written.
+  // Esc at the prompt ends the run before anything is moved or written, and
+  // a script can tell that from success.
   const Bytes container = readFile(dir.path() / "notes.QEB");
   WindowsResult escaped = qeb(dir, {"-e", "-m", "notes.txt"}, "\x1b");
-  EXPECT_EQ(escaped.exitCode, 0) << escaped.err;
+  EXPECT_EQ(escaped.exitCode, 1) << escaped.err;
+  EXPECT_NE((escaped.out + escaped.err).find("Esc at the key prompt; nothing was done"), std::string::npos)
+      << escaped.err;
   EXPECT_EQ(readFile(dir.path() / "notes.QEB"), container);
   EXPECT_FALSE(fileExists(dir.path() / "notes.OLD"));
 }
