@@ -78,6 +78,8 @@ struct SystemDirectoryAnswer {
   bool system = false;
 };
 
+enum class OutputSpecKind { name, stream, directory };
+
 // Everything that lives for the whole run.
 struct Run {
   Options options;  // read-only once gathered
@@ -99,9 +101,10 @@ struct Run {
   SystemDirectoryAnswer lastSystemDirectoryAnswer;
   // What standard output is: asked once, as nothing in the run moves it.
   FileIdentity standardOutput = standardOutputIdentity();
-  // Whether -o names a stream, asked for the first file and kept: the
-  // names of all the run's outputs come from that one answer.
-  std::optional<bool> outputSpecNamesStream;
+  // What -o names (a stream, an existing directory, else a name), asked
+  // for the first file and kept: the names of all the run's outputs come
+  // from that one answer.
+  std::optional<OutputSpecKind> outputSpecKind;
   // A named file was passed over or not completed as asked: the run goes
   // on with the rest and ends with exit code 1, so a script can tell.
   bool filePassedOver = false;
@@ -511,17 +514,29 @@ constexpr char kUnnamedInputName[] = "STDIN";
 // An output named by -o that is a stream already (standard output, a FIFO,
 // a character device) is written as it is, in every mode; no name is made
 // from it.
+bool isStream(const Run& run, const FileStatus& status) {
+  return status.characterDevice || status.fifo || status.identity == run.standardOutput;
+}
+
 bool namesStream(const Run& run, const std::string& spec) {
   if (spec == kStandardOutputName) return true;
   FileStatus status;
-  return fileStatus(spec, status) &&
-         (status.characterDevice || status.fifo || status.identity == run.standardOutput);
+  return fileStatus(spec, status) && isStream(run, status);
 }
 
-bool outputSpecNamesStream(Run& run) {
-  if (!run.options.outputSpec) return false;
-  if (!run.outputSpecNamesStream) run.outputSpecNamesStream = namesStream(run, *run.options.outputSpec);
-  return *run.outputSpecNamesStream;
+// An existing directory named without a trailing separator takes the
+// outputs, as it does for cp and mv.
+OutputSpecKind outputSpecKindOf(Run& run) {
+  if (!run.options.outputSpec) return OutputSpecKind::name;
+  if (!run.outputSpecKind) {
+    const std::string& spec = *run.options.outputSpec;
+    FileStatus status;
+    const bool exists = !spec.empty() && spec != kStandardOutputName && fileStatus(spec, status);
+    run.outputSpecKind = spec == kStandardOutputName || (exists && isStream(run, status)) ? OutputSpecKind::stream
+                         : exists && status.directory                                   ? OutputSpecKind::directory
+                                                                                        : OutputSpecKind::name;
+  }
+  return *run.outputSpecKind;
 }
 
 std::string nameOnly(const std::string& path) {
@@ -533,8 +548,12 @@ std::string nameOnly(const std::string& path) {
 // its output: a bare name lands in the current directory, never beside
 // /dev/stdin.
 std::string outputPathFor(Run& run, const FileState& f, OutputKind kind, std::string_view restored) {
-  const std::optional<std::string>& spec = run.options.outputSpec;
-  if (outputSpecNamesStream(run)) return *spec;
+  std::optional<std::string> spec = run.options.outputSpec;
+  switch (outputSpecKindOf(run)) {
+    case OutputSpecKind::stream: return *spec;
+    case OutputSpecKind::directory: spec = asDirectoryPath(*spec); break;
+    case OutputSpecKind::name: break;
+  }
   const std::string source = f.read.regular ? f.input.path : nameOnly(f.input.path);
   return deriveOutputPath(kind, source, spec, run.fileNames.size(), restored);
 }
@@ -752,8 +771,12 @@ Step decryptSteps(Run& run, FileState& f) {
   }
   if (planDecryption(s, run.key.key, header, storedName, f.plan) == PlanResult::undefinedRounds)
     return passOver(run, kSlotUndefinedRounds, f.input.path);
+  // A container under the name it was given keeps the file's long name; a
+  // pipe or a device has no name of its own to give.
+  std::optional<std::string> longName;
+  if (f.read.regular) longName = longNameOf(f.input.path, f.plan.shownName);
   bool adapted = false;
-  const std::optional<std::string> restored = restorableName(f.plan.shownName, &adapted);
+  const std::optional<std::string> restored = restorableName(longName.value_or(f.plan.shownName), &adapted);
   f.outputPath = outputPathFor(run, f, OutputKind::restored, restored.value_or(std::string()));
   // Only a name given by -o can stand in for a stored name that is none.
   const PathParts output = splitPath(f.outputPath);

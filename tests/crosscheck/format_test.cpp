@@ -513,8 +513,9 @@ TEST_P(QebReadsWhatWasWrittenHere, GivesBackThePlainFile) {
     writeFile(dir / "made.QEB", file);
     RunResult run = runQeb(dir.path().string(), {"-d", "-m", "-kwritten elsewhere", "made.QEB"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(readFile(dir / name), plain);
-    EXPECT_EQ(modifiedSeconds(dir / name), stamp);
+    // The container's name gives the stored name's long form back.
+    EXPECT_EQ(readFile(dir / "made.bin"), plain);
+    EXPECT_EQ(modifiedSeconds(dir / "made.bin"), stamp);
   } else {
     writeFile(dir / "made.raw", body);
     RunResult run = runQeb(dir.path().string(),
