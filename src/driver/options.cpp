@@ -141,7 +141,7 @@ RunEnd parseOptions(std::span<const std::string> words, Options& s, Key& key, co
     // Where paths start with '/', such a word may have been meant as one.
     const std::string_view hint = word[0] == '/' ? std::string_view(messages.slots[kSlotRootedWordHint]) : "";
     // The end of the run for a value the option does not take.
-    auto refuse = [&](int slot) -> RunEnd {
+    auto refuse = [&](MessageSlot slot) -> RunEnd {
       return showHelpRefusing(messages, slot, subjectOf(word, pass.origin), hint);
     };
     switch (lower(word[1])) {

@@ -29,7 +29,7 @@ bool contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
-std::string messageLead(int code) {
+std::string messageLead(MessageCode code) {
   const std::string text = messageText(builtInMessages(), code);
   return text.substr(0, text.find('%'));
 }
@@ -62,7 +62,7 @@ TEST(KeyFile, NoRegularFileIsRefusedAtOnce) {
   for (const std::string key : {"#/dev/zero", "#/dev/urandom", "#fifo", "#/dev/stdin"}) {
     SCOPED_TRACE(key);
     RunResult r = runIn(dir, {"-e", "-m", "-s", "-k" + key, "s.txt"}, "piped key bytes");
-    EXPECT_EQ(r.exitCode, kMsgNoKeyFile) << r.err;
+    EXPECT_EQ(r.exitCode, exitStatusOf(kMsgNoKeyFile)) << r.err;
     EXPECT_TRUE(contains(r.err, key.substr(1) + ": " + messageLead(kMsgNoKeyFile))) << r.err;
     EXPECT_EQ(filesIn(dir.path()), (std::set<std::string>{"fifo", "s.txt"}));
     EXPECT_EQ(readText(dir / "s.txt"), "source");
@@ -74,13 +74,13 @@ TEST(KeyFile, EmptyOneEncryptsNothingButStillDecrypts) {
   writeText(dir / "s.txt", "source");
   writeText(dir / "empty.key", "");
   RunResult r = runIn(dir, {"-e", "-m", "-s", "-k#empty.key", "s.txt"});
-  EXPECT_EQ(r.exitCode, kMsgEmptyKey) << r.err;
+  EXPECT_EQ(r.exitCode, exitStatusOf(kMsgEmptyKey)) << r.err;
   EXPECT_TRUE(contains(r.err, "the key file is empty")) << r.err;
   EXPECT_EQ(filesIn(dir.path()), (std::set<std::string>{"empty.key", "s.txt"}));
 
   // The same through the key prompt.
   r = runIn(dir, {"-e", "-m", "s.txt"}, "#empty.key\n#empty.key\n");
-  EXPECT_EQ(r.exitCode, kMsgEmptyKey) << r.err;
+  EXPECT_EQ(r.exitCode, exitStatusOf(kMsgEmptyKey)) << r.err;
   EXPECT_EQ(filesIn(dir.path()), (std::set<std::string>{"empty.key", "s.txt"}));
 
   // An empty key file folds to sixteen zero bytes, as it always has: a
@@ -98,7 +98,7 @@ TEST(KeyFile, LargerThanTheBoundIsRefused) {
   writeText(dir / "big.key", "");
   fs::resize_file(dir / "big.key", kKeyFileBytesMax + 1);
   RunResult r = runIn(dir, {"-e", "-m", "-k#big.key", "s.txt"});
-  EXPECT_EQ(r.exitCode, kMsgReadFailed) << r.err;
+  EXPECT_EQ(r.exitCode, exitStatusOf(kMsgReadFailed)) << r.err;
   EXPECT_TRUE(contains(r.err, "big.key: " + messageLead(kMsgReadFailed))) << r.err;
   EXPECT_TRUE(contains(r.err, std::to_string(kKeyFileBytesMax))) << r.err;
   EXPECT_FALSE(fileExists(dir / "s.QEB"));
@@ -167,7 +167,7 @@ struct ConfiguredQeb {
   void expectRefused(const std::string& reason, std::optional<uid_t> user = std::nullopt) const {
     for (auto args : std::vector<std::vector<std::string>>{{"-e", "-m", "-kkey", "x.txt"}, {"x.txt"}}) {
       RunResult r = run(args, user);
-      EXPECT_EQ(r.exitCode, kMsgReadFailed) << r.err;
+      EXPECT_EQ(r.exitCode, exitStatusOf(kMsgReadFailed)) << r.err;
       EXPECT_TRUE(contains(r.err, config.string() + ": " + messageLead(kMsgReadFailed))) << r.err;
       EXPECT_TRUE(contains(r.err, reason)) << r.err;
       EXPECT_EQ(filesIn(work.path()), std::set<std::string>{"x.txt"});
