@@ -170,6 +170,15 @@ RunEnd parseOptions(std::span<const std::string> words, Options& s, Key& key, co
         s.sourceDisposal = third == '-' ? Disposal::keep : (third == '1' ? Disposal::wipe : Disposal::remove);
         break;
       case 'k': {
+        s.keyStreamText.reset();
+        if (keyTextNamesStream(value)) {
+          // Read once, when the run knows its inputs: -k#/dev/stdin must
+          // not take the data of an input that is standard input.
+          s.keyStreamText = std::string(value);
+          s.keyTextCheck = KeyTextCheck::sound;
+          ++s.keyCount;
+          break;
+        }
         KeyFileProblem problem;
         if (RunEnd end = keyOutcome(deriveKey(value, key, &problem), problem, messages)) return end;
         s.keyTextCheck = problem.empty ? KeyTextCheck::emptyKeyFile : checkKeyText(value);

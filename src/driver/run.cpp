@@ -329,6 +329,18 @@ RunEnd obtainKey(Run& run) {
   return judgeKeyText(notes.check, s, run.messages);
 }
 
+// The last -k names a pipe, a FIFO or a device: read now, once, and never
+// when it is standard input that carries an input of the run.
+RunEnd keyFromStream(Run& run, KeyTextCheck& check) {
+  const KeySource source = inputOnStandardInput(run) != nullptr ? KeySource::terminalOnly
+                                                                : KeySource::terminalOrStandardInput;
+  KeyFileProblem problem;
+  const KeyResult result = deriveKey(*run.options.keyStreamText, run.key.key, &problem, source);
+  if (RunEnd end = keyOutcome(result, problem, run.messages)) return end;
+  if (problem.empty) check = KeyTextCheck::emptyKeyFile;
+  return std::nullopt;
+}
+
 // The options from their sources, in order: defaults, the environment
 // variable, the configuration option line (with the command line applied
 // once before it, so that its -eN or -dN chooses the line), the command
@@ -1048,7 +1060,12 @@ Step disposeStep(Run& run, FileState& f) {
     std::fflush(stdout);
     return passOver(run, *disposalNotice(refused), f.input.path, reason);
   }
-  if (disposal == Disposal::wipe) std::fprintf(run.text(), "in_file_size = %lld", static_cast<long long>(f.read.size));
+  // A line of its own: a verbose run's line end for the file ends it, a
+  // quiet one ends it here, so that several files' sizes never run together.
+  if (disposal == Disposal::wipe) {
+    std::fprintf(run.text(), "in_file_size = %lld", static_cast<long long>(f.read.size));
+    if (!run.options.verbose) std::fputc('\n', run.text());
+  }
   w.inputPath = f.input.path;
   // Handles of its own: the file's are held for the next file.
   w.inputDirectory = f.input.directory.duplicate();
@@ -1184,7 +1201,11 @@ ExitCode runFiles(Run& run) {
   if (s.keyCount == 0 && (s.mode == Mode::encrypt || s.mode == Mode::decrypt)) {
     if (RunEnd end = obtainKey(run)) return *end;
   } else if (s.keyCount > 0) {
-    if (RunEnd end = judgeKeyText(s.keyTextCheck, s, run.messages)) return *end;
+    KeyTextCheck check = s.keyTextCheck;
+    if (s.keyStreamText) {
+      if (RunEnd end = keyFromStream(run, check)) return *end;
+    }
+    if (RunEnd end = judgeKeyText(check, s, run.messages)) return *end;
   }
   makeKeyCheck(run.key.key, run.key.keyCheck);
 
