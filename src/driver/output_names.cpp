@@ -1,0 +1,74 @@
+#include "driver/output_names.hpp"
+
+#include <optional>
+
+#include "platform/files.hpp"
+#include "platform/paths.hpp"
+
+namespace qeb {
+
+namespace {
+
+// The stored name of an input of unknown size whose output -o does not
+// name.
+constexpr char kUnnamedInputName[] = "STDIN";
+
+// An output named by -o that is a stream already (standard output, a FIFO,
+// a character device) is written as it is, in every mode; no name is made
+// from it.
+bool isStream(const Run& run, const FileStatus& status) {
+  return status.characterDevice || status.fifo || status.identity == run.standardOutput;
+}
+
+bool namesStream(const Run& run, const std::string& spec) {
+  if (spec == kStandardOutputName) return true;
+  FileStatus status;
+  return fileStatus(spec, status) && isStream(run, status);
+}
+
+// An existing directory named without a trailing separator takes the
+// outputs, as it does for cp and mv.
+OutputSpecKind outputSpecKindOf(Run& run) {
+  if (!run.options.outputSpec) return OutputSpecKind::name;
+  if (!run.outputSpecKind) {
+    const std::string& spec = *run.options.outputSpec;
+    FileStatus status;
+    const bool exists = !spec.empty() && spec != kStandardOutputName && fileStatus(spec, status);
+    run.outputSpecKind = spec == kStandardOutputName || (exists && isStream(run, status)) ? OutputSpecKind::stream
+                         : exists && status.directory                                   ? OutputSpecKind::directory
+                                                                                        : OutputSpecKind::name;
+  }
+  return *run.outputSpecKind;
+}
+
+std::string nameOnly(const std::string& path) {
+  const PathParts parts = splitPath(path);
+  return joinPath({{}, {}, parts.base, parts.extension});
+}
+
+}  // namespace
+
+std::string outputPathFor(Run& run, const FileState& f, OutputKind kind, std::string_view restored) {
+  std::optional<std::string> spec = run.options.outputSpec;
+  switch (outputSpecKindOf(run)) {
+    case OutputSpecKind::stream: return *spec;
+    case OutputSpecKind::directory: spec = asDirectoryPath(*spec); break;
+    case OutputSpecKind::name: break;
+  }
+  const std::string source = f.input.read.regular ? f.input.path : nameOnly(f.input.path);
+  return deriveOutputPath(kind, source, spec, run.fileNames.size(), restored);
+}
+
+std::string storedNameSourceOf(const Run& run, const FileState& f) {
+  if (!run.options.outputSpec || namesStream(run, f.output.path)) return kUnnamedInputName;
+  PathParts parts = splitPath(f.output.path);
+  if (isContainerExtension(parts.extension)) {
+    const PathParts inner = splitPath(parts.base);
+    parts.base = inner.base;
+    parts.extension = inner.extension;
+  }
+  const std::string name = parts.base + parts.extension;
+  return name.empty() ? std::string(kUnnamedInputName) : name;
+}
+
+}  // namespace qeb
