@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "driver/standard_input.hpp"
 #include "platform/file.hpp"
 #include "platform/files.hpp"
 #include "platform/paths.hpp"
@@ -49,6 +50,8 @@ std::string nameOnly(const std::string& path) {
 
 }  // namespace
 
+bool outputSpecNamesStream(Run& run) { return outputSpecKindOf(run) == OutputSpecKind::stream; }
+
 std::string outputPathFor(Run& run, const FileState& f, OutputKind kind, std::string_view restored) {
   std::optional<std::string> spec = run.options.outputSpec;
   switch (outputSpecKindOf(run)) {
@@ -56,13 +59,13 @@ std::string outputPathFor(Run& run, const FileState& f, OutputKind kind, std::st
     case OutputSpecKind::directory: spec = asDirectoryPath(*spec); break;
     case OutputSpecKind::name: break;
   }
-  const std::string source = f.input.read.regular ? f.input.path : nameOnly(f.input.path);
+  const std::string source = lendsItsDirectory(f.input) ? f.input.path : nameOnly(f.input.path);
   return deriveOutputPath(kind, source, spec, run.fileNames.size(), restored);
 }
 
 bool ciphertextGoesToTerminal(Run& run) {
   const Options& s = run.options;
-  if (s.mode != Mode::encrypt || outputSpecKindOf(run) != OutputSpecKind::stream) return false;
+  if (s.mode != Mode::encrypt || !outputSpecNamesStream(run)) return false;
   const std::string& spec = *s.outputSpec;
   FileStatus status;
   if (spec == kStandardOutputName || (fileStatus(spec, status) && status.identity == run.standardOutput))
