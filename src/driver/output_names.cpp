@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "driver/options.hpp"
 #include "driver/standard_input.hpp"
 #include "platform/file.hpp"
 #include "platform/files.hpp"
@@ -59,7 +60,9 @@ std::string outputPathFor(Run& run, const FileState& f, OutputKind kind, std::st
     case OutputSpecKind::directory: spec = asDirectoryPath(*spec); break;
     case OutputSpecKind::name: break;
   }
-  const std::string source = lendsItsDirectory(f.input) ? f.input.path : nameOnly(f.input.path);
+  const std::string source = lendsItsDirectory(f.input) ? f.input.path
+                             : f.input.path == kStandardInputWord ? std::string(kStandardInputName)
+                                                                  : nameOnly(f.input.path);
   return deriveOutputPath(kind, source, spec, run.fileNames.size(), restored);
 }
 
