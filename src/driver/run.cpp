@@ -99,6 +99,8 @@ struct Run {
   SystemDirectoryAnswer lastSystemDirectoryAnswer;
   // What standard output is: asked once, as nothing in the run moves it.
   FileIdentity standardOutput = standardOutputIdentity();
+  // Whether progress goes to a terminal, where one line can be rewritten.
+  bool errorIsTerminal = standardErrorIsTerminal();
   // Whether -o names a stream, asked for the first file and kept: the
   // names of all the run's outputs come from that one answer.
   std::optional<bool> outputSpecNamesStream;
@@ -844,6 +846,7 @@ Step passStep(Run& run, FileState& f) {
   if (recordsSizeAtEnd) setup.inputBound = run.unknownSizeBound;
   setup.text = run.text();
   setup.flushFollows = outputMustReachDisk(run, f);
+  setup.progressOnTerminal = run.errorIsTerminal;
   PassCounts counts;
   PassResult result = cipherPass(f.plan, keys, f.in, f.output(), run.transferBuffers, setup, &counts);
   f.restored = counts.written;
