@@ -211,6 +211,24 @@ std::string configPathOf(const std::string& executable) {
   return joinPath(parts);
 }
 
+// Where a configuration file is looked for, in order: the user's own, the
+// system's, then the one beside the program.
+std::vector<std::string> configPlaces() {
+  std::vector<std::string> places = configurationPlaces();
+  if (std::string beside = configPathOf(executablePath()); !beside.empty()) places.push_back(std::move(beside));
+  return places;
+}
+
+// The first place that holds something: that is the file read, whatever it
+// turns out to be; empty when none does.
+std::string configPathAmong(const std::vector<std::string>& places) {
+  for (const std::string& place : places) {
+    FileStatus status;
+    if (linkStatus(place, status)) return place;
+  }
+  return {};
+}
+
 KeyPrompts promptsOf(const MessageTable& messages) {
   return {messages.slots[kSlotFirstKeyPrompt], messages.slots[kSlotSecondKeyPrompt],
           messageText(messages, kMsgEmptyKey), messageText(messages, kMsgKeysDiffer), {}};
@@ -357,7 +375,7 @@ RunEnd gatherOptions(Run& run) {
   for (auto& word : environmentWords) secureWipeString(word);
   if (end) return end;
 
-  run.configPath = configPathOf(executablePath());
+  run.configPath = configPathAmong(configPlaces());
   std::string reason;
   ConfigResult config = run.configPath.empty() ? ConfigResult::missing
                                                : readConfig(run.configPath, run.optionLines,
@@ -1164,7 +1182,10 @@ ExitCode runFiles(Run& run) {
   switch (helpOrVersionRequest(run.commandWords)) {
     case Request::none: break;
     case Request::help: return showHelp(run.messages);
-    case Request::version: return showVersion();
+    case Request::version: {
+      const std::vector<std::string> places = configPlaces();
+      return showVersion(configPathAmong(places), places);
+    }
   }
   RunEnd gathered = gatherOptions(run);
   wipeKeyTexts(run);
