@@ -2,6 +2,9 @@
 
 #include <optional>
 
+#include "driver/options.hpp"
+#include "driver/standard_input.hpp"
+#include "platform/file.hpp"
 #include "platform/files.hpp"
 #include "platform/paths.hpp"
 
@@ -23,12 +26,6 @@ bool namesStream(const Run& run, const std::string& spec) {
          (status.characterDevice || status.fifo || status.identity == run.standardOutput);
 }
 
-bool outputSpecNamesStream(Run& run) {
-  if (!run.options.outputSpec) return false;
-  if (!run.outputSpecNamesStream) run.outputSpecNamesStream = namesStream(run, *run.options.outputSpec);
-  return *run.outputSpecNamesStream;
-}
-
 std::string nameOnly(const std::string& path) {
   const PathParts parts = splitPath(path);
   return joinPath({{}, {}, parts.base, parts.extension});
@@ -36,11 +33,29 @@ std::string nameOnly(const std::string& path) {
 
 }  // namespace
 
+bool outputSpecNamesStream(Run& run) {
+  if (!run.options.outputSpec) return false;
+  if (!run.outputSpecNamesStream) run.outputSpecNamesStream = namesStream(run, *run.options.outputSpec);
+  return *run.outputSpecNamesStream;
+}
+
 std::string outputPathFor(Run& run, const FileState& f, OutputKind kind, std::string_view restored) {
   const std::optional<std::string>& spec = run.options.outputSpec;
   if (outputSpecNamesStream(run)) return *spec;
-  const std::string source = f.input.read.regular ? f.input.path : nameOnly(f.input.path);
+  const std::string source = lendsItsDirectory(f.input) ? f.input.path
+                             : f.input.path == kStandardInputWord ? std::string(kStandardInputName)
+                                                                  : nameOnly(f.input.path);
   return deriveOutputPath(kind, source, spec, run.fileNames.size(), restored);
+}
+
+bool ciphertextGoesToTerminal(Run& run) {
+  const Options& s = run.options;
+  if (s.mode != Mode::encrypt || !outputSpecNamesStream(run)) return false;
+  const std::string& spec = *s.outputSpec;
+  FileStatus status;
+  if (spec == kStandardOutputName || (fileStatus(spec, status) && status.identity == run.standardOutput))
+    return File::standardOutput().isTerminal();
+  return status.characterDevice && File(spec, OpenMode::readNoWait).isTerminal();
 }
 
 std::string storedNameSourceOf(const Run& run, const FileState& f) {
