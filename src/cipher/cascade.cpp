@@ -67,7 +67,7 @@ void encryptChain(const CascadeKeys& keys, std::span<std::uint8_t, 8> chainValue
                   std::uint8_t* data, std::size_t count) {
   if (keys.des() && !keys.feal() && !keys.idea()) {
     // DES alone: its own chain keeps the permutations off the serial path.
-    desRunCbcEncrypt(keys.desRounds, chainValue, data, count);
+    desRunCbcEncrypt(keys.desChain, chainValue, data, count);
     return;
   }
   FealChainKeys feal;
@@ -77,19 +77,14 @@ void encryptChain(const CascadeKeys& keys, std::span<std::uint8_t, 8> chainValue
   // Read once: the blocks written below could, for all the compiler knows,
   // be the keys' own memory.
   const bool useDes = keys.des();
-  const DesRoundKeys& desRounds = keys.desRounds;
-  // The block stays in a register from the XOR to the last cipher; only
-  // DES reads and writes it in the buffer.
+  const DesChainKeys& desChain = keys.desChain;
+  // The block stays in a register from the XOR to the last cipher.
   std::uint64_t chain = load64_be(chainValue.data());
   for (std::size_t i = 0; i < count; ++i) {
     std::uint8_t* block = data + 8 * i;
     std::uint64_t value = load64_be(block) ^ chain;
     if (useFeal) value = fealChainBlock(feal, value);
-    if (useDes) {
-      store64_be(block, value);
-      desRunBlocks(desRounds, block, 1);
-      value = load64_be(block);
-    }
+    if (useDes) value = desChainBlock(desChain, value);
     if (useIdea) value = ideaChainBlock(idea, value);
     store64_be(block, value);
     chain = value;

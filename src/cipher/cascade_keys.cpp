@@ -18,6 +18,7 @@ CascadeKeys::CascadeKeys(std::span<const std::uint8_t, 16> key, int rounds, unsi
   if (des()) {
     desKeySchedule(order, key8, desSchedule);
     desPrepareRounds(desSchedule, desRounds);
+    desPrepareChain(desSchedule, desChain);
     prepareDesSlices(desSchedule, desSlices);
   }
   if (idea()) {
@@ -31,6 +32,7 @@ CascadeKeys::~CascadeKeys() {
   secureWipeObject(desSchedule);
   secureWipeObject(ideaSchedule);
   secureWipeObject(desRounds);
+  secureWipeObject(desChain);
   if (feal()) secureWipeObject(fealLanes);
   if (idea()) secureWipeObject(ideaLanes);
   if (des()) secureWipeObject(desSlices);

@@ -1,0 +1,243 @@
+#include "cipher/des_chain.hpp"
+
+#include <bit>
+#include <cstring>
+
+#include "cipher/bytes.hpp"
+#include "cipher/des_tables.hpp"
+#include "cipher/wipe.hpp"
+
+namespace qeb {
+namespace {
+
+// A half expanded into the eight S-box input groups, before or after the
+// key, as one word: the high half holds the groups of boxes 1, 3, 5, 7 and
+// the low half those of 2, 4, 6, 8, each from its top byte down, each group
+// in bits 2-7 of its byte with bits 0-1 clear. A group's byte is then four
+// times its value: twice it is the byte offset of the group's entry in a
+// table of 64-bit words, one scaled look-up with no shift or mask.
+using Expanded = std::uint64_t;
+
+constexpr std::uint32_t kGroupBits = 0xFCFCFCFCu;
+
+// The expansion of a plain half (bit 1 the most significant): group i is
+// bits 4i-4 to 4i+1, bit 0 standing for bit 32 and bit 33 for bit 1.
+constexpr Expanded expand(std::uint32_t half) {
+  return (std::uint64_t{std::rotr(half, 1) & kGroupBits} << 32) | (std::rotl(half, 3) & kGroupBits);
+}
+
+// Where box b's group sits in an expanded half (0 for box 1): its byte,
+// counted from the least significant.
+constexpr int byteOf(int box) { return (box % 2 == 0 ? 7 : 3) - box / 2; }
+
+// The bits of a plain half that box b's group stands for, when every bit
+// is to be counted once: all six of the odd boxes' groups, and of the even
+// boxes' only the two bits (7 and 8, 15 and 16, ...) no odd box holds.
+constexpr std::uint32_t ownedBits(int box, std::uint32_t group) {
+  const int shift = 8 * (byteOf(box) % 4) + 2;
+  if (box % 2 == 0) return std::rotl(group << shift, 1);
+  return std::rotr((group << shift) & (0x30u << (shift - 2)), 3);
+}
+
+// One word per box and input group.
+using BoxTable = std::uint64_t[8][64];
+
+// Each box's output through P, expanded as the next round's input wants
+// it.
+alignas(64) constexpr auto kSBoxes = [] {
+  struct {
+    BoxTable entries;
+  } t{};
+  for (int box = 0; box < 8; ++box)
+    for (int group = 0; group < 64; ++group)
+      t.entries[box][group] = expand(des::sBoxThroughP(box, group));
+  return t;
+}();
+
+// The initial permutation by look-up, one table per input byte (byte 0 the
+// most significant). Each input byte gives four bits to each half: bits
+// 7, 5, 3, 1 to the right half, 6, 4, 2, 0 to the left, so a table is
+// indexed by those four bits where they stand, (byte & 0xAA) >> 1 or
+// byte & 0x55. The right half, which the first round needs at once, comes
+// expanded; the left half, needed a round later, plain.
+struct InputTables {
+  std::uint64_t right[8][86];
+  std::uint32_t left[8][86];
+};
+
+constexpr InputTables makeInputTables() {
+  InputTables t{};
+  for (int byte = 0; byte < 8; ++byte)
+    for (std::uint32_t index = 0; index < 86; ++index) {
+      if ((index & ~0x55u) != 0) continue;
+      auto permuted = [&](std::uint32_t bits, bool wantRight) {
+        const std::uint64_t block = std::uint64_t{bits} << (56 - 8 * byte);
+        std::uint32_t left = static_cast<std::uint32_t>(block >> 32);
+        std::uint32_t right = static_cast<std::uint32_t>(block);
+        des::initialPermutation(left, right);  // both rotated left by one
+        return std::rotr(wantRight ? right : left, 1);
+      };
+      t.right[byte][index] = expand(permuted(index << 1, true));
+      t.left[byte][index] = permuted(index, false);
+    }
+  return t;
+}
+
+alignas(64) constexpr InputTables kInput = makeInputTables();
+
+// The final permutation by look-up, straight from the expanded halves: for
+// each half of the preoutput (R16 first, then L16) and each box's group,
+// the output of the plain bits the group stands for.
+struct OutputTables {
+  BoxTable half[2];
+};
+
+constexpr OutputTables makeOutputTables() {
+  OutputTables t{};
+  for (int half = 0; half < 2; ++half)
+    for (int box = 0; box < 8; ++box)
+      for (std::uint32_t group = 0; group < 64; ++group) {
+        const std::uint32_t bits = ownedBits(box, group);
+        std::uint32_t first = std::rotl(half == 0 ? bits : 0u, 1);
+        std::uint32_t second = std::rotl(half == 0 ? 0u : bits, 1);
+        des::finalPermutation(first, second);
+        t.half[half][box][group] = (std::uint64_t{first} << 32) | second;
+      }
+  return t;
+}
+
+alignas(64) constexpr OutputTables kOutput = makeOutputTables();
+
+// Keeps a value as computed, so that the compiler does not regroup the
+// XORs below into a longer chain.
+template <typename T>
+inline T settled(T v) {
+#if defined(__GNUC__)
+  asm("" : "+r"(v));
+#endif
+  return v;
+}
+
+// The word at twice a group's byte into a table of 64-bit words.
+inline std::uint64_t entry(const std::uint64_t* table, std::uint64_t groupByte) {
+  std::uint64_t value;
+  std::memcpy(&value, reinterpret_cast<const unsigned char*>(table) + 2 * groupByte, sizeof value);
+  return value;
+}
+
+// `start` XOR the entries the eight groups of `v` select, one table per
+// box. The groups in bytes 7, 1 and 0 are one step from the word, the
+// others two; the XORs pair up so that the sum comes three steps after the
+// later look-ups, not a chain of nine.
+inline std::uint64_t gather(const BoxTable& table, Expanded v, std::uint64_t start) {
+  const std::uint64_t early = settled(settled(start ^ entry(table[0], v >> 56)) ^
+                                      settled(entry(table[7], v & 0xFFu) ^
+                                              entry(table[5], (v >> 8) & 0xFFu)));
+  const std::uint64_t b = settled(entry(table[2], (v >> 48) & 0xFFu) ^
+                                  entry(table[4], (v >> 40) & 0xFFu));
+  const std::uint64_t c = settled(entry(table[6], (v >> 32) & 0xFFu) ^
+                                  entry(table[1], (v >> 24) & 0xFFu));
+  const std::uint64_t d = entry(table[3], (v >> 16) & 0xFFu);
+  return settled(settled(early ^ b) ^ settled(c ^ d));
+}
+
+// Eight words and `start` XORed as a tree.
+template <typename T>
+inline T sum(const T (&x)[8], T start) {
+  const T a = settled(settled(x[0] ^ x[1]) ^ settled(x[2] ^ x[3]));
+  const T b = settled(settled(x[4] ^ x[5]) ^ settled(x[6] ^ x[7]));
+  return settled(a ^ b) ^ start;
+}
+
+// The halves after the initial permutation: the left one expanded, the
+// right one expanded XOR `start`.
+inline void permuteIn(std::uint64_t block, Expanded start, Expanded& left, Expanded& right) {
+  std::uint64_t rightParts[8];
+  std::uint32_t leftParts[8];
+  for (int byte = 0; byte < 8; ++byte) {
+    // ((byte & 0xAA) >> 1) * 4 and (byte & 0x55) * 4, where the byte stands.
+    const int shift = 55 - 8 * byte;
+    const std::uint64_t atRight = (shift >= 0 ? block >> shift : block << -shift) & 0x154u;
+    const std::uint64_t atLeft =
+        (shift >= 1 ? block >> (shift - 1) : block << (1 - shift)) & 0x154u;
+    rightParts[byte] = entry(kInput.right[byte], atRight);
+    std::memcpy(&leftParts[byte],
+                reinterpret_cast<const unsigned char*>(kInput.left[byte]) + atLeft,
+                sizeof leftParts[byte]);
+  }
+  right = sum(rightParts, start);
+  left = expand(sum(leftParts, 0u));
+}
+
+// The sixteen rounds. `previous` enters as round 0's keyed input (the
+// left half expanded, round 0 having no key) and `current` as round 1's;
+// each round's input is the one two rounds back, its key exchanged for
+// this round's by steps[r], XOR the S-box outputs of the one before.
+// Afterwards `current` holds R16 expanded and `previous` L16 expanded XOR
+// round 16's key.
+inline void sixteenRounds(const DesChainKeys& keys, Expanded& previous, Expanded& current) {
+  for (std::size_t r = 1; r <= 16; ++r) {
+    const Expanded next =
+        gather(kSBoxes.entries, current, settled(previous ^ keys.steps[r]));
+    previous = current;
+    current = next;
+  }
+}
+
+// The final permutation of R16 L16 from the rounds' last two halves.
+inline std::uint64_t permuteOut(const DesChainKeys& keys, Expanded previous, Expanded current) {
+  return gather(kOutput.half[0], current, gather(kOutput.half[1], previous ^ keys.last, 0));
+}
+
+// Round key words 0 (bits 1-24) and 1 (25-48) as an expanded word.
+Expanded groupsOf(const std::array<std::uint32_t, 2>& key) {
+  Expanded e = 0;
+  for (int box = 0; box < 8; ++box) {
+    const std::uint64_t group =
+        (key[static_cast<std::size_t>(box / 4)] >> (18 - 6 * (box % 4))) & 63u;
+    e |= group << (8 * byteOf(box) + 2);
+  }
+  return e;
+}
+
+}  // namespace
+
+void desPrepareChain(const DesSchedule& schedule, DesChainKeys& keys) {
+  // k[r] is round r's key; rounds 0 and 17 have none.
+  Expanded k[18]{};
+  for (std::size_t r = 0; r < 16; ++r) k[r + 1] = groupsOf(schedule.roundKeys[r]);
+  keys.steps[0] = k[1];
+  for (std::size_t r = 1; r <= 16; ++r) keys.steps[r] = k[r - 1] ^ k[r + 1];
+  keys.last = k[16];
+  secureWipeObject(k);
+}
+
+std::uint64_t desChainBlock(const DesChainKeys& keys, std::uint64_t block) {
+  Expanded previous, current;
+  permuteIn(block, keys.steps[0], previous, current);
+  sixteenRounds(keys, previous, current);
+  return permuteOut(keys, previous, current);
+}
+
+void desRunCbcEncrypt(const DesChainKeys& keys, std::span<std::uint8_t, 8> chainValue,
+                      std::uint8_t* blocks, std::size_t count) {
+  if (count == 0) return;
+  // The previous ciphertext C is FP(R16 L16), so its initial permutation
+  // is R16 L16: the chain enters as the rounds' last halves would leave
+  // it, L16 with round 16's key on it.
+  Expanded previous, current;
+  permuteIn(load64_be(chainValue.data()), keys.last, current, previous);
+  for (std::size_t i = 0; i < count; ++i) {
+    std::uint8_t* block = blocks + 8 * i;
+    Expanded left, right;
+    permuteIn(load64_be(block), keys.steps[0] ^ keys.last, left, right);
+    const Expanded roundZero = left ^ current;
+    current = right ^ previous;
+    previous = roundZero;
+    sixteenRounds(keys, previous, current);
+    store64_be(block, permuteOut(keys, previous, current));
+  }
+  std::memcpy(chainValue.data(), blocks + 8 * (count - 1), 8);
+}
+
+}  // namespace qeb
