@@ -40,21 +40,56 @@ inline std::uint32_t keyF(std::uint32_t a, std::uint32_t b) {
   return (k0 << 24) | (k1 << 16) | (k2 << 8) | k3;
 }
 
-// S0 and S1 on one byte held in a word.
-inline std::uint32_t rotateByte2(std::uint32_t x) {
-  return std::rotl(static_cast<std::uint8_t>(x), 2);
+// The rotation of S0 and S1 on the low byte of a word, the bits above it
+// left as they are: the chained rounds keep each byte in a word of its own
+// and never read those bits, so no step clears them.
+inline std::uint32_t rotateLowByte2(std::uint32_t x) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  asm("rolb $2, %b0" : "+r"(x));
+  return x;
+#else
+  return (x << 2) | ((x >> 6) & 3u);
+#endif
 }
 
-// t ^= f(a, k0 k1), each half as four separate bytes.
-inline void roundBytes(const std::uint32_t (&a)[4], std::uint32_t (&t)[4], std::uint32_t k0,
-                       std::uint32_t k1) {
-  const std::uint32_t x2 = a[2] ^ a[3] ^ k1;
-  const std::uint32_t f1 = rotateByte2((a[0] ^ a[1] ^ k0) + x2 + 1);
-  const std::uint32_t f2 = rotateByte2(x2 + f1);
-  t[0] ^= rotateByte2(a[0] + f1);
+// Keeps a value as computed, so that the compiler does not regroup the
+// XORs around it.
+inline std::uint32_t settled(std::uint32_t v) {
+#if defined(__GNUC__)
+  asm("" : "+r"(v));
+#endif
+  return v;
+}
+
+// What a round reads of the half it takes, prepared while the round
+// before it still runs: the XOR of bytes 2 and 3 with the second key byte,
+// that of bytes 0 and 1 with the first key byte plus one (S1's one), and
+// byte 3 plus one.
+struct RoundInput {
+  std::uint32_t x2, y, a3;
+};
+
+// t ^= f(a, k0 k1), each half as four bytes in words of their own, the
+// next round's input taken from t as it changes. Only three S-boxes and an
+// XOR stand between one round's input and the next one's: byte 3 of t is
+// never needed as such before the next round has begun.
+inline RoundInput roundBytes(const std::uint32_t (&a)[4], RoundInput in, std::uint32_t (&t)[4],
+                             std::uint32_t nextK0, std::uint32_t nextK1) {
+  const std::uint32_t f1 = rotateLowByte2(in.y + in.x2);
+  const std::uint32_t f2 = rotateLowByte2(in.x2 + f1);
+  const std::uint32_t g0 = rotateLowByte2(a[0] + f1);
+  const std::uint32_t g3 = rotateLowByte2(in.a3 + f2);
+  RoundInput next;
+  next.x2 = settled(settled(settled(t[2] ^ t[3] ^ nextK1) ^ f2) ^ g3);
+  // Settled after the additions of one, which would otherwise join the
+  // next round's additions as three-operand ones, a step longer.
+  next.y = settled((settled(settled(t[0] ^ t[1] ^ nextK0) ^ f1) ^ g0) + 1);
+  t[0] ^= g0;
   t[1] ^= f1;
   t[2] ^= f2;
-  t[3] ^= rotateByte2(a[3] + f2 + 1);
+  t[3] ^= g3;
+  next.a3 = settled(t[3] + 1);
+  return next;
 }
 
 }  // namespace
@@ -70,16 +105,18 @@ bool fealChainKeys(int rounds, std::span<const std::uint8_t> schedule, FealChain
 std::uint64_t fealChainBlock(const FealChainKeys& keys, std::uint64_t in) {
   const std::size_t n = static_cast<std::size_t>(keys.rounds);
   const std::uint8_t* k = keys.schedule;
+  // Byte j of a half in the low byte of word j, other bits don't-care.
   std::uint32_t left[4], right[4];
   for (std::size_t j = 0; j < 4; ++j) {
-    left[j] = static_cast<std::uint32_t>(in >> (56 - 8 * j)) & 0xFFu;
-    right[j] = static_cast<std::uint32_t>(in >> (24 - 8 * j)) & 0xFFu;
-    left[j] ^= k[2 * n + j];
-    right[j] ^= k[2 * n + 4 + j] ^ left[j];
+    left[j] = static_cast<std::uint32_t>(in >> (56 - 8 * j)) ^ k[2 * n + j];
+    right[j] = static_cast<std::uint32_t>(in >> (24 - 8 * j)) ^ k[2 * n + 4 + j] ^ left[j];
   }
+  RoundInput input{right[2] ^ right[3] ^ k[1], (right[0] ^ right[1] ^ k[0]) + 1, right[3] + 1};
+  // The last round's look-ahead reads the whitening keys after the round
+  // keys and is not used.
   for (std::size_t r = 0; r < n; r += 2) {
-    roundBytes(right, left, k[2 * r], k[2 * r + 1]);
-    roundBytes(left, right, k[2 * r + 2], k[2 * r + 3]);
+    input = roundBytes(right, input, left, k[2 * r + 2], k[2 * r + 3]);
+    input = roundBytes(left, input, right, k[2 * r + 4], k[2 * r + 5]);
   }
   std::uint64_t out = 0;
   for (std::size_t j = 0; j < 4; ++j) {
