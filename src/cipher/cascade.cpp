@@ -71,12 +71,12 @@ void encryptChain(const CascadeKeys& keys, std::span<std::uint8_t, 8> chainValue
     return;
   }
   FealChainKeys feal;
-  IdeaChainKeys idea;
   const bool useFeal = keys.feal() && fealChainKeys(keys.fealRounds, keys.fealSchedule, feal);
-  const bool useIdea = keys.idea() && ideaChainKeys(keys.ideaSchedule, idea);
   // Read once: the blocks written below could, for all the compiler knows,
   // be the keys' own memory.
   const bool useDes = keys.des();
+  const bool useIdea = keys.idea();
+  const IdeaChainKeys& idea = keys.ideaChain;
   const DesChainKeys& desChain = keys.desChain;
   // The block stays in a register from the XOR to the last cipher.
   std::uint64_t chain = load64_be(chainValue.data());

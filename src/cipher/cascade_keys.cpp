@@ -23,6 +23,7 @@ CascadeKeys::CascadeKeys(std::span<const std::uint8_t, 16> key, int rounds, unsi
   }
   if (idea()) {
     ideaKeySchedule(kIdeaRounds, order, key, ideaSchedule);
+    ideaChainKeys(ideaSchedule, ideaChain);
     prepareIdeaLanes(ideaSchedule, ideaLanes);
   }
 }
@@ -31,6 +32,7 @@ CascadeKeys::~CascadeKeys() {
   secureWipeObject(fealSchedule);
   secureWipeObject(desSchedule);
   secureWipeObject(ideaSchedule);
+  secureWipeObject(ideaChain);
   secureWipeObject(desRounds);
   secureWipeObject(desChain);
   if (feal()) secureWipeObject(fealLanes);

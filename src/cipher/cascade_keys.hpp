@@ -41,6 +41,7 @@ struct CascadeKeys {
   FealSchedule fealSchedule{};
   DesSchedule desSchedule{};
   IdeaSchedule ideaSchedule{};
+  IdeaChainKeys ideaChain{};  // the chained rounds of CBC encryption
   DesRoundKeys desRounds{};  // the table-driven DES rounds
   DesChainKeys desChain{};   // the chained rounds of CBC encryption
   // Filled (and wiped) only for the ciphers the mask selects, never read

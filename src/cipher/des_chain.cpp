@@ -90,6 +90,10 @@ alignas(64) constexpr InputTables kInput = makeInputTables();
 // the output of the plain bits the group stands for.
 struct OutputTables {
   BoxTable half[2];
+  // The final permutation of each box's output through P in either half
+  // of the preoutput: round 16's S-boxes straight to the output, and
+  // round 15's to the part of it that L16 gives.
+  BoxTable sBoxToHalf[2];
 };
 
 constexpr OutputTables makeOutputTables() {
@@ -102,6 +106,11 @@ constexpr OutputTables makeOutputTables() {
         std::uint32_t second = std::rotl(half == 0 ? 0u : bits, 1);
         des::finalPermutation(first, second);
         t.half[half][box][group] = (std::uint64_t{first} << 32) | second;
+        const std::uint32_t f = des::sBoxThroughP(box, static_cast<int>(group));
+        first = std::rotl(half == 0 ? f : 0u, 1);
+        second = std::rotl(half == 0 ? 0u : f, 1);
+        des::finalPermutation(first, second);
+        t.sBoxToHalf[half][box][group] = (std::uint64_t{first} << 32) | second;
       }
   return t;
 }
@@ -169,14 +178,15 @@ inline void permuteIn(std::uint64_t block, Expanded start, Expanded& left, Expan
   left = expand(sum(leftParts, 0u));
 }
 
-// The sixteen rounds. `previous` enters as round 0's keyed input (the
-// left half expanded, round 0 having no key) and `current` as round 1's;
-// each round's input is the one two rounds back, its key exchanged for
-// this round's by steps[r], XOR the S-box outputs of the one before.
-// Afterwards `current` holds R16 expanded and `previous` L16 expanded XOR
-// round 16's key.
-inline void sixteenRounds(const DesChainKeys& keys, Expanded& previous, Expanded& current) {
-  for (std::size_t r = 1; r <= 16; ++r) {
+// Rounds first to last. `previous` enters as the keyed input of the round
+// before the first (round 0's being the left half expanded, round 0 having
+// no key) and `current` as the first round's; each round's input is the
+// one two rounds back, its key exchanged for this round's by steps[r], XOR
+// the S-box outputs of the one before. After round 16 `current` holds R16
+// expanded and `previous` L16 expanded XOR round 16's key.
+inline void rounds(const DesChainKeys& keys, std::size_t first, std::size_t last,
+                   Expanded& previous, Expanded& current) {
+  for (std::size_t r = first; r <= last; ++r) {
     const Expanded next =
         gather(kSBoxes.entries, current, settled(previous ^ keys.steps[r]));
     previous = current;
@@ -186,7 +196,22 @@ inline void sixteenRounds(const DesChainKeys& keys, Expanded& previous, Expanded
 
 // The final permutation of R16 L16 from the rounds' last two halves.
 inline std::uint64_t permuteOut(const DesChainKeys& keys, Expanded previous, Expanded current) {
-  return gather(kOutput.half[0], current, gather(kOutput.half[1], previous ^ keys.last, 0));
+  return gather(kOutput.half[0], current, gather(kOutput.half[1], previous ^ keys.last[2], 0));
+}
+
+// Rounds 15 and 16 with the final permutation folded into the last: R16 is
+// L15 ^ f16, so the output is FP(L15 R15) ^ FP(f16 0), and round 16's
+// look-ups give FP(f16 0) at once. FP(L15 0) comes from the expanded L15
+// during round 15, and FP(0 R15), R15 being R13 ^ f15, from round 14's
+// half and round 15's S-boxes; neither lies on the chain. Enters with
+// rounds 14's and 15's keyed inputs.
+inline std::uint64_t lastRoundsOut(const DesChainKeys& keys, Expanded v14, Expanded v15) {
+  // Round 15 first, so that its look-ups go ahead of the others.
+  const Expanded v16 = gather(kSBoxes.entries, v15, settled(v14 ^ keys.steps[15]));
+  const std::uint64_t r15 =
+      gather(kOutput.sBoxToHalf[1], v15, gather(kOutput.half[1], v14 ^ keys.last[0], 0));
+  const std::uint64_t l15 = gather(kOutput.half[0], v15 ^ keys.last[1], r15);
+  return gather(kOutput.sBoxToHalf[0], v16, settled(l15));
 }
 
 // Round key words 0 (bits 1-24) and 1 (25-48) as an expanded word.
@@ -208,15 +233,15 @@ void desPrepareChain(const DesSchedule& schedule, DesChainKeys& keys) {
   for (std::size_t r = 0; r < 16; ++r) k[r + 1] = groupsOf(schedule.roundKeys[r]);
   keys.steps[0] = k[1];
   for (std::size_t r = 1; r <= 16; ++r) keys.steps[r] = k[r - 1] ^ k[r + 1];
-  keys.last = k[16];
+  keys.last = {k[14], k[15], k[16]};
   secureWipeObject(k);
 }
 
 std::uint64_t desChainBlock(const DesChainKeys& keys, std::uint64_t block) {
   Expanded previous, current;
   permuteIn(block, keys.steps[0], previous, current);
-  sixteenRounds(keys, previous, current);
-  return permuteOut(keys, previous, current);
+  rounds(keys, 1, 14, previous, current);
+  return lastRoundsOut(keys, previous, current);
 }
 
 void desRunCbcEncrypt(const DesChainKeys& keys, std::span<std::uint8_t, 8> chainValue,
@@ -226,15 +251,15 @@ void desRunCbcEncrypt(const DesChainKeys& keys, std::span<std::uint8_t, 8> chain
   // is R16 L16: the chain enters as the rounds' last halves would leave
   // it, L16 with round 16's key on it.
   Expanded previous, current;
-  permuteIn(load64_be(chainValue.data()), keys.last, current, previous);
+  permuteIn(load64_be(chainValue.data()), keys.last[2], current, previous);
   for (std::size_t i = 0; i < count; ++i) {
     std::uint8_t* block = blocks + 8 * i;
     Expanded left, right;
-    permuteIn(load64_be(block), keys.steps[0] ^ keys.last, left, right);
+    permuteIn(load64_be(block), keys.steps[0] ^ keys.last[2], left, right);
     const Expanded roundZero = left ^ current;
     current = right ^ previous;
     previous = roundZero;
-    sixteenRounds(keys, previous, current);
+    rounds(keys, 1, 16, previous, current);
     store64_be(block, permuteOut(keys, previous, current));
   }
   std::memcpy(chainValue.data(), blocks + 8 * (count - 1), 8);

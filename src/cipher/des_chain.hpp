@@ -19,11 +19,11 @@ namespace qeb {
 // half, 2, 4, 6, 8 in the low), six bits at the top of each byte. A round
 // adds to the half two rounds back both that round's key and the next
 // one's, so `steps` holds round 1's key, then the XOR of the keys two
-// rounds apart; `last` is round 16's key. Key material, to be wiped after
-// use.
+// rounds apart; `last` holds the keys of rounds 14, 15 and 16. Key
+// material, to be wiped after use.
 struct DesChainKeys {
   std::array<std::uint64_t, 17> steps{};
-  std::uint64_t last = 0;
+  std::array<std::uint64_t, 3> last{};
 };
 
 void desPrepareChain(const DesSchedule& schedule, DesChainKeys& keys);

@@ -105,25 +105,37 @@ bool fealChainKeys(int rounds, std::span<const std::uint8_t> schedule, FealChain
 std::uint64_t fealChainBlock(const FealChainKeys& keys, std::uint64_t in) {
   const std::size_t n = static_cast<std::size_t>(keys.rounds);
   const std::uint8_t* k = keys.schedule;
-  // Byte j of a half in the low byte of word j, other bits don't-care.
+  const std::uint8_t* whiten = k + 2 * n;
+  // Byte j of a half in the low byte of word j, other bits don't-care:
+  // L = in_L ^ K(N..N+1), R = in_R ^ K(N+2..N+3) ^ L.
   std::uint32_t left[4], right[4];
   for (std::size_t j = 0; j < 4; ++j) {
-    left[j] = static_cast<std::uint32_t>(in >> (56 - 8 * j)) ^ k[2 * n + j];
-    right[j] = static_cast<std::uint32_t>(in >> (24 - 8 * j)) ^ k[2 * n + 4 + j] ^ left[j];
+    left[j] = static_cast<std::uint32_t>(in >> (56 - 8 * j)) ^ whiten[j];
+    right[j] = static_cast<std::uint32_t>(in >> (24 - 8 * j)) ^ left[j] ^ whiten[4 + j];
   }
-  RoundInput input{right[2] ^ right[3] ^ k[1], (right[0] ^ right[1] ^ k[0]) + 1, right[3] + 1};
+  // The first round's input straight from the block, each a tree of the
+  // bytes and a key constant, not through the halves.
+  const auto byte = [&](int j) { return static_cast<std::uint32_t>(in >> (56 - 8 * j)); };
+  const std::uint32_t x2 = settled(settled(byte(2) ^ byte(3)) ^ settled(byte(6) ^ byte(7))) ^
+                           (whiten[2] ^ whiten[3] ^ whiten[6] ^ whiten[7] ^ k[1]);
+  const std::uint32_t y = settled(settled(byte(0) ^ byte(1)) ^ settled(byte(4) ^ byte(5))) ^
+                          (whiten[0] ^ whiten[1] ^ whiten[4] ^ whiten[5] ^ k[0]);
+  RoundInput input{x2, settled(y + 1), settled(right[3] + 1)};
   // The last round's look-ahead reads the whitening keys after the round
   // keys and is not used.
   for (std::size_t r = 0; r < n; r += 2) {
     input = roundBytes(right, input, left, k[2 * r + 2], k[2 * r + 3]);
     input = roundBytes(left, input, right, k[2 * r + 4], k[2 * r + 5]);
   }
-  std::uint64_t out = 0;
-  for (std::size_t j = 0; j < 4; ++j) {
-    out |= std::uint64_t{(right[j] ^ k[2 * n + 8 + j]) & 0xFFu} << (56 - 8 * j);
-    out |= std::uint64_t{(left[j] ^ right[j] ^ k[2 * n + 12 + j]) & 0xFFu} << (24 - 8 * j);
-  }
-  return out;
+  // Each half packed from its bytes, then the output whitening: (R ^
+  // K(N+4..N+5), R ^ L ^ K(N+6..N+7)).
+  auto pack = [](const std::uint32_t (&half)[4]) {
+    return settled(settled(((half[0] & 0xFFu) << 24) | ((half[1] & 0xFFu) << 16)) |
+                   settled(((half[2] & 0xFFu) << 8) | (half[3] & 0xFFu)));
+  };
+  const std::uint32_t r = pack(right);
+  const std::uint32_t l = pack(left) ^ load32_be(whiten + 12);
+  return (std::uint64_t{r ^ load32_be(whiten + 8)} << 32) | (r ^ l);
 }
 
 void fealKeySchedule(int rounds, int direction, std::span<const std::uint8_t, 8> key,
