@@ -135,46 +135,54 @@ inline std::uint64_t entry(const std::uint64_t* table, std::uint64_t groupByte) 
 }
 
 // `start` XOR the entries the eight groups of `v` select, one table per
-// box. The groups in bytes 7, 1 and 0 are one step from the word, the
-// others two; the XORs pair up so that the sum comes three steps after the
-// later look-ups, not a chain of nine.
+// box. The groups are taken from the two 32-bit halves, where the top
+// byte and the two low ones are one step away and byte 2 two; the XORs
+// pair up so that the sum comes three steps after the later look-ups, not
+// a chain of nine.
 inline std::uint64_t gather(const BoxTable& table, Expanded v, std::uint64_t start) {
-  const std::uint64_t early = settled(settled(start ^ entry(table[0], v >> 56)) ^
-                                      settled(entry(table[7], v & 0xFFu) ^
-                                              entry(table[5], (v >> 8) & 0xFFu)));
-  const std::uint64_t b = settled(entry(table[2], (v >> 48) & 0xFFu) ^
-                                  entry(table[4], (v >> 40) & 0xFFu));
-  const std::uint64_t c = settled(entry(table[6], (v >> 32) & 0xFFu) ^
-                                  entry(table[1], (v >> 24) & 0xFFu));
-  const std::uint64_t d = entry(table[3], (v >> 16) & 0xFFu);
+  const auto high = static_cast<std::uint32_t>(v >> 32);
+  const auto low = static_cast<std::uint32_t>(v);
+  const std::uint64_t early = settled(settled(start ^ entry(table[0], high >> 24)) ^
+                                      settled(entry(table[7], low & 0xFFu) ^
+                                              entry(table[5], (low >> 8) & 0xFFu)));
+  const std::uint64_t b = settled(entry(table[2], (high >> 16) & 0xFFu) ^
+                                  entry(table[4], (high >> 8) & 0xFFu));
+  const std::uint64_t c = settled(entry(table[6], high & 0xFFu) ^ entry(table[1], low >> 24));
+  const std::uint64_t d = entry(table[3], (low >> 16) & 0xFFu);
   return settled(settled(early ^ b) ^ settled(c ^ d));
 }
 
-// Eight words and `start` XORed as a tree.
+// Eight words and `start` XORed as a tree, `start` with the first pair of
+// words: the eight look-ups start over three steps, three at a time.
 template <typename T>
 inline T sum(const T (&x)[8], T start) {
-  const T a = settled(settled(x[0] ^ x[1]) ^ settled(x[2] ^ x[3]));
-  const T b = settled(settled(x[4] ^ x[5]) ^ settled(x[6] ^ x[7]));
-  return settled(a ^ b) ^ start;
+  const T early = settled(settled(start ^ x[0]) ^ settled(x[1] ^ x[2]));
+  const T b = settled(x[3] ^ x[4]);
+  const T c = settled(x[5] ^ x[6]);
+  return settled(settled(early ^ b) ^ settled(c ^ x[7]));
 }
 
 // The halves after the initial permutation: the left one expanded, the
 // right one expanded XOR `start`.
 inline void permuteIn(std::uint64_t block, Expanded start, Expanded& left, Expanded& right) {
+  // The right half's look-ups first: the first round waits for them, and
+  // the processor starts the look-ups that are ready in program order.
   std::uint64_t rightParts[8];
-  std::uint32_t leftParts[8];
   for (int byte = 0; byte < 8; ++byte) {
-    // ((byte & 0xAA) >> 1) * 4 and (byte & 0x55) * 4, where the byte stands.
+    // ((byte & 0xAA) >> 1) * 4, where the byte stands.
     const int shift = 55 - 8 * byte;
-    const std::uint64_t atRight = (shift >= 0 ? block >> shift : block << -shift) & 0x154u;
-    const std::uint64_t atLeft =
-        (shift >= 1 ? block >> (shift - 1) : block << (1 - shift)) & 0x154u;
-    rightParts[byte] = entry(kInput.right[byte], atRight);
-    std::memcpy(&leftParts[byte],
-                reinterpret_cast<const unsigned char*>(kInput.left[byte]) + atLeft,
-                sizeof leftParts[byte]);
+    const std::uint64_t at = (shift >= 0 ? block >> shift : block << -shift) & 0x154u;
+    rightParts[byte] = entry(kInput.right[byte], at);
   }
   right = sum(rightParts, start);
+  std::uint32_t leftParts[8];
+  for (int byte = 0; byte < 8; ++byte) {
+    // (byte & 0x55) * 4.
+    const int shift = 54 - 8 * byte;
+    const std::uint64_t at = (shift >= 0 ? block >> shift : block << -shift) & 0x154u;
+    std::memcpy(&leftParts[byte], reinterpret_cast<const unsigned char*>(kInput.left[byte]) + at,
+                sizeof leftParts[byte]);
+  }
   left = expand(sum(leftParts, 0u));
 }
 
