@@ -22,8 +22,10 @@ void setDefaults(Options& s) {
   s.sourceDisposal = Disposal::keep;
   s.optionSet = 0;
   s.keyTextCheck = KeyTextCheck::sound;
+  s.ciphersChosen = false;
   s.outputSpec.reset();
   s.listFile.reset();
+  s.keyStreamText.reset();
 }
 
 }  // namespace qeb

@@ -55,15 +55,15 @@ MessageTable builtInMessages() {
       " -t    decrypted files keep the time of decryption; -t+ restore the stored one",
       " -n-   no header: raw ciphertext with a count byte (decrypts to .OUT)",
       " -m    quiet: no title, listing or progress; -m+ verbose (default)",
-      " @LIST take more file names from the file LIST; -- ends the options (put it before *)",
+      " @LIST more file names from the file LIST; - standard input; -- ends the options",
       " keys: =HEX 32 hex digits; #FILE a key file; ;TEXT 16 characters as they are;",
       "       any other text is a pass phrase (a leading : is dropped)",
-      " -eN / -dN apply option line OptN of the configuration file (qeb.cfg beside qeb)",
-      " -h this help; --version; exit: 0 done, 1 passed over, 2-4 failed, 6 wrong key, 9 refused",
+      " -eN/-dN option line OptN of qeb.cfg beside qeb; put -- before *; -h; --version",
+      " exit: 0 ok, 1 not all, 2-4 failed, 6/7 wrong/bad key, 9 refused, 10-12 key/cfg",
   };
-  static_assert(sizeof help / sizeof help[0] == kSlotHelpEnd - kSlotFirstHelpLine);
+  static_assert(sizeof help / sizeof help[0] == indexOf(kSlotHelpEnd) - indexOf(kSlotFirstHelpLine));
   for (std::size_t i = 0; i < sizeof help / sizeof help[0]; ++i)
-    s[kSlotFirstHelpLine + i] = help[i];
+    s.texts[indexOf(kSlotFirstHelpLine) + i] = help[i];
 
   s[kSlotTooLargeForHeader] =
       "is 2 GiB or larger, more than a container header can record; passed over "
@@ -153,6 +153,17 @@ MessageTable builtInMessages() {
   s[kSlotValuesHeader] = "-n takes only + or - (-n, -n-: no header; -n+: with header); nothing was done%r";
   s[kSlotNoSuchOption] = "is no option of qeb; ignored%r";
   s[kSlotRootedWordHint] = "to name a file, put -- before the file names";
+  s[kSlotRefusedHelpHint] = "qeb -h lists the options";
+  s[kSlotNoSuchOptionRefused] = "is no option of qeb; nothing was done%r";
+  s[kSlotEscapedAtPrompt] = "Esc at the key prompt; nothing was done";
+  s[kSlotWeakDefault] =
+      "encrypting with %d alone in ECB, the default, which is weak; -a7 -c2 chooses all three "
+      "ciphers in CBC";
+  s[kSlotCiphertextToTerminal] =
+      "is a terminal, where ciphertext would only garble the screen; redirect it to a file or a "
+      "pipe (> name.QEB); nothing was done";
+  s[kSlotUnclosedQuote] = "holds a double quote that is not closed; nothing was done";
+  s[kSlotStandardInputKept] = "is standard input, which has no name to delete; it is not deleted or wiped";
   s[kSlotHelpOnlyOnCommandLine] = "asks for the help, which only the command line can; ignored";
   s[kSlotOutputAfterBareO] =
       "the output given with -o is empty: write the path right after -o, with no space "
@@ -181,6 +192,18 @@ MessageTable builtInMessages() {
       "could not be given back to the file that held this name; that file is now %d beside it";
   s[kSlotAccessNotTaken] =
       "could not be given its source's permissions%r; only its owner may read and write it";
+  s[kSlotStreamTakesOneFile] =
+      "names a stream, which holds the output of one file, and %d files are named: name one file, or "
+      "an output directory (-oDIR/); nothing was done";
+  s[kSlotWrongKeyStreamed] =
+      "the key does not match this container; what had gone into %d before its last chunk is not its "
+      "plain text. The run stops";
+  s[kSlotInputReadFailedStreamed] =
+      "could not be read to its end; what was read had gone into %d already, a partial output; the "
+      "source is kept";
+  s[kSlotChangedWhileReadStreamed] =
+      "changed while it was read (size or time differ); its output had gone into %d already, as it "
+      "was read: do not trust it. The source is kept";
   s[kSlotTimeNotRestored] =
       "could not be given its stored time%r; it keeps the time of its decryption";
   return t;
@@ -228,32 +251,38 @@ void writeLine(std::string_view subject, std::string_view text, std::string_view
 
 }  // namespace
 
-std::string noticeLine(const MessageTable& table, int slot, std::string_view subject, std::string_view detail) {
-  return lineOf(subject, table.slots[static_cast<std::size_t>(slot)], detail);
+std::string noticeLine(const MessageTable& table, MessageSlot slot, std::string_view subject,
+                       std::string_view detail) {
+  return lineOf(subject, table.slots[slot], detail);
 }
 
-void showMessage(const MessageTable& table, int code, std::string_view subject,
+void showMessage(const MessageTable& table, MessageCode code, std::string_view subject,
                  std::string_view detail) {
   writeLine(subject, messageText(table, code), detail);
 }
 
-void showNotice(const MessageTable& table, int slot, std::string_view subject,
+void showNotice(const MessageTable& table, MessageSlot slot, std::string_view subject,
                 std::string_view detail) {
-  writeLine(subject, table.slots[static_cast<std::size_t>(slot)], detail);
+  writeLine(subject, table.slots[slot], detail);
 }
 
-int showHelpRefusing(const MessageTable& table, int slot, std::string_view subject, std::string_view detail) {
-  showHelp(table);
-  showNotice(table, slot, subject, detail);
+ExitCode refuseCommandLine(const MessageTable& table, MessageSlot slot, std::string_view subject,
+                           std::string_view detail) {
+  writeError(lineOf(subject, table.slots[slot], detail) + table.slots[kSlotRefusedHelpHint] + "\n");
   return kExitRefused;
 }
 
-int showVersion() {
+ExitCode refuseCommandLineWithMessage(const MessageTable& table, MessageCode code, std::string_view subject,
+                                      std::string_view detail) {
+  return refuseCommandLine(table, slotOf(code), subject, detail);
+}
+
+ExitCode showVersion() {
   std::fputs("qeb ", stdout);
   std::fputs(kVersion, stdout);
   std::fputc('\n', stdout);
   std::fflush(stdout);
-  return 0;
+  return kExitDone;
 }
 
 void showNoMemory() {
@@ -262,16 +291,16 @@ void showNoMemory() {
   std::fputc('\n', stderr);
 }
 
-int showHelp(const MessageTable& table) {
+ExitCode showHelp(const MessageTable& table) {
   std::string text = table.slots[kSlotTitle] + "\n";
-  for (int slot = kSlotFirstHelpLine; slot <= kSlotHelpEnd; ++slot) {
-    const std::string& line = table.slots[static_cast<std::size_t>(slot)];
+  for (std::size_t slot = indexOf(kSlotFirstHelpLine); slot <= indexOf(kSlotHelpEnd); ++slot) {
+    const std::string& line = table.slots.texts[slot];
     if (line.empty()) break;
     text += line + "\n";
   }
   writeText(stdout, text);
   std::fflush(stdout);
-  return 0;
+  return kExitDone;
 }
 
 }  // namespace qeb

@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,7 +20,8 @@ int openFlags(OpenMode mode) {
     case OpenMode::read: return O_RDONLY;
     case OpenMode::create: return O_WRONLY | O_CREAT | O_TRUNC;
     case OpenMode::update: return O_RDWR;
-    case OpenMode::readNoWait: return O_RDONLY | O_NONBLOCK | O_NOCTTY;
+    case OpenMode::readNoWait:
+    case OpenMode::readStream: return O_RDONLY | O_NONBLOCK | O_NOCTTY;
   }
   return O_RDONLY;
 }
@@ -46,7 +48,13 @@ File::File(const std::string& path, OpenMode mode) {
   }
 }
 
-File File::standardOutput() { return File(::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0)); }
+File File::standardOutput() {
+  File out(::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0));
+  if (!out.isOpen()) out.openErrno_ = errno;
+  return out;
+}
+
+File File::standardInput() { return File(::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0)); }
 
 File File::scratch(const std::string& directory) {
   int fd = -1;
@@ -79,6 +87,12 @@ ReadResult File::read(std::span<std::uint8_t> buffer) {
     ssize_t n = ::read(fd, buffer.data() + result.count, buffer.size() - result.count);
     if (n < 0) {
       if (errno == EINTR) continue;
+      // Only a pipe whose writer is still there says so: its data or its
+      // end comes, and poll wakes for either.
+      if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        struct pollfd ready = {fd, POLLIN, 0};
+        if (::poll(&ready, 1, -1) >= 0 || errno == EINTR) continue;
+      }
       result.error = true;
       break;
     }
@@ -87,6 +101,8 @@ ReadResult File::read(std::span<std::uint8_t> buffer) {
   }
   return result;
 }
+
+bool File::isTerminal() const { return isOpen() && ::isatty(detail::descriptorOf(handle_)) == 1; }
 
 std::size_t File::write(std::span<const std::uint8_t> data) {
   if (!isOpen()) return 0;
@@ -132,7 +148,9 @@ std::int64_t File::seekToEnd() {
 }
 
 bool File::status(FileStatus& status) const {
-  return isOpen() && detail::descriptorStatus(detail::descriptorOf(handle_), status);
+  if (isOpen() && detail::descriptorStatus(detail::descriptorOf(handle_), status)) return true;
+  statusError_ = isOpen() ? errno : EBADF;
+  return false;
 }
 
 bool File::sync() {
@@ -158,7 +176,9 @@ bool File::setModificationTime(std::int64_t seconds) {
   times[0].tv_nsec = UTIME_OMIT;
   times[1].tv_sec = static_cast<time_t>(seconds);
   times[1].tv_nsec = 0;
-  return isOpen() && ::futimens(detail::descriptorOf(handle_), times) == 0;
+  if (isOpen() && ::futimens(detail::descriptorOf(handle_), times) == 0) return true;
+  failure_ = isOpen() ? errno : EBADF;
+  return false;
 }
 
 bool File::close() {

@@ -19,6 +19,8 @@ enum class OpenMode {
   update,    // existing file, reading and writing, not cut
   readNoWait,  // as read, but a FIFO opens at once, writer or not, and a
                // terminal does not become the controlling one
+  readStream,  // as readNoWait, and reads of a pipe or a FIFO wait for data
+               // only while a writer holds it open: without one it has ended
 };
 
 struct ReadResult {
@@ -32,6 +34,8 @@ class File {
   File(const std::string& path, OpenMode mode);
   // A second handle on standard output, for an output that is the same file.
   static File standardOutput();
+  // A second handle on standard input, for the input named '-'.
+  static File standardInput();
   // A new file without a name in `directory`, readable and writable by its
   // owner alone, gone when it is closed or the process ends: room for
   // data held a while (ciphertext only, never a user's plain text).
@@ -43,11 +47,15 @@ class File {
   File& operator=(const File&) = delete;
 
   bool isOpen() const { return handle_ != kNoHandle; }
+  // Whether it is a terminal (a console), where a person types.
+  bool isTerminal() const;
   // The error of a failed open, for messages.
   int openError() const { return openErrno_; }
   // The error of the last write or sync that failed (0: none known), for
   // messages; kept with the file, whatever thread wrote through it.
   int writeError() const { return failure_; }
+  // The error of the last status of the open file that failed.
+  int statusError() const { return statusError_; }
 
   ReadResult read(std::span<std::uint8_t> buffer);
   // The number of bytes stored; fewer than asked means a write failure.
@@ -66,7 +74,8 @@ class File {
   // now, without waiting: a later sync() then has less left to wait for.
   // Where the system cannot, nothing happens.
   void startWriteBack(std::int64_t offset, std::int64_t length);
-  // Sets the modification time to the given seconds; the access time is left.
+  // Sets the modification time to the given seconds; the access time is
+  // left. A failure is kept as writeError.
   bool setModificationTime(std::int64_t seconds);
   // False when the file system reports a failure on closing.
   bool close();
@@ -78,6 +87,7 @@ class File {
   SystemHandle handle_ = kNoHandle;
   int openErrno_ = 0;
   int failure_ = 0;
+  mutable int statusError_ = 0;
 };
 
 }  // namespace qeb

@@ -31,7 +31,8 @@ OpenRequest requestOf(OpenMode mode) {
     case OpenMode::read: return {GENERIC_READ, OPEN_EXISTING};
     case OpenMode::create: return {GENERIC_WRITE | FILE_READ_ATTRIBUTES, CREATE_ALWAYS};
     case OpenMode::update: return {GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING};
-    case OpenMode::readNoWait: return {GENERIC_READ, OPEN_EXISTING};
+    case OpenMode::readNoWait:
+    case OpenMode::readStream: return {GENERIC_READ, OPEN_EXISTING};
   }
   return {GENERIC_READ, OPEN_EXISTING};
 }
@@ -49,7 +50,8 @@ File::File(const std::string& path, OpenMode mode) {
   // A name like NUL, CON or COM1 (with any extension, in any folder) is a
   // device, not a file: what is written there would be lost while the
   // run reports success.
-  if (mode != OpenMode::read && mode != OpenMode::readNoWait && ::GetFileType(h) != FILE_TYPE_DISK) {
+  if (mode != OpenMode::read && mode != OpenMode::readNoWait && mode != OpenMode::readStream &&
+      ::GetFileType(h) != FILE_TYPE_DISK) {
     ::CloseHandle(h);
     openErrno_ = static_cast<int>(ERROR_INVALID_NAME);
     return;
@@ -61,7 +63,19 @@ File File::standardOutput() {
   HANDLE copy = INVALID_HANDLE_VALUE;
   const HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
   if (out == nullptr || out == INVALID_HANDLE_VALUE ||
-      !::DuplicateHandle(::GetCurrentProcess(), out, ::GetCurrentProcess(), &copy, 0, FALSE, DUPLICATE_SAME_ACCESS))
+      !::DuplicateHandle(::GetCurrentProcess(), out, ::GetCurrentProcess(), &copy, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
+    File none;
+    none.openErrno_ = static_cast<int>(out == nullptr ? ERROR_INVALID_HANDLE : ::GetLastError());
+    return none;
+  }
+  return File(detail::systemHandleOf(copy));
+}
+
+File File::standardInput() {
+  HANDLE copy = INVALID_HANDLE_VALUE;
+  const HANDLE in = ::GetStdHandle(STD_INPUT_HANDLE);
+  if (in == nullptr || in == INVALID_HANDLE_VALUE ||
+      !::DuplicateHandle(::GetCurrentProcess(), in, ::GetCurrentProcess(), &copy, 0, FALSE, DUPLICATE_SAME_ACCESS))
     return File();
   return File(detail::systemHandleOf(copy));
 }
@@ -106,6 +120,11 @@ ReadResult File::read(std::span<std::uint8_t> buffer) {
   return result;
 }
 
+bool File::isTerminal() const {
+  DWORD mode = 0;
+  return isOpen() && ::GetFileType(handleOf(handle_)) == FILE_TYPE_CHAR && ::GetConsoleMode(handleOf(handle_), &mode);
+}
+
 std::size_t File::write(std::span<const std::uint8_t> data) {
   if (!isOpen()) return 0;
   std::size_t done = 0;
@@ -147,7 +166,11 @@ std::int64_t File::seekToEnd() {
   return at.QuadPart;
 }
 
-bool File::status(FileStatus& status) const { return isOpen() && detail::handleStatus(handleOf(handle_), false, status); }
+bool File::status(FileStatus& status) const {
+  if (isOpen() && detail::handleStatus(handleOf(handle_), false, status)) return true;
+  statusError_ = static_cast<int>(isOpen() ? ::GetLastError() : ERROR_INVALID_HANDLE);
+  return false;
+}
 
 bool File::sync() {
   if (!isOpen()) return false;
@@ -162,7 +185,9 @@ void File::startWriteBack(std::int64_t, std::int64_t) {}
 
 bool File::setModificationTime(std::int64_t seconds) {
   const FILETIME written = detail::fileTimeOfSeconds(seconds);
-  return isOpen() && ::SetFileTime(handleOf(handle_), nullptr, nullptr, &written) != 0;
+  if (isOpen() && ::SetFileTime(handleOf(handle_), nullptr, nullptr, &written) != 0) return true;
+  failure_ = static_cast<int>(isOpen() ? ::GetLastError() : ERROR_INVALID_HANDLE);
+  return false;
 }
 
 bool File::close() {

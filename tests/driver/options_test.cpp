@@ -37,7 +37,7 @@ const Fields kDefaults{8, 1, 1, 2, 1, 0, 1, 0, 1, 0};
 
 struct OptionCase {
   std::vector<std::string> words;
-  bool refused;     // the help and a line naming the word, exit code 9
+  bool refused;     // a line naming the word and one pointing to the help, exit code 9
   Fields expected;  // ignored when the word is refused
 };
 
@@ -61,10 +61,11 @@ TEST_P(ParseOptions, SetsTheFieldsOrRefusesTheWord) {
   if (c.refused) {
     ASSERT_TRUE(end.has_value());
     EXPECT_EQ(*end, kExitRefused);
-    EXPECT_NE(out.find("usage:"), std::string::npos);
-    // One line, naming the word.
+    EXPECT_EQ(out, "") << "standard output may carry data";
+    // One line naming the word, then the pointer to the help.
     EXPECT_EQ(err.rfind("qeb: " + c.words.back() + ": ", 0), 0u) << err;
-    EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
+    EXPECT_EQ(err.find('\n'), err.find("\nqeb -h lists the options\n")) << err;
+    EXPECT_EQ(err.find("\nqeb -h lists the options\n") + 26, err.size()) << err;
   } else {
     EXPECT_FALSE(end.has_value());
     EXPECT_EQ(out, "");
@@ -179,6 +180,59 @@ TEST(ParseOptions, CollectsFileNamesOnlyWhenAsked) {
   EXPECT_EQ(again.mode, Mode::encrypt);
 }
 
+struct WordCase {
+  std::string word;
+  bool refusedOnTheCommandLine;  // else taken: a file name, or a word asked for before
+  bool name;                     // collected as a file name
+};
+
+void PrintTo(const WordCase& c, std::ostream* os) { *os << '"' << c.word << '"'; }
+
+class UnknownWords : public ::testing::TestWithParam<WordCase> {};
+
+// On the command line a word that is no option ends the run before
+// anything is done; in QEB and option lines it is only told about.
+TEST_P(UnknownWords, AreRefusedOnTheCommandLineAndToldElsewhere) {
+  const WordCase& c = GetParam();
+  MessageTable messages = builtInMessages();
+  for (bool commandLine : {true, false}) {
+    Options s;
+    RunKey key;
+    setDefaults(s);
+    std::vector<std::string> names;
+    std::vector<std::string> words{c.word, "a.txt"};
+    testing::internal::CaptureStderr();
+    RunEnd end = parseOptions(words, s, key.key, {&names, commandLine ? "" : "the variable QEB", nullptr, commandLine},
+                              messages);
+    const std::string err = testing::internal::GetCapturedStderr();
+    if (commandLine && c.refusedOnTheCommandLine) {
+      ASSERT_TRUE(end.has_value()) << err;
+      EXPECT_EQ(*end, kExitRefused);
+      EXPECT_EQ(err.rfind("qeb: " + c.word + ": is no option of qeb; nothing was done", 0), 0u) << err;
+      EXPECT_NE(err.find("\nqeb -h lists the options\n"), std::string::npos) << err;
+      continue;
+    }
+    EXPECT_FALSE(end.has_value()) << err;
+    std::vector<std::string> expected{"a.txt"};
+    if (c.name) expected.insert(expected.begin(), c.word);
+    EXPECT_EQ(names, expected);
+    if (c.refusedOnTheCommandLine) {
+      EXPECT_NE(err.find(": is no option of qeb; ignored"), std::string::npos) << err;
+    } else {
+      EXPECT_EQ(err, "");
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Words, UnknownWords,
+    ::testing::Values(WordCase{"-x", true, false}, WordCase{"-V", true, false}, WordCase{"/", true, false},
+                      WordCase{"--verbose", true, false}, WordCase{"--output=x.QEB", true, false},
+                      // Not an option of this version yet.
+                      WordCase{"--recursive", true, false},
+                      // Standard input, and an empty word: file names everywhere.
+                      WordCase{"-", false, true}, WordCase{"", false, true}));
+
 TEST(ParseOptions, KeyOptionDerivesAtOnceAndCounts) {
   Options s;
   RunKey key;
@@ -203,7 +257,7 @@ TEST(ParseOptions, MissingKeyFileEndsTheRunWithItsCode) {
   RunEnd end = parseOptions(words, s, key.key, {}, messages);
   std::string err = testing::internal::GetCapturedStderr();
   ASSERT_TRUE(end.has_value());
-  EXPECT_EQ(*end, kMsgNoKeyFile);
+  EXPECT_EQ(*end, exitCodeOf(kMsgNoKeyFile));
   // The message names the key file and gives the system's reason.
   EXPECT_EQ(err,
             "qeb: /nonexistent/key/file: the key file cannot be opened (" + test::missingPathReason() +
@@ -240,7 +294,16 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"-e a.txt", {"-e", "a.txt"}},
         SplitCase{"  -e   a.txt  ", {"-e", "a.txt"}},
         SplitCase{"a\tb c", {"a\tb", "c"}},
-        SplitCase{"\"quoted words\"", {"\"quoted", "words\""}},
+        // Double quotes group a word, blanks kept, the quotes removed.
+        SplitCase{"\"quoted words\"", {"quoted words"}},
+        SplitCase{"-k\"correct horse\" -a7 -c2", {"-kcorrect horse", "-a7", "-c2"}},
+        SplitCase{"\"my  report.txt\" b", {"my  report.txt", "b"}},
+        SplitCase{"a\" \"b \"\"  c", {"a b", "", "c"}},
+        SplitCase{"\"tab\tkept\"", {"tab\tkept"}},
+        SplitCase{"\"-kquoted whole\"", {"-kquoted whole"}},
+        // The window counts the quotes.
+        SplitCase{std::string(246, ' ') + "\"a b c\" x", {"a b c", "x"}},
+        SplitCase{std::string(250, ' ') + "\"a b c\" x", {}},
         // A word must end within the first 256 characters.
         SplitCase{std::string(250, ' ') + "abcde", {"abcde"}},
         SplitCase{std::string(250, ' ') + "abcdef", {}},
@@ -248,6 +311,40 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{std::string(250, 'x') + " " + std::string(10, 'y'), {std::string(250, 'x')}}));
 
 TEST(SplitWords, NoTextGivesNoWords) { EXPECT_TRUE(splitWords(nullptr).empty()); }
+
+TEST(SplitWords, TellsAQuoteThatIsNotClosed) {
+  struct Case {
+    std::string text;
+    bool unclosed;
+    std::vector<std::string> words;
+  };
+  for (const Case& c : std::vector<Case>{{"-k\"correct horse -a7", true, {"-kcorrect horse -a7"}},
+                                         {"a \"b\" \"", true, {"a", "b", ""}},
+                                         {"a \"b\" c", false, {"a", "b", "c"}},
+                                         // Beyond the window the word is dropped, not refused.
+                                         {std::string(254, ' ') + "\"a b", false, {}}}) {
+    bool unclosed = !c.unclosed;
+    EXPECT_EQ(splitWords(c.text.c_str(), &unclosed), c.words) << c.text;
+    EXPECT_EQ(unclosed, c.unclosed) << c.text;
+  }
+}
+
+TEST(BlankKeyValues, BlanksEveryKeyValueQuotedOrNot) {
+  struct Case {
+    std::string text, blanked;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"-kplain -a7", "-k      -a7"},
+           {"-k\"correct horse\" -a7 -c2", "-k                -a7 -c2"},
+           {"x \"-Kquoted whole\" y", "x \"-K              y"},
+           {"/k\"open quote -a7", "/k               "},
+           {"-a7 a.txt -k", "-a7 a.txt -k"},
+           {"\"-a7\" -x\"k y\"", "\"-a7\" -x\"k y\""}}) {
+    std::string text = c.text;
+    blankKeyValues(text.data());
+    EXPECT_EQ(text, c.blanked) << c.text;
+  }
+}
 
 }  // namespace
 }  // namespace qeb
