@@ -4,6 +4,7 @@
 #include <cassert>
 
 #include "cipher/bytes.hpp"
+#include "cipher/feal_chain_rounds.hpp"
 #include "cipher/wipe.hpp"
 
 namespace qeb {
@@ -40,58 +41,6 @@ inline std::uint32_t keyF(std::uint32_t a, std::uint32_t b) {
   return (k0 << 24) | (k1 << 16) | (k2 << 8) | k3;
 }
 
-// The rotation of S0 and S1 on the low byte of a word, the bits above it
-// left as they are: the chained rounds keep each byte in a word of its own
-// and never read those bits, so no step clears them.
-inline std::uint32_t rotateLowByte2(std::uint32_t x) {
-#if defined(__x86_64__) && defined(__GNUC__)
-  asm("rolb $2, %b0" : "+r"(x));
-  return x;
-#else
-  return (x << 2) | ((x >> 6) & 3u);
-#endif
-}
-
-// Keeps a value as computed, so that the compiler does not regroup the
-// XORs around it.
-inline std::uint32_t settled(std::uint32_t v) {
-#if defined(__GNUC__)
-  asm("" : "+r"(v));
-#endif
-  return v;
-}
-
-// What a round reads of the half it takes, prepared while the round
-// before it still runs: the XOR of bytes 2 and 3 with the second key byte,
-// that of bytes 0 and 1 with the first key byte plus one (S1's one), and
-// byte 3 plus one.
-struct RoundInput {
-  std::uint32_t x2, y, a3;
-};
-
-// t ^= f(a, k0 k1), each half as four bytes in words of their own, the
-// next round's input taken from t as it changes. Only three S-boxes and an
-// XOR stand between one round's input and the next one's: byte 3 of t is
-// never needed as such before the next round has begun.
-inline RoundInput roundBytes(const std::uint32_t (&a)[4], RoundInput in, std::uint32_t (&t)[4],
-                             std::uint32_t nextK0, std::uint32_t nextK1) {
-  const std::uint32_t f1 = rotateLowByte2(in.y + in.x2);
-  const std::uint32_t f2 = rotateLowByte2(in.x2 + f1);
-  const std::uint32_t g0 = rotateLowByte2(a[0] + f1);
-  const std::uint32_t g3 = rotateLowByte2(in.a3 + f2);
-  RoundInput next;
-  next.x2 = settled(settled(settled(t[2] ^ t[3] ^ nextK1) ^ f2) ^ g3);
-  // Settled after the additions of one, which would otherwise join the
-  // next round's additions as three-operand ones, a step longer.
-  next.y = settled((settled(settled(t[0] ^ t[1] ^ nextK0) ^ f1) ^ g0) + 1);
-  t[0] ^= g0;
-  t[1] ^= f1;
-  t[2] ^= f2;
-  t[3] ^= g3;
-  next.a3 = settled(t[3] + 1);
-  return next;
-}
-
 }  // namespace
 
 bool fealChainKeys(int rounds, std::span<const std::uint8_t> schedule, FealChainKeys& keys) {
@@ -103,32 +52,12 @@ bool fealChainKeys(int rounds, std::span<const std::uint8_t> schedule, FealChain
 }
 
 std::uint64_t fealChainBlock(const FealChainKeys& keys, std::uint64_t in) {
-  const std::size_t n = static_cast<std::size_t>(keys.rounds);
-  const std::uint8_t* k = keys.schedule;
-  const std::uint8_t* whiten = k + 2 * n;
-  // Byte j of a half in the low byte of word j, other bits don't-care:
-  // L = in_L ^ K(N..N+1), R = in_R ^ K(N+2..N+3) ^ L.
+  using feal_chain::settled;
   std::uint32_t left[4], right[4];
-  for (std::size_t j = 0; j < 4; ++j) {
-    left[j] = static_cast<std::uint32_t>(in >> (56 - 8 * j)) ^ whiten[j];
-    right[j] = static_cast<std::uint32_t>(in >> (24 - 8 * j)) ^ left[j] ^ whiten[4 + j];
-  }
-  // The first round's input straight from the block, each a tree of the
-  // bytes and a key constant, not through the halves.
-  const auto byte = [&](int j) { return static_cast<std::uint32_t>(in >> (56 - 8 * j)); };
-  const std::uint32_t x2 = settled(settled(byte(2) ^ byte(3)) ^ settled(byte(6) ^ byte(7))) ^
-                           (whiten[2] ^ whiten[3] ^ whiten[6] ^ whiten[7] ^ k[1]);
-  const std::uint32_t y = settled(settled(byte(0) ^ byte(1)) ^ settled(byte(4) ^ byte(5))) ^
-                          (whiten[0] ^ whiten[1] ^ whiten[4] ^ whiten[5] ^ k[0]);
-  RoundInput input{x2, settled(y + 1), settled(right[3] + 1)};
-  // The last round's look-ahead reads the whitening keys after the round
-  // keys and is not used.
-  for (std::size_t r = 0; r < n; r += 2) {
-    input = roundBytes(right, input, left, k[2 * r + 2], k[2 * r + 3]);
-    input = roundBytes(left, input, right, k[2 * r + 4], k[2 * r + 5]);
-  }
+  feal_chain::chainRounds(keys, in, left, right);
   // Each half packed from its bytes, then the output whitening: (R ^
   // K(N+4..N+5), R ^ L ^ K(N+6..N+7)).
+  const std::uint8_t* whiten = keys.schedule + 2 * static_cast<std::size_t>(keys.rounds);
   auto pack = [](const std::uint32_t (&half)[4]) {
     return settled(settled(((half[0] & 0xFFu) << 24) | ((half[1] & 0xFFu) << 16)) |
                    settled(((half[2] & 0xFFu) << 8) | (half[3] & 0xFFu)));
