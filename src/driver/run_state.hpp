@@ -19,12 +19,15 @@
 #include "fileops/pass.hpp"
 #include "fileops/publication.hpp"
 #include "fileops/spool.hpp"
+#include "platform/console.hpp"
 #include "platform/files.hpp"
 
 namespace qeb {
 
 // -o- names standard output.
 inline constexpr char kStandardOutputName[] = "-";
+
+enum class OutputSpecKind { name, stream, directory };
 
 // Everything that lives for the whole run.
 struct Run {
@@ -48,9 +51,12 @@ struct Run {
   // in the run moves them.
   FileIdentity standardOutput = standardOutputIdentity();
   FileIdentity standardInput = standardInputIdentity();
-  // Whether -o names a stream, asked for the first file and kept: the
-  // names of all the run's outputs come from that one answer.
-  std::optional<bool> outputSpecNamesStream;
+  // Whether progress goes to a terminal, where one line can be rewritten.
+  bool errorIsTerminal = standardErrorIsTerminal();
+  // What -o names (a stream, an existing directory, else a name), asked
+  // for the first file and kept: the names of all the run's outputs come
+  // from that one answer.
+  std::optional<OutputSpecKind> outputSpecKind;
   // A named file was passed over or not completed as asked: the run goes
   // on with the rest and ends with exit code 1, so a script can tell.
   bool filePassedOver = false;

@@ -304,7 +304,7 @@ TEST_P(AttributeFailure, IsToldAndTheOutputStays) {
     ASSERT_EQ(runQeb(dir.path().string(), {"-e", "-m", kKey, "note.txt"}).exitCode, 0);
     fs::remove(dir.path() / "note.txt");
     input = "note.QEB";
-    output = "NOTE.TXT";
+    output = "note.txt";
   }
   RunSpec spec;
   spec.directory = dir.path().string();
@@ -398,7 +398,9 @@ TEST_P(Interrupted, RemovesThePartialOutputKeepsTheInputAndEndsBySignal) {
   }
   PtySession session(spec);
   const termios before = session.settings();
-  ASSERT_TRUE(session.waitFor("*", 60000)) << session.transcript();
+  // The pass is under way once its progress shows: on a terminal a file
+  // this large shows one line, not marks.
+  ASSERT_TRUE(session.waitFor("crypting -->  ", 60000)) << session.transcript();
   session.signal(c.signal);
   RunResult r = session.finish(60000);
   EXPECT_EQ(r.signal, c.signal) << "ended by the signal it got; " << r.out;

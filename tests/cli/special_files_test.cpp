@@ -165,8 +165,9 @@ TEST(PipeInputs, ADirectoryRenamedBetweenFilesIsNoticed) {
   RunResult r = runQeb(dir.path().string(), {"-d", "-m", kKey, "-oout/", "d/p.QEB", "d/b.QEB"});
   EXPECT_EQ(writer.wait(), 0);
   EXPECT_EQ(r.exitCode, 0) << r.err;
+  // A FIFO has no name of its own to give back: the stored name.
   EXPECT_EQ(readText(dir / "out/FIRST.TXT"), "first");
-  EXPECT_EQ(readText(dir / "out/B.TXT"), "in the new directory");
+  EXPECT_EQ(readText(dir / "out/b.txt"), "in the new directory");
 }
 
 // ---- outputs that are no regular file
@@ -269,7 +270,9 @@ TEST_P(ChangedWhileRead, GivesNoOutputAndKeepsTheSource) {
   spec.directory = dir.path().string();
   spec.args = {c.decrypting ? "-d" : "-e", "-s1", "-a7", "-c2", kKey, input};
   PtySession session(spec);
-  ASSERT_TRUE(session.waitFor("*", 60000)) << session.transcript();
+  // The pass is under way once its progress shows: on a terminal a file
+  // this large shows one line, not marks.
+  ASSERT_TRUE(session.waitFor("crypting -->  ", 60000)) << session.transcript();
   if (c.grow) {
     std::ofstream(dir / input, std::ios::binary | std::ios::app) << "more";
   } else {
