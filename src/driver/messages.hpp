@@ -91,7 +91,12 @@ enum class MessageSlot : int {
   kSlotCiphertextToTerminal = 115,
   kSlotUnclosedQuote = 116,
   kSlotStandardInputKept = 117,
-  kSlotCount = 118,
+  // Names and outputs a source's disposal must not rely on.
+  kSlotDerivedNameNotAFile = 122,
+  kSlotOutputNotOnDisk = 123,
+  kSlotOutputChanged = 124,
+  kSlotNoHandleToHold = 125,
+  kSlotCount = 126,
 };
 using enum MessageSlot;
 
