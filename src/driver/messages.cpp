@@ -203,8 +203,36 @@ MessageTable builtInMessages() {
       "could not be given back to the file that held this name; that file is now %d beside it";
   s[kSlotAccessNotTaken] =
       "could not be given its source's permissions%r; only its owner may read and write it";
+  s[kSlotStreamTakesOneFile] =
+      "names a stream, which holds the output of one file, and %d files are named: name one file, or "
+      "an output directory (-oDIR/); nothing was done";
+  s[kSlotWrongKeyStreamed] =
+      "the key does not match this container; what had gone into %d before its last chunk is not its "
+      "plain text. The run stops";
+  s[kSlotInputReadFailedStreamed] =
+      "could not be read to its end; what was read had gone into %d already, a partial output; the "
+      "source is kept";
+  s[kSlotChangedWhileReadStreamed] =
+      "changed while it was read (size or time differ); its output had gone into %d already, as it "
+      "was read: do not trust it. The source is kept";
   s[kSlotTimeNotRestored] =
       "could not be given its stored time%r; it keeps the time of its decryption";
+  s[kSlotRecordMismatch] =
+      "does not decrypt to the data its check record vouches for%r: the key is wrong after its "
+      "8th character, or the container is damaged. Nothing was written and the container is kept; "
+      "passed over (to get its bytes anyway, decrypt it with -o-: they stream out as they are "
+      "deciphered)";
+  s[kSlotRecordMismatchStreamed] =
+      "does not decrypt to the data its check record vouches for%r: the key is wrong after its "
+      "8th character, or the container is damaged. Its bytes went out as they were deciphered; "
+      "the container is kept";
+  s[kSlotKeptWithoutRecord] =
+      "is kept: it has no check record (it was made before qeb wrote one), and its key check "
+      "covers only the key's first 8 characters while IDEA takes all 16, so nothing vouched for "
+      "the decrypted file. Once that file is right, remove the container yourself";
+  s[kSlotKeptHeaderless] =
+      "is kept: a file without a header has no key check and no check record, so nothing vouched "
+      "for the decrypted file. Once that file is right, remove this one yourself";
   return t;
 }
 
@@ -276,10 +304,19 @@ ExitCode refuseCommandLineWithMessage(const MessageTable& table, MessageCode cod
   return refuseCommandLine(table, slotOf(code), subject, detail);
 }
 
-ExitCode showVersion() {
+ExitCode showVersion(const std::string& configPath, const std::vector<std::string>& places) {
   std::fputs("qeb ", stdout);
   std::fputs(kVersion, stdout);
   std::fputc('\n', stdout);
+  std::string line = "configuration file: ";
+  if (!configPath.empty()) {
+    line += withControlBytesMasked(configPath);
+  } else {
+    line += "none (looked for";
+    for (std::size_t i = 0; i < places.size(); ++i) line += (i == 0 ? " " : ", ") + withControlBytesMasked(places[i]);
+    line += ")";
+  }
+  writeText(stdout, line + "\n");
   std::fflush(stdout);
   return kExitDone;
 }

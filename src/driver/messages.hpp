@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qeb {
 
@@ -60,6 +61,11 @@ enum class MessageSlot : int {
   kSlotBackupNotRestored = 81,
   kSlotAccessNotTaken = 82,
   kSlotTimeNotRestored = 83,
+  // The check record and what may go once a file is decrypted.
+  kSlotRecordMismatch = 84,
+  kSlotRecordMismatchStreamed = 85,
+  kSlotKeptWithoutRecord = 86,
+  kSlotKeptHeaderless = 87,
   // Inputs of unknown size and standard output.
   kSlotInputTooLarge = 90,
   kSlotSystemDirectory = 91,
@@ -91,6 +97,11 @@ enum class MessageSlot : int {
   kSlotCiphertextToTerminal = 115,
   kSlotUnclosedQuote = 116,
   kSlotStandardInputKept = 117,
+  // Streams: what reached a stream that cannot take it back.
+  kSlotStreamTakesOneFile = 118,
+  kSlotWrongKeyStreamed = 119,
+  kSlotInputReadFailedStreamed = 120,
+  kSlotChangedWhileReadStreamed = 121,
   // Names and outputs a source's disposal must not rely on.
   kSlotDerivedNameNotAFile = 122,
   kSlotOutputNotOnDisk = 123,
@@ -197,7 +208,9 @@ ExitCode refuseCommandLine(const MessageTable& table, MessageSlot slot, std::str
 ExitCode refuseCommandLineWithMessage(const MessageTable& table, MessageCode code, std::string_view subject = {},
                                       std::string_view detail = {});
 
-// The version line on standard output. Returns kExitDone.
-ExitCode showVersion();
+// The version line on standard output, then the line that names the
+// configuration file a run reads (`configPath`), or says that there is
+// none at any of `places`. Returns kExitDone.
+ExitCode showVersion(const std::string& configPath, const std::vector<std::string>& places);
 
 }  // namespace qeb

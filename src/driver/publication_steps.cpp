@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "driver/options.hpp"
 #include "driver/output_names.hpp"
 #include "platform/error_text.hpp"
 
@@ -24,6 +25,7 @@ std::optional<MessageSlot> disposalNotice(DisposeResult result) {
     case DisposeResult::outputNotOnDisk: return kSlotOutputNotOnDisk;
     case DisposeResult::outputChanged: return kSlotOutputChanged;
     case DisposeResult::noHandle: return kSlotNoHandleToHold;
+    case DisposeResult::standardInput: return kSlotStandardInputKept;
   }
   return std::nullopt;
 }
@@ -106,6 +108,10 @@ Step publishStep(Run& run, FileState& f) {
 Step disposeStep(Run& run, FileState& f) {
   const Disposal disposal = disposalOf(run, f);
   if (disposal == Disposal::keep) return kProceed;
+  // A container goes only when something vouched for the whole key: a key
+  // wrong after its 8th character gives noise that nothing else tells.
+  if (f.plan.mode == Mode::decrypt && !wholeKeyVouched(f.plan, f.verdict))
+    return passOver(run, f.plan.container ? kSlotKeptWithoutRecord : kSlotKeptHeaderless, f.input.path);
   const Joined joined = joinGroup(f.input, f.output, disposal, run.publications.waiting);
   if (joined.result != DisposeResult::done) {
     // An output that keeps nothing is named; else the system's reason.

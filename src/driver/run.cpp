@@ -19,6 +19,7 @@
 #include "driver/output_names.hpp"
 #include "driver/publication_steps.hpp"
 #include "driver/run_state.hpp"
+#include "driver/standard_input.hpp"
 #include "fileops/names.hpp"
 #include "fileops/pass.hpp"
 #include "fileops/publication.hpp"
@@ -61,14 +62,32 @@ Step confirmUnknownFlags(const Run& run, const std::string& path) {
   return endRun(kExitPassedOver);
 }
 
+// '-': standard input as it is, a pipe, a terminal or the file it was
+// redirected from. It has no directory here and no name of its own: it is
+// never set aside and never disposed of.
+bool openStandardInput(Source& input, std::string& reason) {
+  input.directory = Directory();
+  input.name.clear();
+  input.origin = InputOrigin::standardInput;
+  input.in = File::standardInput();
+  const int error = !input.in.isOpen() ? input.in.openError() : input.in.status(input.read) ? 0 : input.in.statusError();
+  if (!input.in.isOpen() || error != 0) {
+    reason = reasonOf(error);
+    input.in = File();
+    return false;
+  }
+  return true;
+}
+
 // Opens the input once, through its directory held open; the header, the
 // stored name and the body are all read through this one handle, and the
 // set-aside and the disposal name it in that directory. Without
 // waitForWriter a FIFO without a writer does not hold up the run.
 // A directory opens too, but is no file to read. `reason` gets the system's
 // words for a file that cannot be had.
-bool openInput(FileState& f, bool waitForWriter, std::string& reason) {
+bool openInput(const Run& run, FileState& f, bool waitForWriter, std::string& reason) {
   Source& input = f.input;
+  if (input.path == kStandardInputWord) return openStandardInput(input, reason);
   input.directory = Directory::holdingAgain(input.path, input.name, input.directory);
   int error = input.directory.openError();
   if (input.directory.isOpen()) {
@@ -86,6 +105,7 @@ bool openInput(FileState& f, bool waitForWriter, std::string& reason) {
     input.in = File();
     return false;
   }
+  input.origin = originOf(input, input.read, run.standardInput);
   return true;
 }
 
@@ -95,12 +115,13 @@ bool openInput(FileState& f, bool waitForWriter, std::string& reason) {
 Step readContainerHeader(const Run& run, FileState& f, bool retryWithExtension, ContainerHeader& header,
                          std::string& storedName) {
   std::string reason;
-  bool opened = openInput(f, true, reason);
-  if (!opened && retryWithExtension && splitPath(f.input.path).extension.empty()) {
+  bool opened = openInput(run, f, true, reason);
+  if (!opened && retryWithExtension && f.input.path != kStandardInputWord &&
+      splitPath(f.input.path).extension.empty()) {
     const std::string asGiven = f.input.path;
     f.input.path += kContainerExtension;
     std::string retryReason;
-    opened = openInput(f, true, retryReason);
+    opened = openInput(run, f, true, retryReason);
     // The name as given is reported unless the retry found a file.
     if (!opened && !identityOf(f.input.path).known()) f.input.path = asGiven;
     else reason = retryReason;
@@ -119,7 +140,7 @@ Step readContainerHeader(const Run& run, FileState& f, bool retryWithExtension, 
 Step encryptSteps(Run& run, FileState& f) {
   const Options& s = run.options;
   std::string reason;
-  if (!openInput(f, true, reason)) {
+  if (!openInput(run, f, true, reason)) {
     showMessage(run.messages, kMsgCannotRead, f.input.path, reason);
     return kNextFile;
   }
@@ -129,10 +150,10 @@ Step encryptSteps(Run& run, FileState& f) {
   // into an output written once from its start, the body held back).
   FileStatus basis = f.input.read;
   std::string namePath = f.input.path;
+  if (!lendsItsDirectory(f.input)) namePath = storedNameSourceOf(run, f);
   if (sizeUnknown(run, f)) {
     basis.size = 0;
     basis.modified = calendarSeconds();
-    namePath = storedNameSourceOf(run, f);
   }
   BuildNotes notes;
   if (planEncryption(s, run.key, basis, namePath, f.plan, notes) == PlanResult::tooLarge)
@@ -146,6 +167,17 @@ Step encryptSteps(Run& run, FileState& f) {
     f.spool.emplace(scratchDirectory());
     return kProceed;
   }
+  // A stream cannot take the check record back at its start: the input
+  // is read once before the pass for it.
+  if (f.output.writtenInPlace()) {
+    std::uint32_t crc = 0;
+    if (!crcOfWholeInput(f.input.in, run.transferBuffers, crc)) {
+      showMessage(run.messages, kMsgCannotRead, f.input.path, lastErrorText());
+      return kNextFile;
+    }
+    f.crcAhead = crc;
+    putCheckRecord(f.plan.header, checkRecordFor(f.plan, run.key.key, crc));
+  }
   if (writeHeader(f.output.file(), f.plan.shownName, f.plan.header) != 0)
     return endRunFor(run, f, kMsgCannotCreate, f.output.path, reasonOf(f.output.file().writeError()));
   return kProceed;
@@ -155,7 +187,7 @@ Step decryptSteps(Run& run, FileState& f) {
   const Options& s = run.options;
   if (!s.container) {
     std::string reason;
-    if (!openInput(f, true, reason)) {
+    if (!openInput(run, f, true, reason)) {
       showMessage(run.messages, kMsgCannotRead, f.input.path, reason);
       return kNextFile;
     }
@@ -178,8 +210,12 @@ Step decryptSteps(Run& run, FileState& f) {
   }
   if (planDecryption(s, run.key.key, header, storedName, f.plan) == PlanResult::undefinedRounds)
     return passOver(run, kSlotUndefinedRounds, f.input.path);
+  // A container under the name it was given keeps the file's long name; a
+  // pipe, a device or standard input has no name of its own to give.
+  std::optional<std::string> longName;
+  if (lendsItsDirectory(f.input)) longName = longNameOf(f.input.path, f.plan.shownName);
   bool adapted = false;
-  const std::optional<std::string> restored = restorableName(f.plan.shownName, &adapted);
+  const std::optional<std::string> restored = restorableName(longName.value_or(f.plan.shownName), &adapted);
   f.output.path = outputPathFor(run, f, OutputKind::restored, restored.value_or(std::string()));
   // Only a name given by -o can stand in for a stored name that is none.
   const PathParts output = splitPath(f.output.path);
@@ -212,15 +248,16 @@ bool changedWhileRead(const FileState& f) {
   return !f.input.in.status(now) || !unchangedSinceRead(now, f.input.read);
 }
 
-// An input of unknown size has ended: the header gets its size and the
-// time of its end, in place in a new file, or written ahead of the body
-// held back for an output written once from its start.
-Step completeHeader(Run& run, FileState& f, std::int64_t plainSize) {
+// An input of unknown size has ended: the header gets its size, the time
+// of its end and its check record, in place in a new file, or written
+// ahead of the body held back for an output written once from its start.
+Step completeHeader(Run& run, FileState& f, std::int64_t plainSize, std::uint32_t crc) {
   recordSizeAndTime(f.plan.header, plainSize, calendarSeconds());
   f.plan.fileSize = plainSize;
   f.plan.fileTime = f.plan.header.fileTime();
+  putCheckRecord(f.plan.header, checkRecordFor(f.plan, run.key.key, crc));
   if (!f.spool) {
-    if (rewriteSizeAndTime(f.output.file(), f.plan.header) != 0)
+    if (rewriteSizeTimeAndRecord(f.output.file(), f.plan.header) != 0)
       return endRunFor(run, f, kMsgWriteFailed, f.output.path, reasonOf(f.output.file().writeError()));
     return kProceed;
   }
@@ -228,6 +265,51 @@ Step completeHeader(Run& run, FileState& f, std::int64_t plainSize) {
   if (writeHeader(f.output.file(), f.plan.shownName, f.plan.header) != 0 || !f.spool->copyTo(f.output.file(), buffer))
     return endRunFor(run, f, kMsgWriteFailed, f.output.path, reasonOf(f.output.file().writeError()), kSlotDirectWriteFailed);
   return kProceed;
+}
+
+// Whether some of the file's output went where nothing takes it back: a
+// stream or a device written where it is, not held back, that got the
+// header written before the pass or any of the body.
+bool reachedStream(const FileState& f, const PassCounts& counts) {
+  if (!f.output.writtenInPlace() || f.spool) return false;
+  return counts.written > 0 || (f.plan.container && f.plan.mode == Mode::encrypt);
+}
+
+// The stream an output was written into, for the messages about it.
+std::string streamName(const FileState& f) {
+  return f.output.place == OutputPlace::standardOutput ? "standard output" : f.output.path;
+}
+
+// Encrypting with a header: the check record of the data that went
+// through, into the header at the start of the new file, or, where the
+// header went ahead into a stream, the data read before the pass found
+// again.
+Step recordData(Run& run, FileState& f, std::uint32_t crc) {
+  if (f.crcAhead) {
+    if (*f.crcAhead != crc)
+      return passOverDiscarding(run, f, kSlotChangedWhileReadStreamed, f.input.path, streamName(f));
+    return kProceed;
+  }
+  putCheckRecord(f.plan.header, checkRecordFor(f.plan, run.key.key, crc));
+  if (rewriteCheckRecord(f.output.file(), f.plan.header) != 0)
+    return endRunFor(run, f, kMsgWriteFailed, f.output.path, reasonOf(f.output.file().writeError()));
+  return kProceed;
+}
+
+// Decrypting a container with a check record: the record of what was
+// deciphered against the one stored. A body cut short cannot match it. On
+// a mismatch nothing is published and the container stays; a stream has
+// had the bytes already.
+Step verifyRecord(Run& run, FileState& f, std::uint32_t crc) {
+  const bool cut = f.passed == PassResult::shortBody;
+  const bool matched = !cut && checkRecordFor(f.plan, run.key.key, crc) == storedCheckRecord(f.plan.header);
+  f.verdict = matched ? RecordVerdict::matched : RecordVerdict::mismatch;
+  if (matched) return kProceed;
+  const std::string detail =
+      cut ? "it ends after " + std::to_string(f.restored) + " bytes of " + std::to_string(f.plan.fileSize)
+          : std::string();
+  if (f.output.writtenInPlace()) return passOver(run, kSlotRecordMismatchStreamed, f.input.path, detail);
+  return passOverDiscarding(run, f, kSlotRecordMismatch, f.input.path, detail);
 }
 
 Step passStep(Run& run, FileState& f) {
@@ -242,6 +324,9 @@ Step passStep(Run& run, FileState& f) {
   if (recordsSizeAtEnd) setup.inputBound = run.unknownSizeBound;
   setup.text = run.text();
   setup.flushFollows = outputMustReachDisk(f.output, disposalOf(run, f));
+  setup.progressOnTerminal = run.errorIsTerminal;
+  const bool checksRecord = f.plan.mode == Mode::decrypt && f.plan.container && hasCheckRecord(f.plan.header);
+  setup.checkData = f.plan.container && (f.plan.mode == Mode::encrypt || checksRecord);
   PassCounts counts;
   PassResult result = cipherPass(f.plan, keys, f.input.in, f.output.file(), run.transferBuffers, setup, &counts);
   f.restored = counts.written;
@@ -250,8 +335,13 @@ Step passStep(Run& run, FileState& f) {
     case PassResult::done:
     case PassResult::shortBody: break;
     case PassResult::wrongCount:
+      if (reachedStream(f, counts))
+        return endRunFor(run, f, kMsgWrongKey, f.input.path, streamName(f), kSlotWrongKeyStreamed);
       return endRunFor(run, f, kMsgWrongKey, f.input.path);
-    case PassResult::readFailed: return passOverDiscarding(run, f, kSlotInputReadFailed, f.input.path);
+    case PassResult::readFailed:
+      if (reachedStream(f, counts))
+        return passOverDiscarding(run, f, kSlotInputReadFailedStreamed, f.input.path, streamName(f));
+      return passOverDiscarding(run, f, kSlotInputReadFailed, f.input.path);
     case PassResult::inputTooLarge:
       discardOutput(run, f);
       return passOver(run, kSlotInputTooLarge, f.input.path, std::to_string(run.unknownSizeBound));
@@ -264,8 +354,14 @@ Step passStep(Run& run, FileState& f) {
                          kSlotDirectWriteFailed);
       return endRunFor(run, f, kMsgWriteFailed, f.output.path, reasonOf(f.output.file().writeError()));
   }
-  if (changedWhileRead(f)) return passOverDiscarding(run, f, kSlotChangedWhileRead, f.input.path);
-  if (recordsSizeAtEnd) return completeHeader(run, f, counts.read);
+  if (changedWhileRead(f)) {
+    if (reachedStream(f, counts))
+      return passOverDiscarding(run, f, kSlotChangedWhileReadStreamed, f.input.path, streamName(f));
+    return passOverDiscarding(run, f, kSlotChangedWhileRead, f.input.path);
+  }
+  if (recordsSizeAtEnd) return completeHeader(run, f, counts.read, counts.dataCrc);
+  if (f.plan.container && f.plan.mode == Mode::encrypt) return recordData(run, f, counts.dataCrc);
+  if (checksRecord) return verifyRecord(run, f, counts.dataCrc);
   return kProceed;
 }
 
@@ -342,7 +438,10 @@ ExitCode runFiles(Run& run) {
   switch (helpOrVersionRequest(run.commandWords)) {
     case Request::none: break;
     case Request::help: return showHelp(run.messages);
-    case Request::version: return showVersion();
+    case Request::version: {
+      const std::vector<std::string> places = configPlaces();
+      return showVersion(configPathAmong(places), places);
+    }
   }
   RunEnd gathered = gatherOptions(run);
   wipeKeyTexts(run);
@@ -357,6 +456,12 @@ ExitCode runFiles(Run& run) {
     // a script must be able to tell from success.
     if (run.commandWords.empty()) return showHelp(run.messages);
     return refuseCommandLine(run.messages, kSlotNoFileNamed);
+  }
+  // One stream holds one container: outputs written one after another into
+  // it would read back as the first alone.
+  if (s.mode != Mode::list && run.fileNames.size() > 1 && outputSpecNamesStream(run)) {
+    showNotice(run.messages, kSlotStreamTakesOneFile, "-o" + *s.outputSpec, std::to_string(run.fileNames.size()));
+    return kExitRefused;
   }
   if (s.verbose || s.mode == Mode::list) writeError(run.messages.slots[kSlotTitle] + "\n");
   // FEAL-N alone in ECB only because nothing chose otherwise: once a run,

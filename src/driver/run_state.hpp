@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cipher/wipe.hpp"
+#include "container/check_record.hpp"
 #include "container/file_plan.hpp"
 #include "container/key.hpp"
 #include "container/run_key.hpp"
@@ -18,12 +19,15 @@
 #include "fileops/pass.hpp"
 #include "fileops/publication.hpp"
 #include "fileops/spool.hpp"
+#include "platform/console.hpp"
 #include "platform/files.hpp"
 
 namespace qeb {
 
 // -o- names standard output.
 inline constexpr char kStandardOutputName[] = "-";
+
+enum class OutputSpecKind { name, stream, directory };
 
 // Everything that lives for the whole run.
 struct Run {
@@ -43,11 +47,16 @@ struct Run {
   // file in the same directories.
   Directory heldInputDirectory;
   Directory heldOutputDirectory;
-  // What standard output is: asked once, as nothing in the run moves it.
+  // What standard output and standard input are: asked once, as nothing
+  // in the run moves them.
   FileIdentity standardOutput = standardOutputIdentity();
-  // Whether -o names a stream, asked for the first file and kept: the
-  // names of all the run's outputs come from that one answer.
-  std::optional<bool> outputSpecNamesStream;
+  FileIdentity standardInput = standardInputIdentity();
+  // Whether progress goes to a terminal, where one line can be rewritten.
+  bool errorIsTerminal = standardErrorIsTerminal();
+  // What -o names (a stream, an existing directory, else a name), asked
+  // for the first file and kept: the names of all the run's outputs come
+  // from that one answer.
+  std::optional<OutputSpecKind> outputSpecKind;
   // A named file was passed over or not completed as asked: the run goes
   // on with the rest and ends with exit code 1, so a script can tell.
   bool filePassedOver = false;
@@ -79,6 +88,11 @@ struct FileState {
   // source stays.
   PassResult passed = PassResult::done;
   std::int64_t restored = 0;
+  // Encrypting into an output the header reaches ahead of the body: the
+  // CRC-32 of the input, read once before the pass for its check record.
+  std::optional<std::uint32_t> crcAhead;
+  // Decrypting: what the check record told of the whole key and the data.
+  RecordVerdict verdict = RecordVerdict::none;
 };
 
 // How a per-file step ends: on to the next step, on to the next file, or the

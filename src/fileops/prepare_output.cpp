@@ -101,7 +101,14 @@ Prepared prepareOutput(Source& source, Output& output, bool backUp, const FileId
   }
   if (inSystemDirectory(output, run.lastSystemDirectory)) return {PrepareResult::systemDirectory, 0};
 
-  if (!setAside(source, output.path, named ? name.identity : FileIdentity())) return {PrepareResult::cannotSetAside, 0};
+  // Standard input's name is not its file's: it is never set aside, and an
+  // output name that holds its file is the input.
+  const FileIdentity atOutput = named ? name.identity : FileIdentity();
+  if (source.origin == InputOrigin::standardInput) {
+    if (atOutput == source.read.identity) return {PrepareResult::reachesInput, 0};
+  } else if (!setAside(source, output.path, atOutput)) {
+    return {PrepareResult::cannotSetAside, 0};
+  }
   // An existing output stays under its name until the new one is whole:
   // then it is moved to a backup name, or replaced in one step when both
   // backup names are taken or no backup is made (headerless decryption).
@@ -119,8 +126,11 @@ Prepared prepareOutput(Source& source, Output& output, bool backUp, const FileId
     if (output.former == FormerOutput::replaced) atPublication = existing.identity;
   }
   // The output name itself: a link there is replaced, never written through.
+  // An input without a directory here (standard input named '-') has no
+  // name that could lead elsewhere now: it is the file that was read.
   FileStatus inputNow;
-  source.directory.status(source.name, inputNow);
+  if (!source.directory.isOpen()) inputNow = source.read;
+  else source.directory.status(source.name, inputNow);
   switch (checkRoom(source.read.identity, inputNow.identity, atPublication, run.written)) {
     case RoomCheck::clear: break;
     case RoomCheck::reachesInput: return {PrepareResult::reachesInput, 0};

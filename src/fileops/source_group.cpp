@@ -39,6 +39,8 @@ bool outputAsWritten(WaitingSource& w) {
 Joined joinGroup(Source& source, Output& output, Disposal disposal, SourceGroup& group) {
   WaitingSource w;
   if (!source.read.regular) return {DisposeResult::notRegular, 0};
+  // The file standard input is has a name qeb never saw.
+  if (source.origin == InputOrigin::standardInput) return {DisposeResult::standardInput, 0};
   if (output.writtenInPlace()) {
     // Only a file on a disk keeps what it was given: a pipe's reader may
     // never read, /dev/null and a terminal keep nothing. A block device is

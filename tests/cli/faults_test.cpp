@@ -11,8 +11,10 @@
 #include <map>
 #include <optional>
 
+#include "driver/messages.hpp"
 #include "support/files.hpp"
 #include "support/run_qeb.hpp"
+#include "support/strace.hpp"
 #include "support/tree.hpp"
 
 namespace qeb::test {
@@ -210,10 +212,7 @@ TEST(DirectoryAsInput, HeaderlessDecryptionRemovesTheOutputAndKeepsTheSource) {
     spec.directory = dir.path().string();
     spec.args = {"-d", "-n-", "-m", kKey, disposal, "folder"};
     spec.environment = {{"QEB_THREADS", threads}};
-    // A leak check cannot run under a tracer: under the sanitizers it is
-    // left out of these runs alone.
-    const char* sanitizer = std::getenv("ASAN_OPTIONS");
-    spec.environment.push_back({"ASAN_OPTIONS", std::string(sanitizer ? sanitizer : "") + ":detect_leaks=0"});
+    spec.environment.push_back(noLeakCheck());
     RunResult r = runQeb(spec);
     EXPECT_EQ(r.exitCode, 1) << r.err;
     EXPECT_NE(r.err.find("folder: cannot be read (Is a directory); passed over"), std::string::npos)
@@ -238,7 +237,7 @@ class ReadFailure : public ::testing::TestWithParam<ReadFailureCase> {};
 
 TEST_P(ReadFailure, EndsAtTheFailedTransferAloneOrThreaded) {
   const ReadFailureCase& c = GetParam();
-  const std::string strace = "/usr/bin/strace";
+  const std::string& strace = kStrace;
   if (!fs::exists(strace)) GTEST_SKIP() << "no strace to inject the failure";
   TempDir dir;
   writeFile(dir / "source.bin", cheapBytes(5000000, 41));
@@ -263,10 +262,7 @@ TEST_P(ReadFailure, EndsAtTheFailedTransferAloneOrThreaded) {
     spec.args.insert(spec.args.end(), c.options.begin(), c.options.end());
     spec.args.insert(spec.args.end(), {"-s1", kKey, input});
     spec.environment = {{"QEB_THREADS", threads}};
-    // A leak check cannot run under a tracer: under the sanitizers it is
-    // left out of these runs alone.
-    const char* sanitizer = std::getenv("ASAN_OPTIONS");
-    spec.environment.push_back({"ASAN_OPTIONS", std::string(sanitizer ? sanitizer : "") + ":detect_leaks=0"});
+    spec.environment.push_back(noLeakCheck());
     RunResult r = runQeb(spec);
     EXPECT_EQ(r.exitCode, 1) << r.err;
     EXPECT_NE(r.err.find(input + ": could not be read to its end; the partial output was removed"),
@@ -285,6 +281,59 @@ INSTANTIATE_TEST_SUITE_P(Inputs, ReadFailure,
                                            ReadFailureCase{"DecryptChained", {"-d", "-n-", "-a7", "-c2"}}),
                          [](const auto& testInfo) { return testInfo.param.label; });
 
+// The same failure into standard output: what was read has gone out by
+// then, and the message says so rather than that the output was removed.
+TEST(StreamReadFailure, TellsWhatHadGoneOut) {
+  const std::string& strace = kStrace;
+  if (!fs::exists(strace)) GTEST_SKIP() << "no strace to inject the failure";
+  const MessageTable messages = builtInMessages();
+  struct Case {
+    std::vector<std::string> options;
+    const char* failingRead;  // which read of the input fails
+    bool wentOut;             // something had gone out when it failed
+  };
+  // Encrypting into a stream reads the input once ahead of the pass for
+  // its check record (six reads of this file, the last at its end): a
+  // failure there sends nothing; one in the pass's own reading comes after
+  // the header. The reads are counted per thread: the pass on the calling
+  // thread alone counts on from those ahead of it.
+  for (const Case& c : {Case{{"-e", "-a7", "-c1"}, "8", true}, Case{{"-e", "-a7", "-c1"}, "3", false},
+                        Case{{"-d", "-n-", "-a7", "-c2"}, "3", true}}) {
+    const std::vector<std::string>& options = c.options;
+    SCOPED_TRACE(options[0] + " read " + c.failingRead);
+    TempDir dir;
+    writeFile(dir / "source.bin", cheapBytes(5000000, 43));
+    std::string input = "source.bin";
+    if (options[0] == "-d") {
+      ASSERT_EQ(runQeb(dir.path().string(), {"-e", "-m", "-n-", kKey, "-a7", "-c2", "-oin.QEB", "source.bin"}).exitCode,
+                0);
+      fs::remove(dir.path() / "source.bin");
+      input = "in.QEB";
+    }
+    const Expected expected{{input, readFile(dir / input)}};
+    RunSpec spec;
+    spec.directory = dir.path().string();
+    spec.program = strace;
+    spec.args = {"-o", "/dev/null", "-f", "-P", input, "-e", "trace=read",
+                 "-e", std::string("inject=read:error=EIO:when=") + c.failingRead, QEB_BINARY, "-m", "-s", kKey, "-o-"};
+    spec.args.insert(spec.args.end(), options.begin(), options.end());
+    spec.args.push_back(input);
+    spec.environment.push_back(noLeakCheck());
+    spec.environment.push_back({"QEB_THREADS", "1"});
+    RunResult r = runQeb(spec);
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    if (c.wentOut) {
+      EXPECT_NE(r.err.find(noticeLine(messages, kSlotInputReadFailedStreamed, input, "standard output")),
+                std::string::npos)
+          << r.err;
+    } else {
+      EXPECT_NE(r.err.find(input + ": cannot be read"), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(r.out.empty(), !c.wentOut) << "what was read went out, and only that";
+    expectHolds(dir.path(), expected);
+  }
+}
+
 // The output's permissions or stored time refused by the system: the file
 // is done, but the run says what it lacks rather than keeping quiet.
 struct AttributeFailureCase {
@@ -300,7 +349,7 @@ class AttributeFailure : public ::testing::TestWithParam<AttributeFailureCase> {
 
 TEST_P(AttributeFailure, IsToldAndTheOutputStays) {
   const AttributeFailureCase& c = GetParam();
-  const std::string strace = "/usr/bin/strace";
+  const std::string& strace = kStrace;
   if (!fs::exists(strace)) GTEST_SKIP() << "no strace to inject the failure";
   TempDir dir;
   writeText(dir / "note.txt", "a note");
@@ -311,15 +360,14 @@ TEST_P(AttributeFailure, IsToldAndTheOutputStays) {
     ASSERT_EQ(runQeb(dir.path().string(), {"-e", "-m", kKey, "note.txt"}).exitCode, 0);
     fs::remove(dir.path() / "note.txt");
     input = "note.QEB";
-    output = "NOTE.TXT";
+    output = "note.txt";
   }
   RunSpec spec;
   spec.directory = dir.path().string();
   spec.program = strace;
   spec.args = {"-o", "/dev/null", "-f", "-e", "trace=" + c.call, "-e", "inject=" + c.call + ":error=EPERM",
                QEB_BINARY, c.decrypt ? "-d" : "-e", "-m", kKey, input};
-  const char* sanitizer = std::getenv("ASAN_OPTIONS");
-  spec.environment = {{"ASAN_OPTIONS", std::string(sanitizer ? sanitizer : "") + ":detect_leaks=0"}};
+  spec.environment = {noLeakCheck()};
   RunResult r = runQeb(spec);
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_NE(r.err.find(output + ": " + c.notice + " (Operation not permitted)"), std::string::npos) << r.err;
@@ -406,7 +454,9 @@ TEST_P(Interrupted, RemovesThePartialOutputKeepsTheInputAndEndsBySignal) {
   }
   PtySession session(spec);
   const termios before = session.settings();
-  ASSERT_TRUE(session.waitFor("*", 60000)) << session.transcript();
+  // The pass is under way once its progress shows: on a terminal a file
+  // this large shows one line, not marks.
+  ASSERT_TRUE(session.waitFor("crypting -->  ", 60000)) << session.transcript();
   session.signal(c.signal);
   RunResult r = session.finish(60000);
   EXPECT_EQ(r.signal, c.signal) << "ended by the signal it got; " << r.out;

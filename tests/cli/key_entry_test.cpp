@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "driver/messages.hpp"
 #include "support/files.hpp"
 #include "support/run_qeb.hpp"
 
@@ -111,18 +112,52 @@ TEST_F(KeyEntry, EscapeAtTheConfirmingEntryToo) {
   }
 }
 
-TEST_F(KeyEntry, BackspaceIsPartOfTheKeyAndTheFortyEighthCodeEndsIt) {
+TEST_F(KeyEntry, BackspaceIsPartOfTheKeyAndOnlyFortyEightCodesCount) {
   // Backspace is not an editing key here: it is stored like any other.
   const std::string typed = std::string(47, 'k') + "\x7f";
   PtySession session(spec({"-e", "-m", "note.txt"}));
   ASSERT_TRUE(session.waitFor("Key: "));
-  // After 48 codes the next one ends the entry, whatever it is, Esc too.
-  session.send(typed + "\x1b");
+  // After 48 codes the rest of the line is dropped, whatever it is, Esc too.
+  session.send(typed + "\x1bmore\r");
   ASSERT_TRUE(session.waitFor("Key again: ")) << session.transcript();
-  session.send(typed + "X");
+  session.send(typed + "X\r");
   RunResult r = session.finish();
   EXPECT_EQ(r.exitCode, 0) << r.out;
   expectKeyIs(std::string(47, 'k') + "\b");
+}
+
+// A line longer than an entry takes is read whole: its rest never becomes
+// the next entry, and the key is judged as the same text given with -k.
+// The Esc after the two entries would end a run that asked again.
+TEST_F(KeyEntry, LineLongerThanAnEntryIsReadWhole) {
+  const MessageTable messages = builtInMessages();
+  struct Case {
+    std::string typed;
+    MessageSlot notice;
+    int exitCode;
+  };
+  const Case cases[] = {
+      {"a pass phrase far longer than the forty-eight codes that one entry keeps", kSlotKeyCutToEight, 0},
+      {"=" + std::string(52, 'A'), kSlotBadHexKey, exitStatusOf(kMsgEmptyKey)},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(dir_.path() / "note.QEB");
+    PtySession session(spec({"-e", "-m", "note.txt"}));
+    ASSERT_TRUE(session.waitFor("Key: ")) << c.typed;
+    session.send(c.typed + "\r");
+    ASSERT_TRUE(session.waitFor("Key again: ")) << c.typed << session.transcript();
+    session.send(c.typed + "\r\x1b");
+    RunResult r = session.finish();
+    EXPECT_EQ(r.exitCode, c.exitCode) << c.typed << r.out;
+    EXPECT_EQ(r.out.find(messageText(messages, kMsgKeysDiffer)), std::string::npos) << c.typed << r.out;
+    EXPECT_NE(r.out.find(messages.slots[c.notice]), std::string::npos) << c.typed << r.out;
+    if (c.exitCode != 0) {
+      EXPECT_FALSE(fileExists(dir_ / "note.QEB")) << c.typed;
+      continue;
+    }
+    expectKeyIs(c.typed);
+    std::filesystem::remove(dir_.path() / "dec");
+  }
 }
 
 // A key file read from the terminal would show the key as it is typed:
@@ -169,15 +204,18 @@ TEST_F(KeyEntry, PromptsAppearOnTheTerminalWhenStandardErrorIsRedirected) {
 
 // The key check vouches for key bytes 0-7 only: where a wrong key could
 // still pass it (IDEA takes all 16 bytes; a headerless file has no check)
-// and the sources go after decryption, the key is typed twice.
+// and the sources go after decryption, the key is typed twice. A
+// headerless source stays all the same, nothing having vouched for its key.
 TEST_F(KeyEntry, DecryptionThatRemovesSourcesAsksTwiceWhereTheCheckCannotTell) {
   struct Case {
     std::vector<std::string> form;  // of the encryption, and given again to decrypt
     const char* disposal;
     bool twice;
+    bool sourceStays;
   };
-  for (const Case& c : {Case{{"-a4"}, "-s", true}, Case{{"-a7"}, "-s1", true}, Case{{"-n-"}, "-s", true},
-                        Case{{"-a3"}, "-s", false}, Case{{"-a4"}, "-s-", false}}) {
+  for (const Case& c : {Case{{"-a4"}, "-s", true, false}, Case{{"-a7"}, "-s1", true, false},
+                        Case{{"-n-"}, "-s", true, true}, Case{{"-a3"}, "-s", false, false},
+                        Case{{"-a4"}, "-s-", false, true}}) {
     const std::string label = c.form[0] + " " + c.disposal;
     writeText(dir_ / "note.txt", "a private note");
     std::vector<std::string> encrypt{"-e", "-m", "-kabc", "-ocipher.bin"};
@@ -195,11 +233,12 @@ TEST_F(KeyEntry, DecryptionThatRemovesSourcesAsksTwiceWhereTheCheckCannotTell) {
       session.send("abc\r");
     }
     RunResult r = session.finish();
-    EXPECT_EQ(r.exitCode, 0) << label << r.out;
+    const bool keptAgainstDisposal = c.sourceStays && std::string(c.disposal) != "-s-";
+    EXPECT_EQ(r.exitCode, keptAgainstDisposal ? 1 : 0) << label << r.out;
     EXPECT_EQ(r.out.find("Key again") != std::string::npos, c.twice) << label << r.out;
     EXPECT_EQ(r.out.find("type the key twice") != std::string::npos, c.twice) << label << r.out;
     EXPECT_EQ(readText(dir_ / "plain.txt"), "a private note") << label;
-    EXPECT_EQ(fileExists(dir_ / "cipher.bin"), std::string(c.disposal) == "-s-") << label;
+    EXPECT_EQ(fileExists(dir_ / "cipher.bin"), c.sourceStays) << label;
     std::filesystem::remove(dir_.path() / "plain.txt");
     std::filesystem::remove(dir_.path() / "cipher.bin");
   }

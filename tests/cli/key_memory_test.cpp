@@ -154,7 +154,7 @@ TEST_P(KeyTextInMemory, NoCopyLeftDuringTheThreadedPass) {
 
   ::kill(qeb, SIGCONT);
   EXPECT_EQ(tracer.wait(), 0);
-  EXPECT_TRUE(fs::is_regular_file(dir / (std::string(c.mode) == "-e" ? "out/second.QEB" : "out/SECOND")));
+  EXPECT_TRUE(fs::is_regular_file(dir / (std::string(c.mode) == "-e" ? "out/second.QEB" : "out/second")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Passes, KeyTextInMemory,

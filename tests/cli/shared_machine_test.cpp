@@ -149,9 +149,9 @@ TEST_P(PlantedOutput, IsNeverOpenedAndTheSourceStays) {
 
 INSTANTIATE_TEST_SUITE_P(
     DerivedNames, PlantedOutput,
-    ::testing::Values(PlantedCase{"StoredNameFifo", {"-d", "-s", "-kk", "report.QEB"}, "REPORT.TXT", false},
+    ::testing::Values(PlantedCase{"StoredNameFifo", {"-d", "-s", "-kk", "report.QEB"}, "report.txt", false},
                       PlantedCase{"ContainerNameFifo", {"-e", "-s", "-kk", "a"}, "a.QEB", false},
-                      PlantedCase{"StoredNameDevice", {"-d", "-s", "-kk", "report.QEB"}, "REPORT.TXT", true},
+                      PlantedCase{"StoredNameDevice", {"-d", "-s", "-kk", "report.QEB"}, "report.txt", true},
                       PlantedCase{"ContainerNameDevice", {"-e", "-s1", "-kk", "a"}, "a.QEB", true}),
     [](const ::testing::TestParamInfo<PlantedCase>& p) { return std::string(p.param.name); });
 

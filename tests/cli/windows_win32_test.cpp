@@ -168,10 +168,12 @@ TEST(WindowsRun, KeyPromptsReadStandardInput) {
   ASSERT_EQ(decrypted.exitCode, 0) << decrypted.err;
   EXPECT_EQ(readText(dir.path() / "notes.txt"), "typed key");
 
-  // Esc at the prompt ends the run before anything is moved or written.
+  // Esc at the prompt ends the run before anything is moved or written,
+  // and a script can tell it from success.
   const Bytes container = readFile(dir.path() / "notes.QEB");
   WindowsResult escaped = qeb(dir, {"-e", "-m", "notes.txt"}, "\x1b");
-  EXPECT_EQ(escaped.exitCode, 0) << escaped.err;
+  EXPECT_EQ(escaped.exitCode, 1) << escaped.err;
+  EXPECT_NE(escaped.err.find("qeb: Esc at the key prompt; nothing was done"), std::string::npos) << escaped.err;
   EXPECT_EQ(readFile(dir.path() / "notes.QEB"), container);
   EXPECT_FALSE(fileExists(dir.path() / "notes.OLD"));
 }
@@ -194,6 +196,38 @@ TEST(WindowsRun, ConfigurationSitsBesideTheProgram) {
   WindowsResult decrypted = qeb(dir, {"-d", kKey, "-m", "data.QEB"});
   ASSERT_EQ(decrypted.exitCode, 0) << decrypted.err;
   EXPECT_EQ(readText(dir.path() / "data.txt"), "configured");
+}
+
+// The user's own configuration, under %APPDATA%, comes before the one
+// beside qeb.exe, and --version names it.
+TEST(WindowsRun, ConfigurationOfTheUserComesFirst) {
+  TempDir dir;
+  fs::create_directory(dir.path() / "bin");
+  fs::create_directories(dir.path() / "appdata" / "qeb");
+  fs::copy_file(builtQebPath(), dir.path() / "bin" / "qeb.exe");
+  writeText(dir.path() / "bin" / "qeb.cfg", "[OPTION]\r\nOpt0=-a4\r\n");
+  writeText(dir.path() / "appdata" / "qeb" / "qeb.cfg", "[OPTION]\r\nOpt0=-a2\r\n");
+  writeText(dir.path() / "data.txt", "configured");
+  WindowsRun run;
+  run.program = (dir.path() / "bin" / "qeb.exe").string();
+  run.directory = dir.path().string();
+  run.environment = {{"APPDATA", (dir.path() / "appdata").string()}};
+  run.args = {"-e", "-m", kKey, "data.txt"};
+  WindowsResult encrypted = runQebWindows(run);
+  ASSERT_EQ(encrypted.exitCode, 0) << encrypted.err;
+  EXPECT_EQ(readFile(dir.path() / "data.QEB").at(8), 2);  // the cipher mask of the user's option line
+  run.args = {"--version"};
+  WindowsResult version = runQebWindows(run);
+  EXPECT_EQ(version.exitCode, 0) << version.err;
+  EXPECT_NE(version.out.find("configuration file: " + (dir.path() / "appdata" / "qeb" / "qeb.cfg").string()),
+            std::string::npos)
+      << version.out;
+  // Without one of the user's, the one beside qeb.exe.
+  fs::remove(dir.path() / "appdata" / "qeb" / "qeb.cfg");
+  fs::remove(dir.path() / "data.QEB");
+  run.args = {"-e", "-m", kKey, "data.txt"};
+  ASSERT_EQ(runQebWindows(run).exitCode, 0);
+  EXPECT_EQ(readFile(dir.path() / "data.QEB").at(8), 4);
 }
 
 TEST(WindowsRun, CtrlBreakLeavesNoPartialOutput) {
@@ -231,6 +265,32 @@ TEST(WindowsRun, SlashQuestionMarkIsTheHelpAndABadSlashValueIsRefused) {
   EXPECT_NE(refused.err.find("qeb: /a9: -a takes a number from 1 to 7"), std::string::npos) << refused.err;
   EXPECT_NE(refused.err.find("(to name a file, put -- before the file names)"), std::string::npos) << refused.err;
   EXPECT_FALSE(fileExists(dir.path() / "a.QEB"));
+}
+
+}  // namespace
+}  // namespace qeb::test
+
+namespace qeb::test {
+namespace {
+
+// There is no /dev/stdin here: '-' is standard input, a pipe as from
+// "type notes.txt | qeb -e -o- - > notes.QEB", both ways, and without -o
+// its output goes into the current folder.
+TEST(WindowsRun, DashIsStandardInputBothWays) {
+  TempDir dir;
+  const Bytes data = randomBytes(2 * 20480 + 3, 29);
+  const std::string plain(data.begin(), data.end());
+  WindowsResult encrypted = qeb(dir, {"-e", kKey, "-m", "-a7", "-c2", "-o-", "-"}, plain);
+  ASSERT_EQ(encrypted.exitCode, 0) << encrypted.err;
+  ASSERT_GT(encrypted.out.size(), 26u);
+  EXPECT_EQ(encrypted.out.substr(0, 5), "QEB01");
+  EXPECT_EQ(encrypted.out.substr(26, static_cast<unsigned char>(encrypted.out[25])), "STDIN");
+  WindowsResult decrypted = qeb(dir, {"-d", kKey, "-m", "-o-", "-"}, encrypted.out);
+  ASSERT_EQ(decrypted.exitCode, 0) << decrypted.err;
+  EXPECT_EQ(decrypted.out, plain);
+  WindowsResult beside = qeb(dir, {"-e", kKey, "-m", "-"}, plain);
+  ASSERT_EQ(beside.exitCode, 0) << beside.err;
+  EXPECT_TRUE(fileExists(dir.path() / "stdin.QEB"));
 }
 
 }  // namespace
