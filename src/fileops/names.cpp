@@ -6,15 +6,11 @@
 
 namespace qeb {
 
-namespace {
-
-std::string withExtension(const std::string& path, const char* extension) {
+std::string withExtension(const std::string& path, std::string_view extension) {
   PathParts parts = splitPath(path);
   parts.extension = extension;
   return joinPath(parts);
 }
-
-}  // namespace
 
 bool isContainerExtension(std::string_view extension) {
   const std::string_view container(kContainerExtension);
@@ -59,22 +55,9 @@ bool sameFile(const std::string& a, const std::string& b) {
   return samePathText(a, b) || identityOf(a) == identityOf(b);
 }
 
-bool takesInputsName(const std::string& inputPath, const FileIdentity& read, const std::string& outputPath) {
-  FileStatus output;
-  return takesInputsName(inputPath, read, outputPath,
-                         linkStatus(outputPath, output) ? output.identity : FileIdentity());
-}
-
 bool takesInputsName(const std::string& inputPath, const FileIdentity& read, const std::string& outputPath,
                      const FileIdentity& atOutput) {
   return samePathText(inputPath, outputPath) || atOutput == read;
-}
-
-SetAsideResult setAsideInput(InputPlace& input, const FileIdentity& read, const std::string& outputPath,
-                             bool& inputIsTemporary) {
-  FileStatus output;
-  return setAsideInput(input, read, outputPath, linkStatus(outputPath, output) ? output.identity : FileIdentity(),
-                       inputIsTemporary);
 }
 
 SetAsideResult setAsideInput(InputPlace& input, const FileIdentity& read, const std::string& outputPath,

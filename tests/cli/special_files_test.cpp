@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <thread>
 #include <filesystem>
@@ -503,10 +504,10 @@ INSTANTIATE_TEST_SUITE_P(Forms, KilledAtRandom,
                                            KillCase{"InPlace", KillCase::inPlace}),
                          [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
-// An output name and its backup names as they stand: with X.QEB, X.OLD and
-// X.000 all taken the next output replaces X.QEB, with a backup name free
-// X.QEB moves there, but only once the new output is whole: every failure
-// before that keeps each name as it was and makes none of the others.
+// An output name and its backup names as they stand: with a backup name
+// free X.QEB moves there, but only once the new output is whole: every
+// failure before that keeps each name as it was and makes none of the
+// others. With X.QEB, X.OLD and X.000 all taken nothing is written at all.
 struct ThirdVersionCase {
   const char* name;
   std::vector<std::string> args;
@@ -550,7 +551,11 @@ TEST_P(ThirdVersion, SurvivesEachKindOfFailure) {
     const pid_t held = stoppedIn(logs / "trace", tracer);
     ASSERT_GT(held, 0) << "the run was not held in its pass\n" << readText(logs / "err");
     ASSERT_EQ(::kill(held, c.signal), 0);
-    ASSERT_EQ(::kill(held, SIGCONT), 0);
+    // A signal that ends the run may have ended it already: then there is
+    // nothing left to let go.
+    if (::kill(held, SIGCONT) != 0) {
+      EXPECT_EQ(errno, ESRCH);
+    }
     int status = 0;
     ASSERT_EQ(::waitpid(tracer, &status, 0), tracer);
     r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -574,11 +579,15 @@ TEST_P(ThirdVersion, SurvivesEachKindOfFailure) {
   }
 }
 
-const std::vector<std::string> kContainerVersions{"X.QEB", "X.OLD", "X.000"};
+const std::vector<std::string> kContainerVersions{"X.QEB", "X.000"};
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, ThirdVersion,
     ::testing::Values(
+        ThirdVersionCase{"EncryptBesideThreeVersions", {"-e"}, "X.txt", std::nullopt, 0,
+                         {"X.QEB", "X.OLD", "X.000"}},
+        ThirdVersionCase{"DecryptBesideThreeVersions", {"-d", "-oX.QEB"}, "c.QEB", std::nullopt, 0,
+                         {"X.QEB", "X.OLD", "X.000"}},
         ThirdVersionCase{"EncryptDiskFull", {"-e"}, "X.txt", 50000, 0, kContainerVersions},
         ThirdVersionCase{"EncryptNoRoomForTheHeader", {"-e"}, "X.txt", 10, 0, kContainerVersions},
         ThirdVersionCase{"EncryptADirectory", {"-e"}, "X", std::nullopt, 0, kContainerVersions},
