@@ -1,5 +1,5 @@
-# Where an install puts qeb: the program, its manual page and the example
-# configuration. qeb reads its configuration from beside the installed
+# Where an install puts qeb: the program, its manual page, the example
+# configuration and the completion for bash. qeb reads its configuration from beside the installed
 # program (<prefix>/bin/qeb.cfg), so nothing is installed under /etc.
 # On Windows everything sits in one folder: qeb.exe, the example beside it
 # (qeb.cfg goes there too) and a README for Windows, both with the CR LF
@@ -27,6 +27,8 @@ include(GNUInstallDirs)
 install(TARGETS qeb RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
 install(FILES doc/qeb.1 DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
 install(FILES doc/qeb.cfg.example README.md DESTINATION "${CMAKE_INSTALL_DOCDIR}")
+# Where bash looks for a command's completion when it is first completed.
+install(FILES completion/qeb.bash DESTINATION "${CMAKE_INSTALL_DATADIR}/bash-completion/completions" RENAME qeb)
 # The pages the README links to, under the same relative path as in the
 # source tree, so that its links hold in the installed copy too.
 install(FILES doc/architecture.md doc/format.md doc/performance.md doc/reliability.md

@@ -1,5 +1,6 @@
 #include "container/key.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -8,7 +9,8 @@
 #include "platform/console.hpp"
 #include "platform/error_text.hpp"
 #include "platform/file.hpp"
-#include "platform/regular_input.hpp"
+#include "platform/files.hpp"
+#include "platform/stream_input.hpp"
 #include "platform/text.hpp"
 
 namespace qeb {
@@ -63,14 +65,20 @@ std::string tooLargeText() {
   return "larger than " + std::to_string(kKeyFileBytesMax) + " bytes, more than a key file may hold";
 }
 
-// A FIFO or a device is refused unread: /dev/zero would never end, and a
-// pipe would hand over bytes no one can read again to decrypt.
-KeyResult keyFileKey(const std::string& path, Key& key, KeyFileProblem* problem) {
-  RegularInput opened = openRegularInput(path);
-  if (opened.result != RegularOpen::opened) {
+// A pipe, a FIFO or a device is read to its end as a regular file is, and
+// held to the same bound: /dev/zero is refused once it has given one byte
+// more than the bound, and nothing after that byte is read. Standard input
+// that carries an input of the run is never taken: its bytes are the data.
+KeyResult keyFileKey(const std::string& path, Key& key, KeyFileProblem* problem, KeySource source) {
+  StreamInput opened = openStreamInput(path);
+  if (opened.result != StreamOpen::opened) {
     if (problem != nullptr) problem->reason = opened.reason;
     // A directory opens on some systems, and then cannot be read.
-    return opened.directory ? KeyResult::keyFileUnreadable : KeyResult::keyFileMissing;
+    return opened.result == StreamOpen::directory ? KeyResult::keyFileUnreadable : KeyResult::keyFileMissing;
+  }
+  if (!opened.regular && source == KeySource::terminalOnly && opened.identity == standardInputIdentity()) {
+    if (problem != nullptr) problem->reason = "it is standard input, which carries an input of this run";
+    return KeyResult::keyFileMissing;
   }
   if (opened.size > static_cast<std::int64_t>(kKeyFileBytesMax)) {
     if (problem != nullptr) problem->reason = tooLargeText();
@@ -88,7 +96,9 @@ KeyResult keyFileKey(const std::string& path, Key& key, KeyFileProblem* problem)
       result = KeyResult::keyFileUnreadable;
       break;
     }
-    ReadResult got = file.read(buffer);
+    const std::size_t wanted =
+        static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), kKeyFileBytesMax + 1 - position));
+    ReadResult got = file.read(std::span<std::uint8_t>(buffer.data(), wanted));
     for (std::size_t k = 0; k < got.count; ++k, ++position) {
       std::size_t i = position % 16, j = position % 8;
       std::uint8_t b = buffer[k];
@@ -100,7 +110,7 @@ KeyResult keyFileKey(const std::string& path, Key& key, KeyFileProblem* problem)
       result = KeyResult::keyFileUnreadable;
       break;
     }
-    if (got.count < buffer.size()) break;
+    if (got.count < wanted) break;
   }
   secureWipeObject(buffer);
   if (result != KeyResult::ok) key.fill(0);
@@ -151,12 +161,12 @@ EntryResult typeEntry(KeyReader& keys, std::string& entry) {
 
 }  // namespace
 
-KeyResult deriveKey(std::string_view text, Key& key, KeyFileProblem* problem) {
+KeyResult deriveKey(std::string_view text, Key& key, KeyFileProblem* problem, KeySource source) {
   if (!text.empty() && text.front() == '=') {
     hexKey(text.substr(1), key);
   } else if (!text.empty() && text.front() == '#') {
     std::string path(text.substr(1));
-    KeyResult result = keyFileKey(path, key, problem);
+    KeyResult result = keyFileKey(path, key, problem, source);
     if (result != KeyResult::ok && problem != nullptr) problem->path = path;
     secureWipeString(path);
     return result;
@@ -166,6 +176,12 @@ KeyResult deriveKey(std::string_view text, Key& key, KeyFileProblem* problem) {
     passphraseKey(text, key);
   }
   return KeyResult::ok;
+}
+
+bool keyTextNamesStream(std::string_view text) {
+  if (text.empty() || text.front() != '#') return false;
+  FileStatus status;
+  return fileStatus(std::string(text.substr(1)), status) && !status.regular && !status.directory;
 }
 
 namespace {
@@ -204,7 +220,7 @@ KeyResult getKey(KeyEntry entry, KeySource source, const std::string* text, Key&
   KeyFileProblem* problem = notes != nullptr ? &notes->keyFile : nullptr;
   if (text != nullptr) {
     if (notes != nullptr) notes->check = checkKeyText(*text);
-    const KeyResult result = deriveKey(*text, key, problem);
+    const KeyResult result = deriveKey(*text, key, problem, source);
     if (notes != nullptr && notes->keyFile.empty) notes->check = KeyTextCheck::emptyKeyFile;
     return result;
   }
@@ -248,7 +264,7 @@ KeyResult getKey(KeyEntry entry, KeySource source, const std::string* text, Key&
       for (char c : first)
         if (isControlByte(c)) notes->controlCodes = true;
     }
-    result = deriveKey(first, key, problem);
+    result = deriveKey(first, key, problem, source);
     if (notes != nullptr && notes->keyFile.empty) notes->check = KeyTextCheck::emptyKeyFile;
   }
   secureWipeString(first);

@@ -25,7 +25,8 @@ extern const std::array<std::uint8_t, 32> passphraseSchedule;
 enum class KeyResult {
   ok,
   escaped,            // Esc at the prompt: the run ends with exit code 0
-  keyFileMissing,     // the key file cannot be opened, or is no regular file
+  keyFileMissing,     // the key file cannot be opened, is a terminal, or is
+                      // standard input carrying the run's data
   keyFileUnreadable,  // reading the key file failed before its end, or it is
                       // larger than kKeyFileBytesMax
   inputEnded,         // no key could be read: the input ended or failed
@@ -47,7 +48,15 @@ struct KeyFileProblem {
 // key however many there are; a larger file is refused, not cut.
 inline constexpr std::uint64_t kKeyFileBytesMax = 64 * 1024 * 1024;
 
-KeyResult deriveKey(std::string_view text, Key& key, KeyFileProblem* problem = nullptr);
+// A key file may be a pipe, a FIFO or a device, read once to its end; with
+// terminalOnly, standard input carries an input of the run and is refused
+// as a key file.
+KeyResult deriveKey(std::string_view text, Key& key, KeyFileProblem* problem = nullptr,
+                    KeySource source = KeySource::terminalOrStandardInput);
+
+// Whether the text names a key file that can be read only once (a pipe, a
+// FIFO, a device): its key is derived when the run knows its inputs.
+bool keyTextNamesStream(std::string_view text);
 
 // How a key text fares as a key for encrypting: empty, =HEX without exactly
 // 32 hexadecimal digits, more characters than the 16 that count, or more

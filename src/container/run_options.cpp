@@ -24,6 +24,7 @@ void setDefaults(Options& s) {
   s.keyTextCheck = KeyTextCheck::sound;
   s.outputSpec.reset();
   s.listFile.reset();
+  s.keyStreamText.reset();
 }
 
 }  // namespace qeb

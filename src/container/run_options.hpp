@@ -50,6 +50,10 @@ struct Options {
   KeyTextCheck keyTextCheck = KeyTextCheck::sound;  // of the last -k text
   std::optional<std::string> outputSpec;  // -o: output drive, directory and name
   std::optional<std::string> listFile;    // @name: a file of further names
+  // The last -k text when it names a key file that can be read only once
+  // (a pipe, a FIFO, a device): read once the run knows its inputs, so that
+  // standard input that carries one is never taken for it.
+  std::optional<std::string> keyStreamText;
 };
 
 // The built-in defaults: FEAL-8, ECB, list mode, container and time stamp

@@ -75,7 +75,7 @@ bool numberedEntry(std::string_view line, std::string_view name, long long first
 void messageEntry(std::string_view line, MessageTable& messages) {
   static constexpr struct {
     std::string_view name;
-    int slot;
+    MessageSlot slot;
   } kPrompts[] = {
       {"MessageDefault=", kSlotKeyNumberPrompt},
       {"MessageFirst=", kSlotFirstKeyPrompt},
@@ -83,7 +83,7 @@ void messageEntry(std::string_view line, MessageTable& messages) {
   };
   for (const auto& prompt : kPrompts)
     if (line.starts_with(prompt.name)) {
-      messages.slots[static_cast<std::size_t>(prompt.slot)] =
+      messages.slots[prompt.slot] =
           std::string(line.substr(prompt.name.size(), kPromptTextMax));
       return;
     }

@@ -6,15 +6,15 @@ RunEnd keyOutcome(KeyResult result, const KeyFileProblem& keyFile, const Message
                   std::string_view dataInput) {
   switch (result) {
     case KeyResult::ok: return std::nullopt;
-    case KeyResult::escaped: return 0;
+    case KeyResult::escaped: return kExitDone;
     case KeyResult::keyFileMissing:
       showMessage(messages, kMsgNoKeyFile, keyFile.path, keyFile.reason);
-      return kMsgNoKeyFile;
+      return exitCodeOf(kMsgNoKeyFile);
     case KeyResult::keyFileUnreadable:
       showMessage(messages, kMsgReadFailed, keyFile.path, keyFile.reason);
-      return kMsgReadFailed;
-    case KeyResult::inputEnded: showNotice(messages, kSlotKeyInputEnded); return kMsgReadFailed;
-    case KeyResult::noTerminal: showNotice(messages, kSlotKeyInputIsData, dataInput); return kMsgReadFailed;
+      return exitCodeOf(kMsgReadFailed);
+    case KeyResult::inputEnded: showNotice(messages, kSlotKeyInputEnded); return exitCodeOf(kMsgReadFailed);
+    case KeyResult::noTerminal: showNotice(messages, kSlotKeyInputIsData, dataInput); return exitCodeOf(kMsgReadFailed);
   }
   return std::nullopt;
 }

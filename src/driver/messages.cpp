@@ -66,9 +66,9 @@ MessageTable builtInMessages() {
       " -eN / -dN apply option line OptN of the configuration file (qeb.cfg beside " + std::string(words.program) + ")",
       " " + std::string(words.helpOption) + " this help; --version; exit: 0 done, 1 passed over, 2-4 failed, 6 wrong key, 9 refused",
   };
-  static_assert(sizeof help / sizeof help[0] == kSlotHelpEnd - kSlotFirstHelpLine);
+  static_assert(sizeof help / sizeof help[0] == indexOf(kSlotHelpEnd) - indexOf(kSlotFirstHelpLine));
   for (std::size_t i = 0; i < sizeof help / sizeof help[0]; ++i)
-    s[kSlotFirstHelpLine + i] = help[i];
+    s.texts[indexOf(kSlotFirstHelpLine) + i] = help[i];
 
   s[kSlotTooLargeForHeader] =
       "is 2 GiB or larger, more than a container header can record; passed over "
@@ -236,32 +236,34 @@ void writeLine(std::string_view subject, std::string_view text, std::string_view
 
 }  // namespace
 
-std::string noticeLine(const MessageTable& table, int slot, std::string_view subject, std::string_view detail) {
-  return lineOf(subject, table.slots[static_cast<std::size_t>(slot)], detail);
+std::string noticeLine(const MessageTable& table, MessageSlot slot, std::string_view subject,
+                       std::string_view detail) {
+  return lineOf(subject, table.slots[slot], detail);
 }
 
-void showMessage(const MessageTable& table, int code, std::string_view subject,
+void showMessage(const MessageTable& table, MessageCode code, std::string_view subject,
                  std::string_view detail) {
   writeLine(subject, messageText(table, code), detail);
 }
 
-void showNotice(const MessageTable& table, int slot, std::string_view subject,
+void showNotice(const MessageTable& table, MessageSlot slot, std::string_view subject,
                 std::string_view detail) {
-  writeLine(subject, table.slots[static_cast<std::size_t>(slot)], detail);
+  writeLine(subject, table.slots[slot], detail);
 }
 
-int showHelpRefusing(const MessageTable& table, int slot, std::string_view subject, std::string_view detail) {
+ExitCode showHelpRefusing(const MessageTable& table, MessageSlot slot, std::string_view subject,
+                          std::string_view detail) {
   showHelp(table);
   showNotice(table, slot, subject, detail);
   return kExitRefused;
 }
 
-int showVersion() {
+ExitCode showVersion() {
   std::fputs("qeb ", stdout);
   std::fputs(kVersion, stdout);
   std::fputc('\n', stdout);
   std::fflush(stdout);
-  return 0;
+  return kExitDone;
 }
 
 void showNoMemory() {
@@ -270,16 +272,16 @@ void showNoMemory() {
   std::fputc('\n', stderr);
 }
 
-int showHelp(const MessageTable& table) {
+ExitCode showHelp(const MessageTable& table) {
   std::string text = table.slots[kSlotTitle] + "\n";
-  for (int slot = kSlotFirstHelpLine; slot <= kSlotHelpEnd; ++slot) {
-    const std::string& line = table.slots[static_cast<std::size_t>(slot)];
+  for (std::size_t slot = indexOf(kSlotFirstHelpLine); slot <= indexOf(kSlotHelpEnd); ++slot) {
+    const std::string& line = table.slots.texts[slot];
     if (line.empty()) break;
     text += line + "\n";
   }
   writeText(stdout, text);
   std::fflush(stdout);
-  return 0;
+  return kExitDone;
 }
 
 }  // namespace qeb

@@ -1,14 +1,16 @@
 #pragma once
 // Every text the program shows in its own words, in numbered slots. Message
 // code c is slot c + 7; the configuration file may replace the three key
-// prompts (slots 1, 2 and 5).
+// prompts (slots 1, 2 and 5). Slots, message codes and exit codes are
+// three types: none of them is taken where another is meant.
 #include <array>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace qeb {
 
-enum MessageSlot : int {
+enum class MessageSlot : int {
   kSlotTitle = 0,
   kSlotFirstKeyPrompt = 1,
   kSlotSecondKeyPrompt = 2,
@@ -85,9 +87,10 @@ enum MessageSlot : int {
   kSlotRootedWordHint = 110,
   kSlotCount = 111,
 };
+using enum MessageSlot;
 
 // Message codes; the fatal ones are also the exit codes.
-enum MessageCode : int {
+enum class MessageCode : int {
   kMsgCannotRead = 1,
   kMsgCannotCreate = 2,
   kMsgWriteFailed = 3,
@@ -101,26 +104,54 @@ enum MessageCode : int {
   kMsgNoSuchKeyNumber = 11,
   kMsgNoKeyFile = 12,
 };
+using enum MessageCode;
 
-// The exit code of a command line refused before anything is done: a value
-// an option does not take, words that name no file, a word that would be an
-// option and also names a file.
-inline constexpr int kExitRefused = 9;
+// How a run ends for the shell. Beside these, a run that a fatal message
+// ends exits with that message's code.
+enum class ExitCode : int {
+  kExitDone = 0,
+  // A named file was passed over or not done as asked.
+  kExitPassedOver = 1,
+  // A command line refused before anything is done: a value an option does
+  // not take, words that name no file, a word that would be an option and
+  // also names a file.
+  kExitRefused = 9,
+};
+using enum ExitCode;
+
+// The exit code of a run that the fatal message `code` ends.
+constexpr ExitCode exitCodeOf(MessageCode code) { return static_cast<ExitCode>(code); }
+
+// The number the process ends with.
+constexpr int exitStatusOf(ExitCode code) { return static_cast<int>(code); }
+constexpr int exitStatusOf(MessageCode code) { return exitStatusOf(exitCodeOf(code)); }
 
 // The longest text the configuration file can put into a prompt slot.
 inline constexpr std::size_t kPromptTextMax = 50;
 
+constexpr std::size_t indexOf(MessageSlot slot) { return static_cast<std::size_t>(slot); }
+
+// The slot that holds a message code's text.
+constexpr MessageSlot slotOf(MessageCode code) { return static_cast<MessageSlot>(static_cast<int>(code) + 7); }
+
+// The texts, by slot.
+struct MessageSlots {
+  std::array<std::string, indexOf(kSlotCount)> texts;
+
+  std::string& operator[](MessageSlot slot) { return texts[indexOf(slot)]; }
+  const std::string& operator[](MessageSlot slot) const { return texts[indexOf(slot)]; }
+  auto begin() const { return texts.begin(); }
+  auto end() const { return texts.end(); }
+};
+
 struct MessageTable {
-  std::array<std::string, kSlotCount> slots;
+  MessageSlots slots;
 };
 
 // The table with its built-in texts.
 MessageTable builtInMessages();
 
-// The slot that holds a message code's text.
-constexpr std::size_t slotOf(int code) { return static_cast<std::size_t>(code + 7); }
-
-inline const std::string& messageText(const MessageTable& table, int code) {
+inline const std::string& messageText(const MessageTable& table, MessageCode code) {
   return table.slots[slotOf(code)];
 }
 
@@ -129,12 +160,12 @@ inline const std::string& messageText(const MessageTable& table, int code) {
 // "%r" stands for " (detail)" when there is a detail, such as the system's
 // reason, and for nothing without one; "%d" for the detail as it is; "%s"
 // for the subject.
-void showMessage(const MessageTable& table, int code, std::string_view subject = {},
+void showMessage(const MessageTable& table, MessageCode code, std::string_view subject = {},
                  std::string_view detail = {});
-void showNotice(const MessageTable& table, int slot, std::string_view subject = {},
+void showNotice(const MessageTable& table, MessageSlot slot, std::string_view subject = {},
                 std::string_view detail = {});
 // The line showNotice writes, line end included, for another place.
-std::string noticeLine(const MessageTable& table, int slot, std::string_view subject = {},
+std::string noticeLine(const MessageTable& table, MessageSlot slot, std::string_view subject = {},
                        std::string_view detail = {});
 
 // Message 4 without a single allocation: it is shown when there is no
@@ -142,15 +173,15 @@ std::string noticeLine(const MessageTable& table, int slot, std::string_view sub
 void showNoMemory();
 
 // The title and the help lines on standard output. Returns the exit code
-// of a run that ends with the help: 0.
-int showHelp(const MessageTable& table);
+// of a run that ends with the help: kExitDone.
+ExitCode showHelp(const MessageTable& table);
 
 // The help, then the notice in `slot` about `subject`: the end of a run
 // whose command line is refused. Returns kExitRefused.
-int showHelpRefusing(const MessageTable& table, int slot, std::string_view subject = {},
-                     std::string_view detail = {});
+ExitCode showHelpRefusing(const MessageTable& table, MessageSlot slot, std::string_view subject = {},
+                          std::string_view detail = {});
 
-// The version line on standard output. Returns 0.
-int showVersion();
+// The version line on standard output. Returns kExitDone.
+ExitCode showVersion();
 
 }  // namespace qeb

@@ -141,7 +141,7 @@ RunEnd parseOptions(std::span<const std::string> words, Options& s, Key& key, co
     // Where paths start with '/', such a word may have been meant as one.
     const std::string_view hint = word[0] == '/' ? std::string_view(messages.slots[kSlotRootedWordHint]) : "";
     // The end of the run for a value the option does not take.
-    auto refuse = [&](int slot) -> RunEnd {
+    auto refuse = [&](MessageSlot slot) -> RunEnd {
       return showHelpRefusing(messages, slot, subjectOf(word, pass.origin), hint);
     };
     switch (lower(word[1])) {
@@ -170,6 +170,15 @@ RunEnd parseOptions(std::span<const std::string> words, Options& s, Key& key, co
         s.sourceDisposal = third == '-' ? Disposal::keep : (third == '1' ? Disposal::wipe : Disposal::remove);
         break;
       case 'k': {
+        s.keyStreamText.reset();
+        if (keyTextNamesStream(value)) {
+          // Read once, when the run knows its inputs: -k#/dev/stdin must
+          // not take the data of an input that is standard input.
+          s.keyStreamText = std::string(value);
+          s.keyTextCheck = KeyTextCheck::sound;
+          ++s.keyCount;
+          break;
+        }
         KeyFileProblem problem;
         if (RunEnd end = keyOutcome(deriveKey(value, key, &problem), problem, messages)) return end;
         s.keyTextCheck = problem.empty ? KeyTextCheck::emptyKeyFile : checkKeyText(value);

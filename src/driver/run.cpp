@@ -168,11 +168,12 @@ struct FileState {
 // counts these.
 struct Step {
   enum Kind { proceed, nextFile, endRun } kind = proceed;
-  int exitCode = 0;
+  ExitCode exitCode = kExitDone;
 };
 constexpr Step kProceed{};
-constexpr Step kNextFile{Step::nextFile, 0};
-Step endRun(int code) { return {Step::endRun, code}; }
+constexpr Step kNextFile{Step::nextFile, kExitDone};
+Step endRun(ExitCode code) { return {Step::endRun, code}; }
+Step endRun(MessageCode code) { return endRun(exitCodeOf(code)); }
 
 bool isKeyOption(const char* word) {
   return (word[0] == '-' || word[0] == '/') && (word[1] == 'k' || word[1] == 'K');
@@ -226,17 +227,17 @@ RunEnd judgeKeyText(KeyTextCheck check, const Options& s, const MessageTable& me
   const bool idea = (static_cast<unsigned>(s.cipherMask) & kCipherIdea) != 0;
   switch (check) {
     case KeyTextCheck::sound: return std::nullopt;
-    case KeyTextCheck::empty: showMessage(messages, kMsgEmptyKey); return kMsgEmptyKey;
-    case KeyTextCheck::emptyLiteral: showNotice(messages, kSlotEmptyLiteralKey); return kMsgEmptyKey;
+    case KeyTextCheck::empty: showMessage(messages, kMsgEmptyKey); return exitCodeOf(kMsgEmptyKey);
+    case KeyTextCheck::emptyLiteral: showNotice(messages, kSlotEmptyLiteralKey); return exitCodeOf(kMsgEmptyKey);
     case KeyTextCheck::emptyBeforeWord:
       showNotice(messages, kSlotKeyAfterBareK);
-      return kMsgEmptyKey;
-    case KeyTextCheck::badHex: showNotice(messages, kSlotBadHexKey); return kMsgEmptyKey;
+      return exitCodeOf(kMsgEmptyKey);
+    case KeyTextCheck::badHex: showNotice(messages, kSlotBadHexKey); return exitCodeOf(kMsgEmptyKey);
     case KeyTextCheck::cut: showNotice(messages, idea ? kSlotKeyCut : kSlotKeyCutToEight); return std::nullopt;
     case KeyTextCheck::beyondEight:
       if (!idea) showNotice(messages, kSlotKeyCutToEight);
       return std::nullopt;
-    case KeyTextCheck::emptyKeyFile: showNotice(messages, kSlotEmptyKeyFile); return kMsgEmptyKey;
+    case KeyTextCheck::emptyKeyFile: showNotice(messages, kSlotEmptyKeyFile); return exitCodeOf(kMsgEmptyKey);
   }
   return std::nullopt;
 }
@@ -306,7 +307,7 @@ RunEnd obtainKey(Run& run) {
     if (choice == KeyChoice::noTerminal) return keyOutcome(KeyResult::noTerminal, notes.keyFile, run.messages, dataName);
     if (choice == KeyChoice::noSuchNumber) {
       showMessage(run.messages, kMsgNoSuchKeyNumber);
-      return kMsgNoSuchKeyNumber;
+      return exitCodeOf(kMsgNoSuchKeyNumber);
     }
   }
   if (choice == KeyChoice::chosen) {
@@ -324,6 +325,18 @@ RunEnd obtainKey(Run& run) {
   if (RunEnd end = keyOutcome(result, notes.keyFile, run.messages, dataName)) return end;
   if (notes.controlCodes) showNotice(run.messages, kSlotControlCodesInKey);
   return judgeKeyText(notes.check, s, run.messages);
+}
+
+// The last -k names a pipe, a FIFO or a device: read now, once, and never
+// when it is standard input that carries an input of the run.
+RunEnd keyFromStream(Run& run, KeyTextCheck& check) {
+  const KeySource source = inputOnStandardInput(run) != nullptr ? KeySource::terminalOnly
+                                                                : KeySource::terminalOrStandardInput;
+  KeyFileProblem problem;
+  const KeyResult result = deriveKey(*run.options.keyStreamText, run.key.key, &problem, source);
+  if (RunEnd end = keyOutcome(result, problem, run.messages)) return end;
+  if (problem.empty) check = KeyTextCheck::emptyKeyFile;
+  return std::nullopt;
 }
 
 // The options from their sources, in order: defaults, the environment
@@ -351,7 +364,7 @@ RunEnd gatherOptions(Run& run) {
                                                             run.keyList, run.messages, &reason, &configNotUtf8);
   if (config == ConfigResult::readError) {
     showMessage(run.messages, kMsgReadFailed, run.configPath, reason);
-    return kMsgReadFailed;
+    return exitCodeOf(kMsgReadFailed);
   }
   // Where typed keys always arrive as UTF-8, a key of another encoding in
   // the file could never match one typed.
@@ -381,7 +394,7 @@ RunEnd gatherOptions(Run& run) {
         showMessage(run.messages, kMsgCannotRead, *s.listFile, listReason);
         run.filePassedOver = true;
         break;
-      case ListResult::noMemory: showMessage(run.messages, kMsgNoMemory); return kMsgNoMemory;
+      case ListResult::noMemory: showMessage(run.messages, kMsgNoMemory); return exitCodeOf(kMsgNoMemory);
     }
   }
   return std::nullopt;
@@ -397,7 +410,7 @@ void wipeKeyTexts(Run& run) {
 }
 
 // A notice about the file, which is then not done.
-Step passOver(const Run& run, int slot, std::string_view subject, std::string_view detail = {}) {
+Step passOver(const Run& run, MessageSlot slot, std::string_view subject, std::string_view detail = {}) {
   showNotice(run.messages, slot, subject, detail);
   return kNextFile;
 }
@@ -415,7 +428,7 @@ Step confirmUnknownFlags(const Run& run, const std::string& path) {
   const KeyCode answer = keys.readKey();
   keys.show("\n");
   if (answer.status == InputStatus::ok && (answer.code == 'y' || answer.code == 'Y')) return kProceed;
-  return endRun(1);
+  return endRun(kExitPassedOver);
 }
 
 // A file of this run that could not be treated gets its set-aside input
@@ -441,7 +454,7 @@ void discardOutput(const Run& run, FileState& f) {
 }
 
 // A file whose output failed is passed over with a notice.
-Step passOverDiscarding(const Run& run, FileState& f, int slot, std::string_view subject,
+Step passOverDiscarding(const Run& run, FileState& f, MessageSlot slot, std::string_view subject,
                         std::string_view detail = {}) {
   const std::string why(detail);  // the discard may change what a reason refers to
   discardOutput(run, f);
@@ -450,11 +463,12 @@ Step passOverDiscarding(const Run& run, FileState& f, int slot, std::string_view
 
 // A failure that ends the run, with the system's reason when there is one
 // (taken before the output is discarded, which may fail in its own way).
-Step endRunFor(const Run& run, FileState& f, int code, std::string_view subject, std::string_view reason = {},
-               int slot = -1) {
+// A notice in `slot`, when given, tells it in place of the code's message.
+Step endRunFor(const Run& run, FileState& f, MessageCode code, std::string_view subject,
+               std::string_view reason = {}, std::optional<MessageSlot> slot = std::nullopt) {
   const std::string why(reason);
   discardOutput(run, f);
-  if (slot >= 0) showNotice(run.messages, slot, subject, why);
+  if (slot) showNotice(run.messages, *slot, subject, why);
   else showMessage(run.messages, code, subject, why);
   return endRun(code);
 }
@@ -652,14 +666,14 @@ Step prepareOutput(Run& run, FileState& f, bool backUp) {
   // The output name itself: a link there is replaced, never written through.
   FileStatus inputNow;
   f.input.directory.status(f.input.name, inputNow);
-  int notice = -1;
+  std::optional<MessageSlot> notice;
   switch (checkRoom(f.read.identity, inputNow.identity, atPublication, run.written)) {
     case RoomCheck::clear: break;
     case RoomCheck::reachesInput: notice = kSlotOutputReachesInput; break;
     case RoomCheck::replacesRunOutput: notice = kSlotOutputOfThisRun; break;
   }
-  if (notice >= 0) {
-    showNotice(run.messages, notice, f.outputPath);
+  if (notice) {
+    showNotice(run.messages, *notice, f.outputPath);
     undoSetAside(run, f);
     return kNextFile;
   }
@@ -950,7 +964,8 @@ std::string disposalReason(DisposeResult result) {
                                                                                       : std::string();
 }
 
-int disposalNotice(DisposeResult result) {
+// The notice of a source not disposed of as asked; none when it was.
+std::optional<MessageSlot> disposalNotice(DisposeResult result) {
   switch (result) {
     case DisposeResult::done: break;
     case DisposeResult::notRegular: return kSlotSourceNotRegular;
@@ -961,7 +976,7 @@ int disposalNotice(DisposeResult result) {
     case DisposeResult::wipeFailed: return kSlotWipeFailed;
     case DisposeResult::cannotRemove: return kSlotSourceNotRemoved;
   }
-  return -1;
+  return std::nullopt;
 }
 
 // The group's outputs and their directories' entries flushed, then each
@@ -991,7 +1006,6 @@ void disposeWaitingSources(Run& run) {
   }
   for (std::size_t i = 0; i < files.size(); ++i) {
     WaitingSource& w = files[i];
-    int notice = -1;
     if (failures[i]) {
       showNotice(run.messages, kSlotOutputNotFlushed, w.outputPath, *failures[i]);
       if (w.setAside) showNotice(run.messages, kSlotLeftAsTemporary, w.inputPath);
@@ -1001,11 +1015,11 @@ void disposeWaitingSources(Run& run) {
     const DisposeResult result = disposeSource(w.inputDirectory, w.inputName, w.read, w.disposal,
                                                w.toWipe.isOpen() ? &w.toWipe : nullptr);
     const std::string reason = disposalReason(result);
-    notice = disposalNotice(result);
-    if (notice < 0) continue;
+    const std::optional<MessageSlot> notice = disposalNotice(result);
+    if (!notice) continue;
     // The size line of a wipe that was refused after it is not left open.
     std::fflush(stdout);
-    showNotice(run.messages, notice, w.inputPath, reason);
+    showNotice(run.messages, *notice, w.inputPath, reason);
     run.filePassedOver = true;
   }
   files.clear();
@@ -1027,9 +1041,14 @@ Step disposeStep(Run& run, FileState& f) {
   if (refused != DisposeResult::done) {
     const std::string reason = disposalReason(refused);
     std::fflush(stdout);
-    return passOver(run, disposalNotice(refused), f.input.path, reason);
+    return passOver(run, *disposalNotice(refused), f.input.path, reason);
   }
-  if (disposal == Disposal::wipe) std::fprintf(run.text(), "in_file_size = %lld", static_cast<long long>(f.read.size));
+  // A line of its own: a verbose run's line end for the file ends it, a
+  // quiet one ends it here, so that several files' sizes never run together.
+  if (disposal == Disposal::wipe) {
+    std::fprintf(run.text(), "in_file_size = %lld", static_cast<long long>(f.read.size));
+    if (!run.options.verbose) std::fputc('\n', run.text());
+  }
   w.inputPath = f.input.path;
   // Handles of its own: the file's are held for the next file.
   w.inputDirectory = f.input.directory.duplicate();
@@ -1135,7 +1154,7 @@ PassThreads passThreadsFromSwitch() {
   return {defaultPassThreads(), kThreadedInputBytes};
 }
 
-int runFiles(Run& run) {
+ExitCode runFiles(Run& run) {
   // A wildcard can bring in a file whose name reads as an option: -s1.txt
   // would wipe the sources. Such a word is refused before anything is done.
   if (const std::string* word = optionWordNamingFile(run.commandWords)) {
@@ -1155,7 +1174,7 @@ int runFiles(Run& run) {
   if (gathered) return *gathered;
   const Options& s = run.options;
   if (run.fileNames.empty()) {
-    if (run.filePassedOver) return 1;
+    if (run.filePassedOver) return kExitPassedOver;
     // A bare qeb asks for the help; words that name no file are a mistake
     // a script must be able to tell from success.
     if (run.commandWords.empty()) return showHelp(run.messages);
@@ -1165,7 +1184,11 @@ int runFiles(Run& run) {
   if (s.keyCount == 0 && (s.mode == Mode::encrypt || s.mode == Mode::decrypt)) {
     if (RunEnd end = obtainKey(run)) return *end;
   } else if (s.keyCount > 0) {
-    if (RunEnd end = judgeKeyText(s.keyTextCheck, s, run.messages)) return *end;
+    KeyTextCheck check = s.keyTextCheck;
+    if (s.keyStreamText) {
+      if (RunEnd end = keyFromStream(run, check)) return *end;
+    }
+    if (RunEnd end = judgeKeyText(check, s, run.messages)) return *end;
   }
   makeKeyCheck(run.key.key, run.key.keyCheck);
 
@@ -1180,7 +1203,7 @@ int runFiles(Run& run) {
     if (step.kind == Step::nextFile) run.filePassedOver = true;
   }
   disposeWaitingSources(run);
-  return run.filePassedOver ? 1 : 0;
+  return run.filePassedOver ? kExitPassedOver : kExitDone;
 }
 
 }  // namespace
@@ -1189,7 +1212,7 @@ int runQeb(int argc, char** argv) {
   installInterruptHandlers();
   disableCoreDumps();
   applyCipherPathSwitch(environmentValue(kCipherPathVariable));
-  int code;
+  ExitCode code;
   try {
     Run run;
     run.passThreads = passThreadsFromSwitch();
@@ -1199,10 +1222,10 @@ int runQeb(int argc, char** argv) {
   } catch (const std::bad_alloc&) {
     // The one failure the standard containers report by exception.
     showNoMemory();
-    code = kMsgNoMemory;
+    code = exitCodeOf(kMsgNoMemory);
   }
   std::fflush(stdout);
-  return code;
+  return exitStatusOf(code);
 }
 
 }  // namespace qeb

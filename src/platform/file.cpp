@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,7 +20,8 @@ int openFlags(OpenMode mode) {
     case OpenMode::read: return O_RDONLY;
     case OpenMode::create: return O_WRONLY | O_CREAT | O_TRUNC;
     case OpenMode::update: return O_RDWR;
-    case OpenMode::readNoWait: return O_RDONLY | O_NONBLOCK | O_NOCTTY;
+    case OpenMode::readNoWait:
+    case OpenMode::readStream: return O_RDONLY | O_NONBLOCK | O_NOCTTY;
   }
   return O_RDONLY;
 }
@@ -79,6 +81,12 @@ ReadResult File::read(std::span<std::uint8_t> buffer) {
     ssize_t n = ::read(fd, buffer.data() + result.count, buffer.size() - result.count);
     if (n < 0) {
       if (errno == EINTR) continue;
+      // Only a pipe whose writer is still there says so: its data or its
+      // end comes, and poll wakes for either.
+      if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        struct pollfd ready = {fd, POLLIN, 0};
+        if (::poll(&ready, 1, -1) >= 0 || errno == EINTR) continue;
+      }
       result.error = true;
       break;
     }
@@ -87,6 +95,8 @@ ReadResult File::read(std::span<std::uint8_t> buffer) {
   }
   return result;
 }
+
+bool File::isTerminal() const { return isOpen() && ::isatty(detail::descriptorOf(handle_)) == 1; }
 
 std::size_t File::write(std::span<const std::uint8_t> data) {
   if (!isOpen()) return 0;

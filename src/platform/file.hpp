@@ -19,6 +19,8 @@ enum class OpenMode {
   update,    // existing file, reading and writing, not cut
   readNoWait,  // as read, but a FIFO opens at once, writer or not, and a
                // terminal does not become the controlling one
+  readStream,  // as readNoWait, and reads of a pipe or a FIFO wait for data
+               // only while a writer holds it open: without one it has ended
 };
 
 struct ReadResult {
@@ -43,6 +45,8 @@ class File {
   File& operator=(const File&) = delete;
 
   bool isOpen() const { return handle_ != kNoHandle; }
+  // Whether it is a terminal (a console), where a person types.
+  bool isTerminal() const;
   // The error of a failed open, for messages.
   int openError() const { return openErrno_; }
   // The error of the last write or sync that failed (0: none known), for

@@ -31,7 +31,8 @@ OpenRequest requestOf(OpenMode mode) {
     case OpenMode::read: return {GENERIC_READ, OPEN_EXISTING};
     case OpenMode::create: return {GENERIC_WRITE | FILE_READ_ATTRIBUTES, CREATE_ALWAYS};
     case OpenMode::update: return {GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING};
-    case OpenMode::readNoWait: return {GENERIC_READ, OPEN_EXISTING};
+    case OpenMode::readNoWait:
+    case OpenMode::readStream: return {GENERIC_READ, OPEN_EXISTING};
   }
   return {GENERIC_READ, OPEN_EXISTING};
 }
@@ -55,7 +56,8 @@ File::File(const std::string& path, OpenMode mode) {
   // A name like NUL, CON or COM1 (with any extension, in any folder) is a
   // device, not a file: what is written there would be lost while the
   // run reports success.
-  if (mode != OpenMode::read && mode != OpenMode::readNoWait && ::GetFileType(h) != FILE_TYPE_DISK) {
+  if (mode != OpenMode::read && mode != OpenMode::readNoWait && mode != OpenMode::readStream &&
+      ::GetFileType(h) != FILE_TYPE_DISK) {
     ::CloseHandle(h);
     openErrno_ = static_cast<int>(detail::kErrorDeviceName);
     ::SetLastError(static_cast<DWORD>(openErrno_));
@@ -111,6 +113,11 @@ ReadResult File::read(std::span<std::uint8_t> buffer) {
     result.count += got;
   }
   return result;
+}
+
+bool File::isTerminal() const {
+  DWORD mode = 0;
+  return isOpen() && ::GetFileType(handleOf(handle_)) == FILE_TYPE_CHAR && ::GetConsoleMode(handleOf(handle_), &mode);
 }
 
 std::size_t File::write(std::span<const std::uint8_t> data) {

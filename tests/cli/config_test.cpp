@@ -19,7 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // A message's own words, up to where a detail such as the system's reason goes.
-std::string messageLead(int code) {
+std::string messageLead(MessageCode code) {
   const std::string text = messageText(builtInMessages(), code);
   return text.substr(0, text.find('%'));
 }
@@ -208,7 +208,7 @@ TEST(Configuration, ReadErrorEndsTheRunBeforeAnyFile) {
   writeText(qeb.work / "x.txt", "plain text");
   for (auto args : std::vector<std::vector<std::string>>{{"-e", "-kkey", "x.txt"}, {"x.txt"}}) {
     RunResult r = qeb.run(args);
-    EXPECT_EQ(r.exitCode, kMsgReadFailed) << r.err;
+    EXPECT_EQ(r.exitCode, exitStatusOf(kMsgReadFailed)) << r.err;
     EXPECT_TRUE(contains(r.err, messageLead(kMsgReadFailed))) << r.err;
     EXPECT_EQ(filesIn(qeb.work), std::set<std::string>{"x.txt"});
     EXPECT_EQ(readText(qeb.work / "x.txt"), "plain text");
@@ -249,7 +249,7 @@ TEST_P(KeyNumber, ChoosesAListKeyOrFallsBackToTyping) {
     EXPECT_EQ(readText(qeb.work / "X.TXT"), "contents of x.txt");
   } else {
     // A fatal end shows the message of its own code and leaves no output.
-    EXPECT_TRUE(contains(r.err, messageLead(c.exitCode))) << r.err;
+    EXPECT_TRUE(contains(r.err, messageLead(static_cast<MessageCode>(c.exitCode)))) << r.err;
     EXPECT_EQ(filesIn(qeb.work), std::set<std::string>{"x.QEB"});
   }
 }
@@ -260,14 +260,14 @@ INSTANTIATE_TEST_SUITE_P(
         KeyNumberCase{"ChosenKeyDecrypts", "3\n", 0, false},
         KeyNumberCase{"BlanksBeforeTheNumber", " 3\n", 0, false},
         KeyNumberCase{"OnlyThreeCharactersCount", "0003\nthree\n", 0, true},
-        KeyNumberCase{"ChosenKeyIsTheOneUsed", "1\n", kMsgWrongKey, false},
+        KeyNumberCase{"ChosenKeyIsTheOneUsed", "1\n", exitStatusOf(kMsgWrongKey), false},
         KeyNumberCase{"ZeroMeansTyping", "0\nthree\n", 0, true},
         KeyNumberCase{"EmptyLineMeansTyping", "\nthree\n", 0, true},
         KeyNumberCase{"LettersMeanTyping", "abc\nthree\n", 0, true},
-        KeyNumberCase{"AboveThirty", "31\n", kMsgNoSuchKeyNumber, false},
-        KeyNumberCase{"Negative", "-1\n", kMsgNoSuchKeyNumber, false},
-        KeyNumberCase{"AbsentEntry", "5\n", kMsgNoSuchKeyNumber, false},
-        KeyNumberCase{"EntryNamingAMissingKeyFile", "30\n", kMsgNoKeyFile, false}),
+        KeyNumberCase{"AboveThirty", "31\n", exitStatusOf(kMsgNoSuchKeyNumber), false},
+        KeyNumberCase{"Negative", "-1\n", exitStatusOf(kMsgNoSuchKeyNumber), false},
+        KeyNumberCase{"AbsentEntry", "5\n", exitStatusOf(kMsgNoSuchKeyNumber), false},
+        KeyNumberCase{"EntryNamingAMissingKeyFile", "30\n", exitStatusOf(kMsgNoKeyFile), false}),
     [](const ::testing::TestParamInfo<KeyNumberCase>& param) {
       return std::string(param.param.name);
     });
@@ -281,7 +281,7 @@ TEST(KeyList, ChosenKeyEncryptsWithoutConfirmation) {
   fs::remove(qeb.work / "x.txt");
 
   RunResult wrong = runQeb(qeb.work.path().string(), {"-d", "-m", "-klist", "x.QEB"});
-  EXPECT_EQ(wrong.exitCode, kMsgWrongKey);
+  EXPECT_EQ(wrong.exitCode, exitStatusOf(kMsgWrongKey));
   RunResult right = runQeb(qeb.work.path().string(), {"-d", "-m", "-klist key", "x.QEB"});
   EXPECT_EQ(right.exitCode, 0) << right.err;
   EXPECT_EQ(readText(qeb.work / "X.TXT"), "plain text");
@@ -292,7 +292,7 @@ TEST(KeyList, EncryptingRefusesAnEmptyOrMalformedEntry) {
   writeText(qeb.work / "x.txt", "plain text");
   for (const char* number : {"1\n", "2\n"}) {
     RunResult r = qeb.run({"-e", "-m", "x.txt"}, number);
-    EXPECT_EQ(r.exitCode, kMsgEmptyKey) << number << r.err;
+    EXPECT_EQ(r.exitCode, exitStatusOf(kMsgEmptyKey)) << number << r.err;
     EXPECT_EQ(filesIn(qeb.work), std::set<std::string>{"x.txt"});
   }
   RunResult r = qeb.run({"-e", "-m", "x.txt"}, "3\n");
@@ -335,7 +335,7 @@ TEST(KeyList, NumberIsNeverReadFromStandardInputThatCarriesTheInput) {
   ConfiguredQeb qeb("[KEY]\nKey1=list key\n[MESSAGE]\nMessageDefault=" + kNumberPrompt + "\n");
   const std::string plain = "1\nthe rest of a private text\n";
   RunResult r = qeb.run({"-e", "-m", "-oout.QEB", "/dev/stdin"}, plain);
-  EXPECT_EQ(r.exitCode, kMsgReadFailed) << r.err;
+  EXPECT_EQ(r.exitCode, exitStatusOf(kMsgReadFailed)) << r.err;
   EXPECT_TRUE(contains(r.err, "/dev/stdin: is standard input")) << r.err;
   EXPECT_TRUE(filesIn(qeb.work).empty());
 

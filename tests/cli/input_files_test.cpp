@@ -4,17 +4,22 @@
 // byte-order mark, UTF-16). A regression must fail, never hang: every run
 // has a short timeout.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "container/key.hpp"
 #include "driver/config.hpp"
 #include "driver/messages.hpp"
+#include "support/background.hpp"
 #include "support/files.hpp"
 #include "support/run_qeb.hpp"
 
@@ -29,7 +34,7 @@ bool contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
-std::string messageLead(int code) {
+std::string messageLead(MessageCode code) {
   const std::string text = messageText(builtInMessages(), code);
   return text.substr(0, text.find('%'));
 }
@@ -53,19 +58,173 @@ RunResult runIn(const TempDir& dir, std::vector<std::string> args,
 // ---------------------------------------------------------------------------
 // Key files
 
-// A key file that is no regular file is refused before anything is read
-// from it: the run neither hangs nor writes anything, and the source stays.
-TEST(KeyFile, NoRegularFileIsRefusedAtOnce) {
+// A shell command run in the directory, for pipes the shell makes.
+RunResult shellIn(const TempDir& dir, const std::string& shellProgram, const std::string& command) {
+  RunSpec spec;
+  spec.directory = dir.path().string();
+  spec.program = shellProgram;
+  spec.args = {"-c", command};
+  spec.timeoutMs = kShortTimeoutMs;
+  return runQeb(spec);
+}
+
+std::string quoted(const std::string& word) { return "'" + word + "'"; }
+
+// Whether the container opens under the key in the regular file `keyFile`.
+void expectOpensWith(const TempDir& dir, const std::string& container, const std::string& keyFile,
+                     const std::string& plain) {
+  fs::remove(dir / "back");
+  RunResult r = runIn(dir, {"-d", "-m", "-k#" + keyFile, "-oback", container});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(readText(dir / "back"), plain);
+}
+
+// A key file may be a pipe: read once to its end, as a regular file of
+// the same bytes would be, however the shell hands it over.
+TEST(KeyFile, APipeGivesTheKeyOfItsBytes) {
+  TempDir dir;
+  writeText(dir / "s.txt", "source");
+  writeFile(dir / "k.bin", randomBytes(40000, 7));  // more than one read's worth
+  const std::string q = quoted(QEB_BINARY);
+  struct Case {
+    const char* name;
+    const char* shell;
+    std::string command;
+  };
+  const std::vector<Case> cases = {
+      {"ProcessSubstitution", "/bin/bash", q + " -e -m '-k#'<(cat k.bin) -oout.QEB s.txt"},
+      {"DescriptorThree", "/bin/sh", "cat k.bin | " + q + " -e -m -k#/dev/fd/3 -oout.QEB s.txt 3<&0 </dev/null"},
+      {"StandardInput", "/bin/sh", "cat k.bin | " + q + " -e -m -k#/dev/stdin -oout.QEB s.txt"},
+      // The command line is applied twice around the option line: still
+      // the pipe is read once.
+      {"StandardInputInTheVariable", "/bin/sh", "cat k.bin | QEB='-k#/dev/stdin' " + q + " -e -m -oout.QEB s.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(dir / "out.QEB");
+    RunResult r = shellIn(dir, c.shell, c.command);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    expectOpensWith(dir, "out.QEB", "k.bin", "source");
+  }
+}
+
+// With an option line in force the command line is applied twice; a pipe
+// named by its -k is read once all the same.
+TEST(KeyFile, APipeIsReadOnceWithAnOptionLine) {
+  TempDir home, dir;
+  const std::string program = home / "qeb";
+  fs::copy_file(QEB_BINARY, program);
+  writeText(home / "qeb.cfg", "[OPTION]\nOpt0=-a5 -c2\n");
+  writeText(dir / "s.txt", "source");
+  writeFile(dir / "k.bin", randomBytes(100, 8));
+  RunResult r = shellIn(dir, "/bin/sh", "cat k.bin | " + quoted(program) + " -e -m -k#/dev/stdin -oout.QEB s.txt");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(readFile(dir / "out.QEB").at(8), 5);  // the option line was applied
+  expectOpensWith(dir, "out.QEB", "k.bin", "source");
+}
+
+// A FIFO whose writer is there is read until that writer closes it, also
+// when its data comes in parts: an empty moment is no end.
+TEST(KeyFile, AFifoIsReadUntilItsWriterCloses) {
+  TempDir dir;
+  writeText(dir / "s.txt", "source");
+  const std::string first = "first part of the key, ", second = "and the second";
+  writeText(dir / "k.bin", first + second);
+  const std::string fifo = dir / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // Reading and writing: the open waits for no one, and holds the FIFO open
+  // for writing.
+  const int writer = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  ASSERT_EQ(::write(writer, first.data(), first.size()), static_cast<ssize_t>(first.size()));
+  Background qeb({QEB_BINARY, "-e", "-m", "-k#fifo", "-oout.QEB", "s.txt"}, dir.path().string());
+  // Once the first part is taken, qeb has found the FIFO empty or will.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  int held = static_cast<int>(first.size());
+  while (held > 0 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_EQ(::ioctl(writer, FIONREAD, &held), 0);
+  }
+  ASSERT_EQ(held, 0) << "the key file was never read";
+  ASSERT_EQ(::write(writer, second.data(), second.size()), static_cast<ssize_t>(second.size()));
+  ::close(writer);
+  ASSERT_EQ(qeb.wait(), 0);
+  expectOpensWith(dir, "out.QEB", "k.bin", "source");
+}
+
+// What a key file can be that gives no key: the run ends before any file,
+// never waits, writes nothing, and the source stays.
+TEST(KeyFile, StreamsThatGiveNoKeyEndTheRunAtOnce) {
   TempDir dir;
   writeText(dir / "s.txt", "source");
   ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);  // no writer ever comes
-  for (const std::string key : {"#/dev/zero", "#/dev/urandom", "#fifo", "#/dev/stdin"}) {
-    SCOPED_TRACE(key);
-    RunResult r = runIn(dir, {"-e", "-m", "-s", "-k" + key, "s.txt"}, "piped key bytes");
-    EXPECT_EQ(r.exitCode, kMsgNoKeyFile) << r.err;
-    EXPECT_TRUE(contains(r.err, key.substr(1) + ": " + messageLead(kMsgNoKeyFile))) << r.err;
+  const std::string q = quoted(QEB_BINARY);
+  const std::string bound = std::to_string(kKeyFileBytesMax);
+  struct Case {
+    const char* name;
+    std::string command;
+    int exitCode;
+    std::vector<std::string> said;  // parts of the message
+  };
+  const std::string tooLarge = "larger than " + bound + " bytes";
+  const std::string empty = "the key file is empty";
+  const std::vector<Case> cases = {
+      // A device that never ends reaches the bound.
+      {"Zero", q + " -e -m -s -k#/dev/zero s.txt", exitStatusOf(kMsgReadFailed), {"/dev/zero: " + messageLead(kMsgReadFailed), tooLarge}},
+      {"Urandom", q + " -e -m -s -k#/dev/urandom s.txt", exitStatusOf(kMsgReadFailed),
+       {"/dev/urandom: " + messageLead(kMsgReadFailed), tooLarge}},
+      // A FIFO without a writer is an empty key file: no key to encrypt with.
+      {"FifoWithoutWriter", q + " -e -m -s -k#fifo s.txt", exitStatusOf(kMsgEmptyKey), {empty}},
+      {"NullDevice", q + " -e -m -s -k#/dev/null s.txt", exitStatusOf(kMsgEmptyKey), {empty}},
+      // Standard input that carries the run's input is the data, no key.
+      {"StandardInputCarryingTheInput", "cat s.txt | " + q + " -e -m -k#/dev/stdin -oout.QEB /dev/stdin", exitStatusOf(kMsgNoKeyFile),
+       {"/dev/stdin: " + messageLead(kMsgNoKeyFile), "it is standard input, which carries an input of this run"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunResult r = shellIn(dir, "/bin/sh", c.command);
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+    for (const std::string& part : c.said) EXPECT_TRUE(contains(r.err, part)) << part << "\n" << r.err;
     EXPECT_EQ(filesIn(dir.path()), (std::set<std::string>{"fifo", "s.txt"}));
     EXPECT_EQ(readText(dir / "s.txt"), "source");
+  }
+}
+
+// A FIFO without a writer decrypts as an empty key file does: sixteen zero
+// bytes, so that such a container opens.
+TEST(KeyFile, AFifoWithoutWriterDecryptsAsAnEmptyKeyFile) {
+  TempDir dir;
+  writeText(dir / "s.txt", "source");
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  ASSERT_EQ(runIn(dir, {"-e", "-m", "-k=" + std::string(32, '0'), "s.txt"}).exitCode, 0);
+  RunResult r = runIn(dir, {"-d", "-m", "-k#fifo", "-oback", "s.QEB"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(readText(dir / "back"), "source");
+}
+
+// A pipe is held to the bound of a regular key file: up to it the key is
+// taken; one byte more is refused, and nothing after that byte is read.
+TEST(KeyFile, APipeIsHeldToTheBound) {
+  TempDir dir;
+  writeText(dir / "s.txt", "source");
+  const std::string q = quoted(QEB_BINARY);
+  struct Case {
+    const char* name;
+    std::uint64_t bytes;
+    int exitCode;
+  };
+  constexpr std::uint64_t kBeyond = 5000;
+  for (const Case& c : {Case{"AtTheBound", kKeyFileBytesMax, 0}, Case{"BeyondIt", kKeyFileBytesMax + 1 + kBeyond, exitStatusOf(kMsgReadFailed)}}) {
+    SCOPED_TRACE(c.name);
+    fs::remove(dir / "out.QEB");
+    // What qeb leaves of standard input, the next command reads.
+    RunResult r = shellIn(dir, "/bin/sh",
+                          "head -c " + std::to_string(c.bytes) + " /dev/zero | { " + q +
+                              " -e -m -k#/dev/stdin -oout.QEB s.txt; echo $? > code; wc -c > rest; }");
+    EXPECT_EQ(std::stoi(readText(dir / "code")), c.exitCode) << r.err;
+    EXPECT_EQ(std::stoull(readText(dir / "rest")), c.exitCode == 0 ? 0 : kBeyond) << r.err;
+    EXPECT_EQ(fileExists(dir / "out.QEB"), c.exitCode == 0);
   }
 }
 
@@ -74,13 +233,13 @@ TEST(KeyFile, EmptyOneEncryptsNothingButStillDecrypts) {
   writeText(dir / "s.txt", "source");
   writeText(dir / "empty.key", "");
   RunResult r = runIn(dir, {"-e", "-m", "-s", "-k#empty.key", "s.txt"});
-  EXPECT_EQ(r.exitCode, kMsgEmptyKey) << r.err;
+  EXPECT_EQ(r.exitCode, exitStatusOf(kMsgEmptyKey)) << r.err;
   EXPECT_TRUE(contains(r.err, "the key file is empty")) << r.err;
   EXPECT_EQ(filesIn(dir.path()), (std::set<std::string>{"empty.key", "s.txt"}));
 
   // The same through the key prompt.
   r = runIn(dir, {"-e", "-m", "s.txt"}, "#empty.key\n#empty.key\n");
-  EXPECT_EQ(r.exitCode, kMsgEmptyKey) << r.err;
+  EXPECT_EQ(r.exitCode, exitStatusOf(kMsgEmptyKey)) << r.err;
   EXPECT_EQ(filesIn(dir.path()), (std::set<std::string>{"empty.key", "s.txt"}));
 
   // An empty key file folds to sixteen zero bytes, as it always has: a
@@ -98,7 +257,7 @@ TEST(KeyFile, LargerThanTheBoundIsRefused) {
   writeText(dir / "big.key", "");
   fs::resize_file(dir / "big.key", kKeyFileBytesMax + 1);
   RunResult r = runIn(dir, {"-e", "-m", "-k#big.key", "s.txt"});
-  EXPECT_EQ(r.exitCode, kMsgReadFailed) << r.err;
+  EXPECT_EQ(r.exitCode, exitStatusOf(kMsgReadFailed)) << r.err;
   EXPECT_TRUE(contains(r.err, "big.key: " + messageLead(kMsgReadFailed))) << r.err;
   EXPECT_TRUE(contains(r.err, std::to_string(kKeyFileBytesMax))) << r.err;
   EXPECT_FALSE(fileExists(dir / "s.QEB"));
@@ -167,7 +326,7 @@ struct ConfiguredQeb {
   void expectRefused(const std::string& reason, std::optional<uid_t> user = std::nullopt) const {
     for (auto args : std::vector<std::vector<std::string>>{{"-e", "-m", "-kkey", "x.txt"}, {"x.txt"}}) {
       RunResult r = run(args, user);
-      EXPECT_EQ(r.exitCode, kMsgReadFailed) << r.err;
+      EXPECT_EQ(r.exitCode, exitStatusOf(kMsgReadFailed)) << r.err;
       EXPECT_TRUE(contains(r.err, config.string() + ": " + messageLead(kMsgReadFailed))) << r.err;
       EXPECT_TRUE(contains(r.err, reason)) << r.err;
       EXPECT_EQ(filesIn(work.path()), std::set<std::string>{"x.txt"});

@@ -104,6 +104,19 @@ TEST_F(KeyEntry, BackspaceIsPartOfTheKeyAndTheFortyEighthCodeEndsIt) {
   expectKeyIs(std::string(47, 'k') + "\b");
 }
 
+// A key file read from the terminal would show the key as it is typed:
+// refused before anything is read, as the terminal or standard input.
+TEST_F(KeyEntry, TheTerminalIsNoKeyFile) {
+  for (const std::string keyFile : {"/dev/tty", "/dev/stdin"}) {
+    SCOPED_TRACE(keyFile);
+    PtySession session(spec({"-e", "-m", "-k#" + keyFile, "note.txt"}));
+    RunResult r = session.finish();
+    EXPECT_EQ(r.exitCode, 12) << r.out;
+    EXPECT_NE(r.out.find(keyFile + ": the key file cannot be opened (a terminal"), std::string::npos) << r.out;
+    EXPECT_FALSE(fileExists(dir_ / "note.QEB"));
+  }
+}
+
 TEST_F(KeyEntry, DecryptionAsksOnce) {
   ASSERT_EQ(runQeb(dir_.path().string(), {"-e", "-m", "-kabc", "note.txt"}).exitCode, 0);
   PtySession session(spec({"-d", "-m", "-odec", "note.QEB"}));

@@ -451,7 +451,7 @@ TEST(Wipe, OverwritesTheSourceInWholeRecordsBeforeDeletingIt) {
     RunResult r = runQeb(dir.path().string(), {"-e", "-s1", "-m", kKey, c.name});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.out, "in_file_size = " + std::to_string(c.size));
+    EXPECT_EQ(r.out, "in_file_size = " + std::to_string(c.size) + "\n");
     Bytes kept(c.wiped + 1);
     const ssize_t got = ::pread(keptFd, kept.data(), kept.size(), 0);
     ::close(keptFd);
@@ -466,6 +466,49 @@ TEST(Wipe, OverwritesTheSourceInWholeRecordsBeforeDeletingIt) {
       EXPECT_FALSE(somethingAt(dir / c.name));
     }
     EXPECT_FALSE(somethingAt(dir / fs::path(c.name).replace_extension(".$$$")));
+  }
+}
+
+// Each wiped file's size is a line of its own, quiet or verbose, however
+// many files the run wipes.
+TEST(Wipe, EverySizeLineEndsWithALineEnd) {
+  struct Case {
+    const char* name;
+    bool quiet;
+    std::vector<std::size_t> sizes;
+  };
+  for (const Case& c : {Case{"QuietOneFile", true, {292}}, Case{"QuietThreeFiles", true, {292, 692, 1092}},
+                        Case{"VerboseThreeFiles", false, {292, 692, 1092}}}) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    std::vector<std::string> args{"-e", "-s1", kKey};
+    if (c.quiet) args.push_back("-m");
+    std::vector<std::string> lines;
+    for (std::size_t size : c.sizes) {
+      const std::string name = "f" + std::to_string(size) + ".bin";
+      writeFile(dir / name, randomBytes(size, size));
+      args.push_back(name);
+      lines.push_back("in_file_size = " + std::to_string(size) + "\n");
+    }
+    RunResult r = runQeb(dir.path().string(), args);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    if (c.quiet) {
+      std::string all;
+      for (const std::string& line : lines) all += line;
+      EXPECT_EQ(r.out, all);
+      continue;
+    }
+    // Verbose: each file's listing, then its size line, which its own line
+    // end closes, never an empty line after it.
+    std::size_t from = 0;
+    for (const std::string& line : lines) {
+      const std::size_t at = r.out.find(line, from);
+      ASSERT_NE(at, std::string::npos) << line << r.out;
+      ASSERT_TRUE(at == 0 || r.out[at - 1] == '\n') << r.out;
+      from = at + line.size();
+      EXPECT_NE(r.out.substr(from, 1), "\n") << r.out;
+    }
+    EXPECT_EQ(from, r.out.size()) << r.out;
   }
 }
 

@@ -44,9 +44,9 @@ void expectTable(const Table& table, const std::map<std::size_t, std::string>& s
 
 void expectPrompts(const MessageTable& messages, const std::map<std::size_t, std::string>& set) {
   const MessageTable builtIn = builtInMessages();
-  for (std::size_t slot = 0; slot < messages.slots.size(); ++slot) {
+  for (std::size_t slot = 0; slot < messages.slots.texts.size(); ++slot) {
     auto it = set.find(slot);
-    EXPECT_EQ(messages.slots[slot], it != set.end() ? it->second : builtIn.slots[slot])
+    EXPECT_EQ(messages.slots.texts[slot], it != set.end() ? it->second : builtIn.slots.texts[slot])
         << "slot " << slot;
   }
 }

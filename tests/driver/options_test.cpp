@@ -203,7 +203,7 @@ TEST(ParseOptions, MissingKeyFileEndsTheRunWithItsCode) {
   RunEnd end = parseOptions(words, s, key.key, {}, messages);
   std::string err = testing::internal::GetCapturedStderr();
   ASSERT_TRUE(end.has_value());
-  EXPECT_EQ(*end, kMsgNoKeyFile);
+  EXPECT_EQ(*end, exitCodeOf(kMsgNoKeyFile));
   // The message names the key file and gives the system's reason.
   EXPECT_EQ(err,
             "qeb: /nonexistent/key/file: the key file cannot be opened (" + test::missingPathReason() +

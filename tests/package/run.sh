@@ -30,7 +30,16 @@ files_installed() {
     [ -f "$root/usr/share/man/man1/qeb.1" ] &&
     [ -f "$root/usr/share/doc/qeb/qeb.cfg.example" ] &&
     [ -f "$root/usr/share/doc/qeb/README.md" ] &&
-    [ -f "$root/usr/share/doc/qeb/doc/format.md" ]
+    [ -f "$root/usr/share/doc/qeb/doc/format.md" ] &&
+    [ -f "$root/usr/share/bash-completion/completions/qeb" ]
+}
+
+# The installed completion loads in bash and offers the cipher values.
+completion_works() {
+  local offered
+  offered=$(bash -c 'source "$1" && COMP_WORDS=(qeb -a) COMP_CWORD=1 && _qeb && echo "${COMPREPLY[*]}"' \
+    _ "$root/usr/share/bash-completion/completions/qeb")
+  [ "$offered" = "-a1 -a2 -a3 -a4 -a5 -a6 -a7" ]
 }
 
 # The help ends with status 0; its first line names the package's version,
@@ -83,7 +92,8 @@ dependencies_match_libraries() {
     { echo "loads libraries of: $(echo $loaded); the package depends on: $(echo $named)" >&2; return 1; }
 }
 
-check "the package holds the program, its manual page, the example configuration and the README with its pages" files_installed
+check "the package holds the program, its manual page, the example configuration, the README with its pages and the bash completion" files_installed
+check "the bash completion is installed and completes" completion_works
 check "help with status 0 and the package version" help_shows_version
 check "the dependency list names the packages of the libraries the program loads" dependencies_match_libraries
 check "encrypt and decrypt give back the file" round_trip
