@@ -65,7 +65,7 @@ readme_says=(
   "-a7 -c2"                  # the strong choice
   "-k#FILE" "-k=HEX" '-k"a phrase with spaces"'
   "cmd drops a"              # ^ in an unquoted word
-  '"C:\My files\plan.docx"'  # @LIST names in double quotes
+  "@files.txt"               # a list file
   "set QEB=" '$env:QEB' "setx QEB"
   "beside qeb.exe" "set PATH=%PATH%;" '$env:Path'
   "%ERRORLEVEL%" '$LASTEXITCODE' "if errorlevel 1" "-1073741510"
