@@ -119,11 +119,13 @@ TEST(NotepadFiles, ConfigurationHeldOpenByAnotherProgramIsAnError) {
   EXPECT_FALSE(fileExists(qeb.dir.path() / "data.QEB"));
 }
 
-TEST(DeviceKeyFile, IsRefusedAtOnce) {
+// A device is read as a key file once to its end, as on other systems:
+// NUL gives no bytes, an empty key file, refused before anything is done.
+TEST(DeviceKeyFile, NulIsAnEmptyKeyFileAndNothingIsDone) {
   ConfiguredQeb qeb;
   WindowsResult r = qeb.run({"-e", "-m", "-k#NUL", "data.txt"});
-  EXPECT_EQ(r.exitCode, 12) << r.err;
-  EXPECT_TRUE(contains(r.err, "NUL: the key file cannot be opened")) << r.err;
+  EXPECT_EQ(r.exitCode, 7) << r.err;
+  EXPECT_TRUE(contains(r.err, "the key file is empty")) << r.err;
   EXPECT_FALSE(fileExists(qeb.dir.path() / "data.QEB"));
 }
 
