@@ -6,8 +6,10 @@ namespace qeb {
 
 namespace {
 
-DisposeResult removeName(const Directory& directory, const std::string& name) {
-  return directory.remove(name) ? DisposeResult::done : DisposeResult::cannotRemove;
+DisposeResult removeName(const Directory& directory, const std::string& name, int* error) {
+  if (directory.remove(name)) return DisposeResult::done;
+  if (error != nullptr) *error = directory.error();
+  return DisposeResult::cannotRemove;
 }
 
 }  // namespace
@@ -34,12 +36,15 @@ bool wipeFile(File& file) {
 }
 
 DisposeResult openToWipe(const Directory& directory, const std::string& name, const FileStatus& read,
-                         File& file) {
+                         File& file, int* error) {
   if (!read.regular) return DisposeResult::notRegular;
   bool refusedLink = false;
   file = directory.openToOverwrite(name, refusedLink);
   if (refusedLink) return DisposeResult::link;
-  if (!file.isOpen()) return DisposeResult::cannotOpen;
+  if (!file.isOpen()) {
+    if (error != nullptr) *error = file.openError();
+    return DisposeResult::cannotOpen;
+  }
   // Checked on the file as opened: a name changed since cannot send the
   // overwrite elsewhere.
   FileStatus opened;
@@ -55,16 +60,16 @@ DisposeResult openToWipe(const Directory& directory, const std::string& name, co
 }
 
 DisposeResult disposeSource(const Directory& directory, const std::string& name, const FileStatus& read,
-                            Disposal disposal, File* toWipe) {
+                            Disposal disposal, File* toWipe, int* error) {
   if (!read.regular) return DisposeResult::notRegular;
   if (disposal != Disposal::wipe) {
     FileStatus now;
     if (!directory.status(name, now) || !unchangedSinceRead(now, read)) return DisposeResult::changed;
-    return removeName(directory, name);
+    return removeName(directory, name, error);
   }
   File opened;
   if (toWipe == nullptr) {
-    if (DisposeResult refused = openToWipe(directory, name, read, opened); refused != DisposeResult::done)
+    if (DisposeResult refused = openToWipe(directory, name, read, opened, error); refused != DisposeResult::done)
       return refused;
     toWipe = &opened;
   }
@@ -78,7 +83,7 @@ DisposeResult disposeSource(const Directory& directory, const std::string& name,
   // compare.
   FileStatus now;
   if (!directory.linkStatus(name, now) || !(now.identity == read.identity)) return DisposeResult::changed;
-  return removeName(directory, name);
+  return removeName(directory, name, error);
 }
 
 }  // namespace qeb

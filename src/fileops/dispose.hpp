@@ -30,9 +30,10 @@ bool unchangedSinceRead(const FileStatus& now, const FileStatus& read);
 
 // -s1, before the output is flushed: the source `name` in `directory`
 // opened for overwriting in `file`, where it may be wiped (done); else why
-// not. Nothing is written.
+// not, with the system's error code in `error` for cannotOpen. Nothing is
+// written.
 DisposeResult openToWipe(const Directory& directory, const std::string& name, const FileStatus& read,
-                         File& file);
+                         File& file, int* error = nullptr);
 
 // Disposal::remove deletes, Disposal::wipe wipes and deletes the source
 // `name` in `directory`; `read` is the status of the file the pass read.
@@ -40,9 +41,10 @@ DisposeResult openToWipe(const Directory& directory, const std::string& name, co
 // overwrites only a regular file with one name that it can open for
 // writing (`toWipe`, from openToWipe, or opened here when none is given).
 // Each checks, as the last step before it writes or removes anything, that
-// the file is unchanged since it was read.
+// the file is unchanged since it was read. `error` gets the system's
+// error code for cannotOpen and cannotRemove.
 DisposeResult disposeSource(const Directory& directory, const std::string& name, const FileStatus& read,
-                            Disposal disposal, File* toWipe = nullptr);
+                            Disposal disposal, File* toWipe = nullptr, int* error = nullptr);
 
 // One pass of the 00 FF pattern in whole 512-byte records, from the first
 // byte, pushed to the storage device. False when a write or the flush

@@ -126,7 +126,7 @@ RenameResult moveToBackup(const Directory& directory, const std::string& name, c
 }  // namespace
 
 BackupResult backUpExisting(const Directory& directory, const std::string& name, std::string* backupName,
-                            std::string* reason) {
+                            int* error) {
   FileStatus status;
   if (!directory.linkStatus(name, status)) return BackupResult::noFile;
   // A directory, a device, a FIFO is never moved: what stands there is not
@@ -140,10 +140,10 @@ BackupResult backUpExisting(const Directory& directory, const std::string& name,
     if (second == RenameResult::targetExists) return BackupResult::leftInPlace;
   }
   // The failed rename's reason, before another call replaces it.
-  const std::string why = lastErrorText();
+  const int why = directory.error();
   // Gone in the meantime: nothing is in the way any more.
   if (!directory.linkStatus(name, status)) return BackupResult::noFile;
-  if (reason != nullptr) *reason = why;
+  if (error != nullptr) *error = why;
   return BackupResult::cannotMove;
 }
 

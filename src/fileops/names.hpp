@@ -101,9 +101,9 @@ bool backupNameFree(const Directory& directory, const std::string& name);
 // regular file or a symbolic link (the link itself) is ever moved. Made
 // just before the new output takes the name: until releaseBackup (or
 // restoreBackup), an interrupted run gives the old file its name back.
-// With cannotMove, `reason` gets the system's words for the failed rename.
+// With cannotMove, `error` gets the system's error code of the failed rename.
 BackupResult backUpExisting(const Directory& directory, const std::string& name,
-                            std::string* backupName = nullptr, std::string* reason = nullptr);
+                            std::string* backupName = nullptr, int* error = nullptr);
 
 // A publication that failed after the backup: the old file gets its name
 // back, unless something else has taken it. Ends the guard either way.

@@ -40,7 +40,11 @@ bool placeOf(const std::string& path, std::string& where, std::string& name) {
 Directory Directory::holding(const std::string& path, std::string& name) {
   Directory dir;
   std::string where;
-  if (!placeOf(path, where, name)) return dir;
+  if (!placeOf(path, where, name)) {
+    // A path that ends in a separator names no file in the directory.
+    dir.openError_ = ENOENT;
+    return dir;
+  }
   dir.handle_ = openAt(AT_FDCWD, where, O_RDONLY | O_DIRECTORY);
   // A directory we may enter and write but not list still takes outputs;
   // only its flush is then out of reach: the kernel flushes a directory
@@ -50,6 +54,7 @@ Directory Directory::holding(const std::string& path, std::string& name) {
     dir.handle_ = openAt(AT_FDCWD, where, O_PATH | O_DIRECTORY);
     dir.readable_ = false;
   }
+  if (!dir.isOpen()) dir.openError_ = errno;
   FileStatus status;
   if (dir.isOpen() && detail::descriptorStatus(detail::descriptorOf(dir.handle_), status)) {
     dir.where_ = std::move(where);
@@ -80,7 +85,9 @@ Directory::Directory(Directory&& other) noexcept
     : handle_(std::exchange(other.handle_, kNoHandle)),
       where_(std::move(other.where_)),
       identity_(std::exchange(other.identity_, FileIdentity())),
-      readable_(std::exchange(other.readable_, true)) {
+      readable_(std::exchange(other.readable_, true)),
+      openError_(std::exchange(other.openError_, 0)),
+      error_(std::exchange(other.error_, 0)) {
   other.where_.clear();
 }
 
@@ -92,6 +99,8 @@ Directory& Directory::operator=(Directory&& other) noexcept {
     other.where_.clear();
     identity_ = std::exchange(other.identity_, FileIdentity());
     readable_ = std::exchange(other.readable_, true);
+    openError_ = std::exchange(other.openError_, 0);
+    error_ = std::exchange(other.error_, 0);
   }
   return *this;
 }
@@ -129,54 +138,72 @@ bool Directory::linkStatus(const std::string& name, FileStatus& status) const {
 }
 
 RenameResult Directory::renameNoReplace(const std::string& from, const std::string& to) const {
-  if (!isOpen()) return RenameResult::failed;
+  if (!isOpen()) {
+    error_ = EBADF;
+    return RenameResult::failed;
+  }
   const int fd = detail::descriptorOf(handle_);
-  return detail::renameAtNoReplace(fd, from.c_str(), fd, to.c_str());
+  const RenameResult result = detail::renameAtNoReplace(fd, from.c_str(), fd, to.c_str());
+  if (result != RenameResult::done) error_ = errno;
+  return result;
 }
 
 bool Directory::remove(const std::string& name) const {
-  return isOpen() && ::unlinkat(detail::descriptorOf(handle_), name.c_str(), 0) == 0;
+  if (isOpen() && ::unlinkat(detail::descriptorOf(handle_), name.c_str(), 0) == 0) return true;
+  error_ = isOpen() ? errno : EBADF;
+  return false;
 }
 
 bool Directory::sync() const {
-  if (!isOpen()) return false;
+  if (!isOpen()) {
+    error_ = EBADF;
+    return false;
+  }
   if (!readable_) {
-    errno = EACCES;
+    error_ = EACCES;
     return false;
   }
   int rc;
   do {
     rc = ::fsync(detail::descriptorOf(handle_));
   } while (rc != 0 && errno == EINTR);
+  if (rc != 0) error_ = errno;
   return rc == 0;
 }
 
+File Directory::notOpened(int error) {
+  File none;
+  none.openErrno_ = error;
+  return none;
+}
+
 File Directory::openToRead(const std::string& name, bool waitForWriter) const {
-  if (!isOpen()) return File();
+  if (!isOpen()) return notOpened(EBADF);
   int fd = openAt(detail::descriptorOf(handle_), name, O_RDONLY | (waitForWriter ? 0 : O_NONBLOCK));
-  if (fd < 0) return File();
+  if (fd < 0) return notOpened(errno);
   // Reads wait for data as usual once the file is open (no other flag that
   // F_SETFL changes was asked for).
   if (!waitForWriter && ::fcntl(fd, F_SETFL, 0) != 0) {
+    const int error = errno;
     ::close(fd);
-    return File();
+    return notOpened(error);
   }
   return File(fd);
 }
 
 File Directory::openToWriteInPlace(const std::string& name) const {
-  if (!isOpen()) return File();
+  if (!isOpen()) return notOpened(EBADF);
   int fd = openAt(detail::descriptorOf(handle_), name, O_WRONLY);
-  return fd < 0 ? File() : File(fd);
+  return fd < 0 ? notOpened(errno) : File(fd);
 }
 
 File Directory::openToOverwrite(const std::string& name, bool& refusedLink) const {
   refusedLink = false;
-  if (!isOpen()) return File();
+  if (!isOpen()) return notOpened(EBADF);
   int fd = openAt(detail::descriptorOf(handle_), name, O_WRONLY | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) {
     refusedLink = errno == ELOOP;
-    return File();
+    return notOpened(errno);
   }
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return File(fd);

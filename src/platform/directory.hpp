@@ -39,6 +39,11 @@ class Directory {
   Directory& operator=(const Directory&) = delete;
 
   bool isOpen() const { return handle_ != kNoHandle; }
+  // The system's error code of a holding that found no directory.
+  int openError() const { return openError_; }
+  // The system's error code of the last rename, removal or flush of this
+  // handle that failed, for messages.
+  int error() const { return error_; }
   // The directory held, as it was when opened by its path (unknown where
   // that is not kept).
   const FileIdentity& identity() const { return identity_; }
@@ -61,6 +66,7 @@ class Directory {
   // flush must then not be done.
   bool sync() const;
 
+  // The opens below fill the file's openError when they fail.
   // An existing file for reading, links followed. Without waitForWriter a
   // FIFO that nobody writes to does not hold up the open.
   File openToRead(const std::string& name, bool waitForWriter) const;
@@ -75,10 +81,16 @@ class Directory {
  private:
   friend class NewFile;
   friend struct detail::DirectoryAccess;
+  static File notOpened(int error);
+  // Windows' steps whose error the public call keeps.
+  static Directory openHolding(const std::string& path, std::string& name);
+  bool removeName(const std::string& name) const;
   SystemHandle handle_ = kNoHandle;
   std::string where_;      // the directory text it was opened for
   FileIdentity identity_;  // the directory it is
   bool readable_ = true;  // false: a handle for names only, which no flush takes
+  int openError_ = 0;
+  mutable int error_ = 0;
 };
 
 }  // namespace qeb

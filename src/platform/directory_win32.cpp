@@ -85,12 +85,22 @@ bool statusInDirectory(HANDLE directory, const std::string& name, bool itself, F
 }  // namespace detail
 
 Directory Directory::holding(const std::string& path, std::string& name) {
+  Directory dir = openHolding(path, name);
+  if (!dir.isOpen()) dir.openError_ = static_cast<int>(::GetLastError());
+  return dir;
+}
+
+Directory Directory::openHolding(const std::string& path, std::string& name) {
   Directory dir;
   // The last element follows the last separator, or a drive's colon ("C:x").
   std::size_t cut = path.find_last_of("\\/");
   if (cut == std::string::npos && path.size() >= 2 && path[1] == ':') cut = 1;
   name = cut == std::string::npos ? path : path.substr(cut + 1);
-  if (name.empty() || name == "." || name == "..") return dir;
+  if (name.empty() || name == "." || name == "..") {
+    // A path that ends in a separator names no file in the folder.
+    ::SetLastError(ERROR_FILE_NOT_FOUND);
+    return dir;
+  }
   // A device is no file in a folder, and a stream is part of another file.
   if (detail::isDeviceOrStreamName(detail::wideOf(name))) {
     ::SetLastError(detail::notAFileNameError(detail::wideOf(name)));
@@ -129,12 +139,17 @@ Directory::~Directory() {
   if (isOpen()) ::CloseHandle(handleOf(handle_));
 }
 
-Directory::Directory(Directory&& other) noexcept : handle_(std::exchange(other.handle_, kNoHandle)) {}
+Directory::Directory(Directory&& other) noexcept
+    : handle_(std::exchange(other.handle_, kNoHandle)),
+      openError_(std::exchange(other.openError_, 0)),
+      error_(std::exchange(other.error_, 0)) {}
 
 Directory& Directory::operator=(Directory&& other) noexcept {
   if (this != &other) {
     if (isOpen()) ::CloseHandle(handleOf(handle_));
     handle_ = std::exchange(other.handle_, kNoHandle);
+    openError_ = std::exchange(other.openError_, 0);
+    error_ = std::exchange(other.error_, 0);
   }
   return *this;
 }
@@ -163,15 +178,29 @@ bool Directory::linkStatus(const std::string& name, FileStatus& status) const {
 }
 
 RenameResult Directory::renameNoReplace(const std::string& from, const std::string& to) const {
-  if (!isOpen()) return RenameResult::failed;
-  const std::wstring source = pathInDirectory(handleOf(handle_), from);
-  const std::wstring target = pathInDirectory(handleOf(handle_), to);
-  if (source.empty() || target.empty()) return RenameResult::failed;
-  return detail::renameWideNoReplace(source, target);
+  RenameResult result = RenameResult::failed;
+  if (isOpen()) {
+    const std::wstring source = pathInDirectory(handleOf(handle_), from);
+    const std::wstring target = pathInDirectory(handleOf(handle_), to);
+    if (!source.empty() && !target.empty()) result = detail::renameWideNoReplace(source, target);
+  } else {
+    ::SetLastError(ERROR_INVALID_HANDLE);
+  }
+  if (result != RenameResult::done) error_ = static_cast<int>(::GetLastError());
+  return result;
 }
 
 bool Directory::remove(const std::string& name) const {
-  if (!isOpen()) return false;
+  if (removeName(name)) return true;
+  error_ = static_cast<int>(::GetLastError());
+  return false;
+}
+
+bool Directory::removeName(const std::string& name) const {
+  if (!isOpen()) {
+    ::SetLastError(ERROR_INVALID_HANDLE);
+    return false;
+  }
   // The name itself, never what a link leads to; a folder is never removed.
   detail::OwnedHandle h(openIn(handleOf(handle_), name, DELETE | FILE_READ_ATTRIBUTES,
                   FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT));
@@ -191,39 +220,48 @@ bool Directory::remove(const std::string& name) const {
 
 // Windows lets a program flush no folder's entries: the output's own
 // FlushFileBuffers before publication is what reaches the disk.
-bool Directory::sync() const { return isOpen(); }
+bool Directory::sync() const {
+  if (isOpen()) return true;
+  error_ = static_cast<int>(ERROR_INVALID_HANDLE);
+  return false;
+}
+
+File Directory::notOpened(int error) {
+  File none;
+  none.openErrno_ = error;
+  return none;
+}
+
 
 File Directory::openToRead(const std::string& name, bool) const {
   // Windows has no named pipes in folders to wait for.
-  if (!isOpen()) return File();
+  if (!isOpen()) return notOpened(static_cast<int>(ERROR_INVALID_HANDLE));
   HANDLE h = openIn(handleOf(handle_), name, GENERIC_READ, FILE_ATTRIBUTE_NORMAL);
-  if (h == INVALID_HANDLE_VALUE) {
-    // Said as a Windows user knows it: a folder, not "Access denied"; a
-    // pattern that matched nothing (the command line keeps it as a word),
-    // not "Invalid name".
-    const DWORD error = ::GetLastError();
-    FileStatus status;
-    if (error == ERROR_ACCESS_DENIED && detail::statusInDirectory(handleOf(handle_), name, false, status) &&
-        status.directory)
-      ::SetLastError(detail::kErrorIsFolder);
-    else if (error == ERROR_INVALID_NAME && name.find_first_of("*?") != std::string::npos)
-      ::SetLastError(detail::kErrorNoMatch);
-    else
-      ::SetLastError(error);
-  }
-  return File(detail::systemHandleOf(h));
+  if (h != INVALID_HANDLE_VALUE) return File(detail::systemHandleOf(h));
+  // Said as a Windows user knows it: a folder, not "Access denied"; a
+  // pattern that matched nothing (the command line keeps it as a word),
+  // not "Invalid name".
+  const DWORD error = ::GetLastError();
+  FileStatus status;
+  if (error == ERROR_ACCESS_DENIED && detail::statusInDirectory(handleOf(handle_), name, false, status) &&
+      status.directory)
+    return notOpened(static_cast<int>(detail::kErrorIsFolder));
+  if (error == ERROR_INVALID_NAME && name.find_first_of("*?") != std::string::npos)
+    return notOpened(static_cast<int>(detail::kErrorNoMatch));
+  return notOpened(static_cast<int>(error));
 }
 
 File Directory::openToWriteInPlace(const std::string& name) const {
-  if (!isOpen()) return File();
-  return File(detail::systemHandleOf(openIn(handleOf(handle_), name, GENERIC_WRITE, FILE_ATTRIBUTE_NORMAL)));
+  if (!isOpen()) return notOpened(static_cast<int>(ERROR_INVALID_HANDLE));
+  HANDLE h = openIn(handleOf(handle_), name, GENERIC_WRITE, FILE_ATTRIBUTE_NORMAL);
+  return h != INVALID_HANDLE_VALUE ? File(detail::systemHandleOf(h)) : notOpened(static_cast<int>(::GetLastError()));
 }
 
 File Directory::openToOverwrite(const std::string& name, bool& refusedLink) const {
   refusedLink = false;
-  if (!isOpen()) return File();
+  if (!isOpen()) return notOpened(static_cast<int>(ERROR_INVALID_HANDLE));
   HANDLE h = openIn(handleOf(handle_), name, GENERIC_WRITE | FILE_READ_ATTRIBUTES, FILE_FLAG_OPEN_REPARSE_POINT);
-  if (h == INVALID_HANDLE_VALUE) return File();
+  if (h == INVALID_HANDLE_VALUE) return notOpened(static_cast<int>(::GetLastError()));
   FileStatus status;
   const bool link = detail::handleStatus(h, true, status) && status.symbolicLink;
   // Only a file on a disk, never a device behind the name.
@@ -237,8 +275,7 @@ File Directory::openToOverwrite(const std::string& name, bool& refusedLink) cons
   if (refusal != ERROR_SUCCESS) {
     ::CloseHandle(h);
     refusedLink = link;
-    ::SetLastError(refusal);
-    return File();
+    return notOpened(static_cast<int>(refusal));
   }
   return File(detail::systemHandleOf(h));
 }

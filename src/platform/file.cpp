@@ -48,7 +48,11 @@ File::File(const std::string& path, OpenMode mode) {
   }
 }
 
-File File::standardOutput() { return File(::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0)); }
+File File::standardOutput() {
+  File out(::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0));
+  if (!out.isOpen()) out.openErrno_ = errno;
+  return out;
+}
 
 File File::scratch(const std::string& directory) {
   int fd = -1;
@@ -142,7 +146,9 @@ std::int64_t File::seekToEnd() {
 }
 
 bool File::status(FileStatus& status) const {
-  return isOpen() && detail::descriptorStatus(detail::descriptorOf(handle_), status);
+  if (isOpen() && detail::descriptorStatus(detail::descriptorOf(handle_), status)) return true;
+  statusError_ = isOpen() ? errno : EBADF;
+  return false;
 }
 
 bool File::sync() {
@@ -168,7 +174,9 @@ bool File::setModificationTime(std::int64_t seconds) {
   times[0].tv_nsec = UTIME_OMIT;
   times[1].tv_sec = static_cast<time_t>(seconds);
   times[1].tv_nsec = 0;
-  return isOpen() && ::futimens(detail::descriptorOf(handle_), times) == 0;
+  if (isOpen() && ::futimens(detail::descriptorOf(handle_), times) == 0) return true;
+  failure_ = isOpen() ? errno : EBADF;
+  return false;
 }
 
 bool File::close() {

@@ -52,6 +52,8 @@ class File {
   // The error of the last write or sync that failed (0: none known), for
   // messages; kept with the file, whatever thread wrote through it.
   int writeError() const { return failure_; }
+  // The error of the last status of the open file that failed.
+  int statusError() const { return statusError_; }
 
   ReadResult read(std::span<std::uint8_t> buffer);
   // The number of bytes stored; fewer than asked means a write failure.
@@ -70,7 +72,8 @@ class File {
   // now, without waiting: a later sync() then has less left to wait for.
   // Where the system cannot, nothing happens.
   void startWriteBack(std::int64_t offset, std::int64_t length);
-  // Sets the modification time to the given seconds; the access time is left.
+  // Sets the modification time to the given seconds; the access time is
+  // left. A failure is kept as writeError.
   bool setModificationTime(std::int64_t seconds);
   // False when the file system reports a failure on closing.
   bool close();
@@ -82,6 +85,7 @@ class File {
   SystemHandle handle_ = kNoHandle;
   int openErrno_ = 0;
   int failure_ = 0;
+  mutable int statusError_ = 0;
 };
 
 }  // namespace qeb

@@ -70,8 +70,11 @@ File File::standardOutput() {
   HANDLE copy = INVALID_HANDLE_VALUE;
   const HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
   if (out == nullptr || out == INVALID_HANDLE_VALUE ||
-      !::DuplicateHandle(::GetCurrentProcess(), out, ::GetCurrentProcess(), &copy, 0, FALSE, DUPLICATE_SAME_ACCESS))
-    return File();
+      !::DuplicateHandle(::GetCurrentProcess(), out, ::GetCurrentProcess(), &copy, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
+    File none;
+    none.openErrno_ = static_cast<int>(out == nullptr ? ERROR_INVALID_HANDLE : ::GetLastError());
+    return none;
+  }
   return File(detail::systemHandleOf(copy));
 }
 
@@ -161,7 +164,11 @@ std::int64_t File::seekToEnd() {
   return at.QuadPart;
 }
 
-bool File::status(FileStatus& status) const { return isOpen() && detail::handleStatus(handleOf(handle_), false, status); }
+bool File::status(FileStatus& status) const {
+  if (isOpen() && detail::handleStatus(handleOf(handle_), false, status)) return true;
+  statusError_ = static_cast<int>(isOpen() ? ::GetLastError() : ERROR_INVALID_HANDLE);
+  return false;
+}
 
 bool File::sync() {
   if (!isOpen()) return false;
@@ -176,7 +183,9 @@ void File::startWriteBack(std::int64_t, std::int64_t) {}
 
 bool File::setModificationTime(std::int64_t seconds) {
   const FILETIME written = detail::fileTimeOfSeconds(seconds);
-  return isOpen() && ::SetFileTime(handleOf(handle_), nullptr, nullptr, &written) != 0;
+  if (isOpen() && ::SetFileTime(handleOf(handle_), nullptr, nullptr, &written) != 0) return true;
+  failure_ = static_cast<int>(isOpen() ? ::GetLastError() : ERROR_INVALID_HANDLE);
+  return false;
 }
 
 bool File::close() {

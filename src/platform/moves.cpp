@@ -10,7 +10,8 @@ namespace qeb {
 File::~File() { close(); }
 
 File::File(File&& other) noexcept
-    : handle_(std::exchange(other.handle_, kNoHandle)), openErrno_(other.openErrno_), failure_(other.failure_) {}
+    : handle_(std::exchange(other.handle_, kNoHandle)), openErrno_(other.openErrno_), failure_(other.failure_),
+      statusError_(other.statusError_) {}
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
@@ -18,6 +19,7 @@ File& File::operator=(File&& other) noexcept {
     handle_ = std::exchange(other.handle_, kNoHandle);
     openErrno_ = other.openErrno_;
     failure_ = other.failure_;
+    statusError_ = other.statusError_;
   }
   return *this;
 }
@@ -29,6 +31,7 @@ NewFile::NewFile(NewFile&& other) noexcept
       directory_(std::exchange(other.directory_, kNoHandle)),
       temporary_(std::move(other.temporary_)),
       published_(other.published_),
+      error_(other.error_),
       identity_(other.identity_) {
   other.temporary_.clear();
 }
@@ -41,6 +44,7 @@ NewFile& NewFile::operator=(NewFile&& other) noexcept {
     temporary_ = std::move(other.temporary_);
     other.temporary_.clear();
     published_ = other.published_;
+    error_ = other.error_;
     identity_ = other.identity_;
   }
   return *this;

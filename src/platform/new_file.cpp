@@ -53,17 +53,26 @@ int openNew(int dir, const std::string& name) {
 NewFile NewFile::create(const Directory& directory, NewFileForm form) {
   NewFile made;
   const int dir = detail::DirectoryAccess::descriptor(directory);
-  if (dir < 0) return made;
-  made.directory_ = ::fcntl(dir, F_DUPFD_CLOEXEC, 0);
-  if (made.directory_ < 0) return made;
+  if (dir < 0) {
+    made.error_ = EBADF;
+    return made;
+  }
+  made.makeIn(dir, form);
+  if (!made.isOpen()) made.error_ = errno;
+  return made;
+}
+
+void NewFile::makeIn(SystemHandle dir, NewFileForm form) {
+  NewFile& made = *this;
+  made.directory_ = ::fcntl(detail::descriptorOf(dir), F_DUPFD_CLOEXEC, 0);
+  if (made.directory_ < 0) return;
   int fd = -1;
   if (form == NewFileForm::best && canLinkUnnamed()) {
     do {
       fd = ::openat(detail::descriptorOf(made.directory_), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, kPrivate);
     } while (fd < 0 && errno == EINTR);
     // Only a file system without unnamed files is worth a second try.
-    if (fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT)
-      return made;
+    if (fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT) return;
   }
   for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
     std::string name = temporaryCandidate();
@@ -75,15 +84,21 @@ NewFile NewFile::create(const Directory& directory, NewFileForm form) {
       made.temporary_ = std::move(name);
       break;
     }
+    const int error = errno;
     detail::releaseTemporaryName();
-    if (errno != EEXIST) return made;
+    if (error != EEXIST) {
+      errno = error;
+      return;
+    }
   }
   if (fd >= 0) made.file_ = File(fd);
-  return made;
 }
 
 bool NewFile::takeAccessOf(const FileStatus& source) {
-  if (!file_.isOpen()) return false;
+  if (!file_.isOpen()) {
+    error_ = EBADF;
+    return false;
+  }
   const int fd = detail::descriptorOf(file_.handle_);
   static const bool root = ::geteuid() == 0;
   FileStatus now;
@@ -100,7 +115,9 @@ bool NewFile::takeAccessOf(const FileStatus& source) {
   // permissions then go to nobody rather than to another group.
   if (!known || now.group != source.group) permissions &= ~mode_t{0070};
   if (known && (now.permissions & 07777u) == permissions) return true;
-  return ::fchmod(fd, permissions) == 0;
+  if (::fchmod(fd, permissions) == 0) return true;
+  error_ = errno;
+  return false;
 }
 
 PublishResult NewFile::linkUnnamed(const std::string& name) {
@@ -115,6 +132,12 @@ PublishResult NewFile::linkUnnamed(const std::string& name) {
 }
 
 PublishResult NewFile::publish(const std::string& name) {
+  const PublishResult result = publishFree(name);
+  if (result == PublishResult::failed) error_ = file_.isOpen() && !published_ ? errno : EBADF;
+  return result;
+}
+
+PublishResult NewFile::publishFree(const std::string& name) {
   if (!file_.isOpen() || published_) return PublishResult::failed;
   PublishResult result;
   if (temporary_.empty()) {
@@ -133,10 +156,19 @@ PublishResult NewFile::publish(const std::string& name) {
 }
 
 PublishResult NewFile::publishReplacing(const std::string& name, const FileIdentity& replaced) {
-  if (!file_.isOpen() || published_) return PublishResult::failed;
+  if (!file_.isOpen() || published_) {
+    error_ = EBADF;
+    return PublishResult::failed;
+  }
+  const PublishResult result = replace(name, replaced);
+  if (result == PublishResult::failed) error_ = errno;
+  return result;
+}
+
+PublishResult NewFile::replace(const std::string& name, const FileIdentity& replaced) {
   struct stat st {};
   if (::fstatat(detail::descriptorOf(directory_), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-    return errno == ENOENT ? publish(name) : PublishResult::failed;
+    return errno == ENOENT ? publishFree(name) : PublishResult::failed;
   FileStatus there;
   detail::fillStatus(st, there);
   if (!(there.identity == replaced) || !(there.regular || there.symbolicLink)) return PublishResult::nameTaken;

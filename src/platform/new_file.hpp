@@ -49,6 +49,9 @@ class NewFile {
   }
   File& file() { return file_; }
   FileIdentity identity() const;
+  // The system's error code of a creation, an access taken or a
+  // publication that failed, for messages.
+  int error() const { return error_; }
 
   // The permissions of `source` for owner, group and others (never
   // set-user-ID, set-group-ID or sticky), and its owner and group where
@@ -67,6 +70,9 @@ class NewFile {
   void discard();
 
  private:
+  void makeIn(SystemHandle directory, NewFileForm form);
+  PublishResult publishFree(const std::string& name);
+  PublishResult replace(const std::string& name, const FileIdentity& replaced);
   PublishResult linkUnnamed(const std::string& name);
   void forgetTemporary();
 
@@ -74,6 +80,7 @@ class NewFile {
   SystemHandle directory_ = kNoHandle;  // a handle of our own on the directory
   std::string temporary_;  // empty: the file has no name
   bool published_ = false;
+  int error_ = 0;
   // The file's identity, kept at publication: Windows closes the file then,
   // so that others may open it.
   FileIdentity identity_;

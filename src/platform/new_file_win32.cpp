@@ -65,18 +65,28 @@ PublishResult renameOpenFile(HANDLE file, const std::wstring& target, bool repla
 
 }  // namespace
 
-NewFile NewFile::create(const Directory& directory, NewFileForm) {
+NewFile NewFile::create(const Directory& directory, NewFileForm form) {
   NewFile made;
-  if (!directory.isOpen()) return made;
-  HANDLE own = INVALID_HANDLE_VALUE;
-  if (!::DuplicateHandle(::GetCurrentProcess(), detail::DirectoryAccess::handle(directory), ::GetCurrentProcess(),
-                         &own, 0, FALSE, DUPLICATE_SAME_ACCESS))
+  if (!directory.isOpen()) {
+    made.error_ = static_cast<int>(ERROR_INVALID_HANDLE);
     return made;
+  }
+  made.makeIn(detail::systemHandleOf(detail::DirectoryAccess::handle(directory)), form);
+  if (!made.isOpen()) made.error_ = static_cast<int>(::GetLastError());
+  return made;
+}
+
+void NewFile::makeIn(SystemHandle directory, NewFileForm) {
+  NewFile& made = *this;
+  HANDLE own = INVALID_HANDLE_VALUE;
+  if (!::DuplicateHandle(::GetCurrentProcess(), handleOf(directory), ::GetCurrentProcess(),
+                         &own, 0, FALSE, DUPLICATE_SAME_ACCESS))
+    return;
   made.directory_ = detail::systemHandleOf(own);
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string name = temporaryCandidate();
     const std::wstring path = detail::pathInDirectory(own, name);
-    if (path.empty()) return made;
+    if (path.empty()) return;
     // Created and marked in one step as far as an interruption can tell.
     detail::HandoverLock lock;
     HANDLE h = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
@@ -84,20 +94,19 @@ NewFile NewFile::create(const Directory& directory, NewFileForm) {
     if (h == INVALID_HANDLE_VALUE) {
       const DWORD error = ::GetLastError();
       if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) continue;
-      return made;
+      return;
     }
     if (!markForDeletion(h, true)) {
       const DWORD error = ::GetLastError();
       ::CloseHandle(h);
       ::DeleteFileW(path.c_str());
       ::SetLastError(error);
-      return made;
+      return;
     }
     made.file_ = File(detail::systemHandleOf(h));
     made.temporary_ = std::move(name);
-    return made;
+    return;
   }
-  return made;
 }
 
 // The output takes the permissions its folder gives new files, as every
@@ -105,7 +114,16 @@ NewFile NewFile::create(const Directory& directory, NewFileForm) {
 bool NewFile::takeAccessOf(const FileStatus&) { return file_.isOpen(); }
 
 PublishResult NewFile::publish(const std::string& name) {
-  if (!file_.isOpen() || published_) return PublishResult::failed;
+  const PublishResult result = publishFree(name);
+  if (result == PublishResult::failed) error_ = static_cast<int>(::GetLastError());
+  return result;
+}
+
+PublishResult NewFile::publishFree(const std::string& name) {
+  if (!file_.isOpen() || published_) {
+    ::SetLastError(ERROR_INVALID_HANDLE);
+    return PublishResult::failed;
+  }
   const std::wstring target = detail::pathInDirectory(handleOf(directory_), name);
   if (target.empty()) return PublishResult::failed;
   const PublishResult result = renameOpenFile(handleOf(file_.handle_), target, false);
@@ -119,11 +137,20 @@ PublishResult NewFile::publish(const std::string& name) {
 }
 
 PublishResult NewFile::publishReplacing(const std::string& name, const FileIdentity& replaced) {
-  if (!file_.isOpen() || published_) return PublishResult::failed;
+  const PublishResult result = replace(name, replaced);
+  if (result == PublishResult::failed) error_ = static_cast<int>(::GetLastError());
+  return result;
+}
+
+PublishResult NewFile::replace(const std::string& name, const FileIdentity& replaced) {
+  if (!file_.isOpen() || published_) {
+    ::SetLastError(ERROR_INVALID_HANDLE);
+    return PublishResult::failed;
+  }
   FileStatus there;
   if (!detail::statusInDirectory(handleOf(directory_), name, true, there)) {
     const DWORD error = ::GetLastError();
-    return error == ERROR_FILE_NOT_FOUND ? publish(name) : PublishResult::failed;
+    return error == ERROR_FILE_NOT_FOUND ? publishFree(name) : PublishResult::failed;
   }
   if (!(there.identity == replaced) || !(there.regular || there.symbolicLink)) return PublishResult::nameTaken;
   const std::wstring target = detail::pathInDirectory(handleOf(directory_), name);

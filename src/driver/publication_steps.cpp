@@ -1,0 +1,127 @@
+#include "driver/publication_steps.hpp"
+
+#include <cstdio>
+#include <string>
+
+#include "platform/error_text.hpp"
+
+namespace qeb {
+
+namespace {
+
+// The notice of a source not disposed of as asked; none when it was.
+std::optional<MessageSlot> disposalNotice(DisposeResult result) {
+  switch (result) {
+    case DisposeResult::done: break;
+    case DisposeResult::notRegular: return kSlotSourceNotRegular;
+    case DisposeResult::changed: return kSlotSourceChanged;
+    case DisposeResult::link: return kSlotWipeLink;
+    case DisposeResult::otherNames: return kSlotWipeOtherNames;
+    case DisposeResult::cannotOpen: return kSlotWipeCannotOpen;
+    case DisposeResult::wipeFailed: return kSlotWipeFailed;
+    case DisposeResult::cannotRemove: return kSlotSourceNotRemoved;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+Step prepareOutputStep(Run& run, FileState& f, bool backUp) {
+  const std::string& path = f.output.path;
+  const Prepared prepared = path == kStandardOutputName
+                                ? prepareStandardOutput(f.input, f.output)
+                                : prepareOutput(f.input, f.output, backUp, run.standardOutput, run.publications);
+  const std::string reason = reasonOf(prepared.error);
+  switch (prepared.result) {
+    case PrepareResult::ready: break;
+    case PrepareResult::reachesInput:
+    case PrepareResult::replacesRunOutput: {
+      showNotice(run.messages,
+                 prepared.result == PrepareResult::reachesInput ? kSlotOutputReachesInput : kSlotOutputOfThisRun,
+                 path);
+      discardOutput(run, f);
+      return kNextFile;
+    }
+    case PrepareResult::directoryUnusable:
+    case PrepareResult::cannotOpen:
+    case PrepareResult::cannotCreate: return endRunFor(run, f, kMsgCannotCreate, path, reason);
+    case PrepareResult::notTheTarget:
+    case PrepareResult::formerNotAFile: return endRunFor(run, f, kMsgCannotCreate, path);
+    case PrepareResult::isDirectory:
+    case PrepareResult::formerIsDirectory: return endRunFor(run, f, kMsgCannotCreate, path, isDirectoryText());
+    case PrepareResult::notAFile: return passOver(run, kSlotOutputUnsupported, path);
+    case PrepareResult::systemDirectory: return passOver(run, kSlotSystemDirectory, path);
+    case PrepareResult::cannotSetAside:
+      showNotice(run.messages, kSlotCannotSetAside, f.input.ownPath);
+      if (f.input.under == InputName::setAside) showNotice(run.messages, kSlotLeftAsTemporary, f.input.path);
+      return kNextFile;
+  }
+  // Standard output carries data from now: the run's texts go elsewhere.
+  if (f.output.place == OutputPlace::standardOutput) run.textToError = true;
+  return kProceed;
+}
+
+Disposal disposalOf(const Run& run, const FileState& f) {
+  Disposal disposal = run.options.sourceDisposal;
+  if (f.input.under == InputName::setAside && disposal == Disposal::keep) disposal = Disposal::remove;
+  return disposal;
+}
+
+Step publishStep(Run& run, FileState& f) {
+  const FilePlan& plan = f.plan;
+  const std::string& path = f.output.path;
+  std::optional<std::int64_t> time;
+  if (plan.restoreTime && plan.mode == Mode::decrypt) time = plan.fileTime;
+  const Published published = publishOutput(f.input, f.output, time, disposalOf(run, f), run.publications);
+  if (published.accessNotTaken) showNotice(run.messages, kSlotAccessNotTaken, path, reasonOf(*published.accessNotTaken));
+  if (published.timeNotSet) showNotice(run.messages, kSlotTimeNotRestored, path, reasonOf(*published.timeNotSet));
+  if (published.backupNotRestored) showNotice(run.messages, kSlotBackupNotRestored, path, *published.backupNotRestored);
+  const std::string reason = reasonOf(published.error);
+  switch (published.result) {
+    case PublicationResult::done: break;
+    case PublicationResult::notFlushed:
+      discardOutput(run, f);
+      return passOver(run, kSlotOutputNotFlushedRemoved, path, reason);
+    case PublicationResult::cannotMove: return passOverDiscarding(run, f, kSlotCannotMoveOutput, path, reason);
+    case PublicationResult::nameTaken: return passOverDiscarding(run, f, kSlotOutputAppeared, path);
+    case PublicationResult::failed: return endRunFor(run, f, kMsgCannotCreate, path, reason);
+  }
+  return kProceed;
+}
+
+Step disposeStep(Run& run, FileState& f) {
+  const Disposal disposal = disposalOf(run, f);
+  if (disposal == Disposal::keep) return kProceed;
+  const Joined joined = joinGroup(f.input, f.output, disposal, run.publications.waiting);
+  if (joined.result != DisposeResult::done) {
+    const std::string reason = reasonOf(joined.error);
+    std::fflush(stdout);
+    return passOver(run, *disposalNotice(joined.result), f.input.path, reason);
+  }
+  // A line of its own: a verbose run's line end for the file ends it, a
+  // quiet one ends it here, so that several files' sizes never run together.
+  if (disposal == Disposal::wipe) {
+    std::fprintf(run.text(), "in_file_size = %lld", static_cast<long long>(f.input.read.size));
+    if (!run.options.verbose) std::fputc('\n', run.text());
+  }
+  return kProceed;
+}
+
+void disposeWaitingSources(Run& run) {
+  for (const GroupOutcome& o : flushGroup(run.publications.waiting)) {
+    if (o.outputNotFlushed) {
+      showNotice(run.messages, kSlotOutputNotFlushed, o.outputPath, reasonOf(*o.outputNotFlushed));
+      if (o.under == InputName::setAside) showNotice(run.messages, kSlotLeftAsTemporary, o.inputPath);
+      run.filePassedOver = true;
+      continue;
+    }
+    const std::optional<MessageSlot> notice = disposalNotice(o.disposed);
+    if (!notice) continue;
+    // The size line of a wipe that was refused after it is not left open.
+    std::fflush(stdout);
+    showNotice(run.messages, *notice, o.inputPath, reasonOf(o.error));
+    run.filePassedOver = true;
+  }
+}
+
+}  // namespace qeb

@@ -1,0 +1,148 @@
+#include "fileops/publication.hpp"
+
+#include "platform/interrupt.hpp"
+#include "platform/paths.hpp"
+#include "platform/places.hpp"
+
+namespace qeb {
+
+namespace {
+
+// `atOutput`: what the output name itself is now (unknown when free).
+bool setAside(Source& source, const std::string& outputPath, const FileIdentity& atOutput) {
+  source.ownName = source.name;
+  source.ownPath = source.path;
+  bool temporary = false;
+  const SetAsideResult result = setAsideInput(source, source.read.identity, outputPath, atOutput, temporary);
+  if (temporary) source.under = InputName::setAside;
+  if (result == SetAsideResult::failed) return false;
+  if (source.under == InputName::setAside) {
+    guardSetAside(source.directory, source.name, source.ownName);
+    // The rename is a change of the file's status: the change time it sets
+    // is the one the disposal compares, as long as the data is as opened.
+    FileStatus now;
+    if (source.in.status(now) && now.size == source.read.size && now.modified == source.read.modified &&
+        now.modifiedNanoseconds == source.read.modifiedNanoseconds) {
+      source.read.changed = now.changed;
+      source.read.changedNanoseconds = now.changedNanoseconds;
+    }
+  }
+  return true;
+}
+
+// A character device, a FIFO or the file of standard output, written where
+// it is.
+Prepared prepareDirectOutput(const Source& source, Output& output, const FileStatus& target,
+                             const FileIdentity& standardOutput) {
+  if (target.identity == source.read.identity) return {PrepareResult::reachesInput, 0};
+  const bool toStandardOutput = target.identity == standardOutput;
+  output.place = toStandardOutput ? OutputPlace::standardOutput : OutputPlace::inPlace;
+  output.direct = toStandardOutput ? File::standardOutput() : output.directory->openToWriteInPlace(output.name);
+  FileStatus opened;
+  if (!output.direct.isOpen()) return {PrepareResult::cannotOpen, output.direct.openError()};
+  if (!output.direct.status(opened) || !(opened.identity == target.identity)) return {PrepareResult::notTheTarget, 0};
+  return {};
+}
+
+// Whether the output's directory is one of the system's own. Asked once
+// while the run holds that directory from file to file under the same text.
+bool inSystemDirectory(const Output& output, SystemDirectoryAnswer& last) {
+  const PathParts parts = splitPath(output.path);
+  const std::string directory = joinPath({parts.drive, parts.directory, {}, {}});
+  const FileIdentity& held = output.directory->identity();
+  if (held.known() && held == last.identity && directory == last.directory) return last.system;
+  last = {directory, held, isSystemDirectory(directory)};
+  return last.system;
+}
+
+}  // namespace
+
+Prepared prepareStandardOutput(const Source& source, Output& output) {
+  output.direct = File::standardOutput();
+  if (!output.direct.isOpen()) return {PrepareResult::cannotOpen, output.direct.openError()};
+  FileStatus target;
+  if (output.direct.status(target) && target.identity.known() && target.identity == source.read.identity) {
+    output.direct = File();
+    return {PrepareResult::reachesInput, 0};
+  }
+  output.place = OutputPlace::standardOutput;
+  return {};
+}
+
+Prepared prepareOutput(Source& source, Output& output, bool backUp, const FileIdentity& standardOutput,
+                       Publications& run) {
+  if (source.directory.holdsPlaceOf(output.path, output.name)) {
+    output.directory = &source.directory;
+  } else {
+    output.ownDirectory = Directory::holdingAgain(output.path, output.name, output.ownDirectory);
+    output.directory = &output.ownDirectory;
+  }
+  const Directory& directory = *output.directory;
+  if (!directory.isOpen()) return {PrepareResult::directoryUnusable, directory.openError()};
+  // The name itself, then what it leads to: only a link leads elsewhere,
+  // and a free name (the usual case) needs no second look.
+  FileStatus name, target;
+  const bool named = directory.linkStatus(output.name, name);
+  bool leads = named && !name.symbolicLink;
+  if (leads) target = name;
+  else if (named) leads = directory.status(output.name, target);
+  if (leads && (target.characterDevice || target.fifo || target.identity == standardOutput))
+    return prepareDirectOutput(source, output, target, standardOutput);
+  if (named) {
+    if (leads && target.directory) return {PrepareResult::isDirectory, 0};
+    if (!name.regular && !name.symbolicLink) return {PrepareResult::notAFile, 0};
+  }
+  if (inSystemDirectory(output, run.lastSystemDirectory)) return {PrepareResult::systemDirectory, 0};
+
+  if (!setAside(source, output.path, named ? name.identity : FileIdentity())) return {PrepareResult::cannotSetAside, 0};
+  // An existing output stays under its name until the new one is whole:
+  // then it is moved to a backup name, or replaced in one step when both
+  // backup names are taken or no backup is made (headerless decryption).
+  // A run that fails or is interrupted before leaves the name as it was.
+  FileStatus existing = name;
+  bool exists = named;
+  if (source.under == InputName::setAside) exists = directory.linkStatus(output.name, existing);
+  FileIdentity atPublication;  // what the name will hold just before the output takes it
+  if (exists) {
+    if (!existing.regular && !existing.symbolicLink)
+      return {existing.directory ? PrepareResult::formerIsDirectory : PrepareResult::formerNotAFile, 0};
+    output.replaced = existing.identity;
+    output.former = backUp && backupNameFree(directory, output.name) ? FormerOutput::backedUp
+                                                                      : FormerOutput::replaced;
+    if (output.former == FormerOutput::replaced) atPublication = existing.identity;
+  }
+  // The output name itself: a link there is replaced, never written through.
+  FileStatus inputNow;
+  source.directory.status(source.name, inputNow);
+  switch (checkRoom(source.read.identity, inputNow.identity, atPublication, run.written)) {
+    case RoomCheck::clear: break;
+    case RoomCheck::reachesInput: return {PrepareResult::reachesInput, 0};
+    case RoomCheck::replacesRunOutput: return {PrepareResult::replacesRunOutput, 0};
+  }
+  output.newFile = NewFile::create(directory);
+  if (!output.newFile.isOpen()) return {PrepareResult::cannotCreate, output.newFile.error()};
+  output.place = OutputPlace::newFile;
+  return {};
+}
+
+void discardOutput(Source& source, Output& output) {
+  output.newFile.discard();
+  giveNameBack(source);
+}
+
+void giveNameBack(Source& source) {
+  if (source.under != InputName::setAside) return;
+  if (source.directory.renameNoReplace(source.name, source.ownName) == RenameResult::done) {
+    source.name = source.ownName;
+    source.path = source.ownPath;
+    source.under = InputName::own;
+    releaseSetAside();
+  }
+}
+
+SetAsideGuard::~SetAsideGuard() {
+  releaseBackup();
+  releaseSetAside();
+}
+
+}  // namespace qeb
