@@ -24,7 +24,7 @@ extern const std::array<std::uint8_t, 32> passphraseSchedule;
 
 enum class KeyResult {
   ok,
-  escaped,            // Esc at the prompt: the run ends with exit code 0
+  escaped,            // Esc at the prompt: the run ends with exit code 1
   keyFileMissing,     // the key file cannot be opened, is a terminal, or is
                       // standard input carrying the run's data
   keyFileUnreadable,  // reading the key file failed before its end, or it is

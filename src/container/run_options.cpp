@@ -22,6 +22,7 @@ void setDefaults(Options& s) {
   s.sourceDisposal = Disposal::keep;
   s.optionSet = 0;
   s.keyTextCheck = KeyTextCheck::sound;
+  s.ciphersChosen = false;
   s.outputSpec.reset();
   s.listFile.reset();
   s.keyStreamText.reset();

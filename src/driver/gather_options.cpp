@@ -77,7 +77,7 @@ RunEnd gatherOptions(Run& run) {
   if (config == ConfigResult::read && configNotUtf8 && typedKeysAreUtf8())
     showNotice(run.messages, kSlotConfigNotUtf8, run.configPath);
   if (config == ConfigResult::read) {
-    if ((end = parseOptions(run.commandWords, s, key, {}, run.messages))) return end;
+    if ((end = parseOptions(run.commandWords, s, key, {nullptr, {}, nullptr, true}, run.messages))) return end;
     if (s.optionSet >= 0 && s.optionSet < kOptionLineCount) {
       const auto& line = run.optionLines.lines[static_cast<std::size_t>(s.optionSet)];
       if (line) {
@@ -89,7 +89,8 @@ RunEnd gatherOptions(Run& run) {
       }
     }
   }
-  if ((end = parseOptions(run.commandWords, s, key, {&run.fileNames, {}, &listWord}, run.messages))) return end;
+  if ((end = parseOptions(run.commandWords, s, key, {&run.fileNames, {}, &listWord, true}, run.messages)))
+    return end;
   if (s.listFile) {
     std::string listReason;
     switch (readListFile(*s.listFile, run.fileNames, &listReason)) {

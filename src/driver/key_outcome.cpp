@@ -6,7 +6,8 @@ RunEnd keyOutcome(KeyResult result, const KeyFileProblem& keyFile, const Message
                   std::string_view dataInput) {
   switch (result) {
     case KeyResult::ok: return std::nullopt;
-    case KeyResult::escaped: return kExitDone;
+    // A person who pressed Esc, and a script, can tell it from success.
+    case KeyResult::escaped: showNotice(messages, kSlotEscapedAtPrompt); return kExitPassedOver;
     case KeyResult::keyFileMissing:
       showMessage(messages, kMsgNoKeyFile, keyFile.path, keyFile.reason);
       return exitCodeOf(kMsgNoKeyFile);

@@ -14,7 +14,7 @@ namespace qeb {
 using RunEnd = std::optional<ExitCode>;
 
 // Nothing for a key that was had; else the message shown and the code the
-// run ends with (kExitDone for an Esc at the prompt). `dataInput` names the input
+// run ends with (kExitPassedOver for an Esc at the prompt). `dataInput` names the input
 // that is standard input, for a key that could not be typed for it.
 RunEnd keyOutcome(KeyResult result, const KeyFileProblem& keyFile, const MessageTable& messages,
                   std::string_view dataInput = {});

@@ -60,11 +60,12 @@ MessageTable builtInMessages() {
       " -t    decrypted files keep the time of decryption; -t+ restore the stored one",
       " -n-   no header: raw ciphertext with a count byte (decrypts to .OUT)",
       " -m    quiet: no title, listing or progress; -m+ verbose (default)",
-      " @LIST take more file names from the file LIST; -- ends the options (put it before *)",
+      " @LIST more file names from the file LIST; - standard input; -- ends the options",
       " keys: =HEX 32 hex digits; #FILE a key file; ;TEXT 16 characters as they are;",
       "       any other text is a pass phrase (a leading : is dropped)",
-      " -eN / -dN apply option line OptN of the configuration file (qeb.cfg beside " + std::string(words.program) + ")",
-      " " + std::string(words.helpOption) + " this help; --version; exit: 0 done, 1 passed over, 2-4 failed, 6 wrong key, 9 refused",
+      " -eN/-dN option line OptN of qeb.cfg beside " + std::string(words.program) + "; put -- before *; " +
+          std::string(words.helpOption) + "; --version",
+      " exit: 0 ok, 1 not all, 2-4 failed, 6/7 wrong/bad key, 9 refused, 10-12 key/cfg",
   };
   static_assert(sizeof help / sizeof help[0] == indexOf(kSlotHelpEnd) - indexOf(kSlotFirstHelpLine));
   for (std::size_t i = 0; i < sizeof help / sizeof help[0]; ++i)
@@ -161,6 +162,17 @@ MessageTable builtInMessages() {
   s[kSlotValuesHeader] = "-n takes only + or - (-n, -n-: no header; -n+: with header); nothing was done%r";
   s[kSlotNoSuchOption] = "is no option of qeb; ignored%r";
   s[kSlotRootedWordHint] = "to name a file, put -- before the file names";
+  s[kSlotRefusedHelpHint] = "qeb " + std::string(words.helpOption) + " lists the options";
+  s[kSlotNoSuchOptionRefused] = "is no option of qeb; nothing was done%r";
+  s[kSlotEscapedAtPrompt] = "Esc at the key prompt; nothing was done";
+  s[kSlotWeakDefault] =
+      "encrypting with %d alone in ECB, the default, which is weak; -a7 -c2 chooses all three "
+      "ciphers in CBC";
+  s[kSlotCiphertextToTerminal] =
+      "is a " + keyboard + ", where ciphertext would only garble the screen; redirect it to a file or a "
+      "pipe (> name.QEB); nothing was done";
+  s[kSlotUnclosedQuote] = "holds a double quote that is not closed; nothing was done";
+  s[kSlotStandardInputKept] = "is standard input, which has no name to delete; it is not deleted or wiped";
   s[kSlotHelpOnlyOnCommandLine] = "asks for the help, which only the command line can; ignored";
   s[kSlotOutputAfterBareO] =
       "the output given with -o is empty: write the path right after -o, with no space "
@@ -251,11 +263,15 @@ void showNotice(const MessageTable& table, MessageSlot slot, std::string_view su
   writeLine(subject, table.slots[slot], detail);
 }
 
-ExitCode showHelpRefusing(const MessageTable& table, MessageSlot slot, std::string_view subject,
-                          std::string_view detail) {
-  showHelp(table);
-  showNotice(table, slot, subject, detail);
+ExitCode refuseCommandLine(const MessageTable& table, MessageSlot slot, std::string_view subject,
+                           std::string_view detail) {
+  writeError(lineOf(subject, table.slots[slot], detail) + table.slots[kSlotRefusedHelpHint] + "\n");
   return kExitRefused;
+}
+
+ExitCode refuseCommandLineWithMessage(const MessageTable& table, MessageCode code, std::string_view subject,
+                                      std::string_view detail) {
+  return refuseCommandLine(table, slotOf(code), subject, detail);
 }
 
 ExitCode showVersion() {

@@ -85,7 +85,14 @@ enum class MessageSlot : int {
   kSlotKeyCutToEight = 108,
   kSlotKeyTypedTwiceToDecrypt = 109,
   kSlotRootedWordHint = 110,
-  kSlotCount = 111,
+  kSlotRefusedHelpHint = 111,
+  kSlotNoSuchOptionRefused = 112,
+  kSlotEscapedAtPrompt = 113,
+  kSlotWeakDefault = 114,
+  kSlotCiphertextToTerminal = 115,
+  kSlotUnclosedQuote = 116,
+  kSlotStandardInputKept = 117,
+  kSlotCount = 118,
 };
 using enum MessageSlot;
 
@@ -176,10 +183,15 @@ void showNoMemory();
 // of a run that ends with the help: kExitDone.
 ExitCode showHelp(const MessageTable& table);
 
-// The help, then the notice in `slot` about `subject`: the end of a run
-// whose command line is refused. Returns kExitRefused.
-ExitCode showHelpRefusing(const MessageTable& table, MessageSlot slot, std::string_view subject = {},
-                          std::string_view detail = {});
+// The end of a run whose command line is refused: the notice in `slot`
+// about `subject`, then a line that points to the help, both on standard
+// error, so that nothing lands where standard output carries data.
+// Returns kExitRefused.
+ExitCode refuseCommandLine(const MessageTable& table, MessageSlot slot, std::string_view subject = {},
+                           std::string_view detail = {});
+// The same after message `code`.
+ExitCode refuseCommandLineWithMessage(const MessageTable& table, MessageCode code, std::string_view subject = {},
+                                      std::string_view detail = {});
 
 // The version line on standard output. Returns kExitDone.
 ExitCode showVersion();

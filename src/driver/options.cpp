@@ -16,8 +16,9 @@ char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' +
 
 // '/' brings in an option as '-' does, unless the system's paths start
 // with '/' and the word is one.
+// A '-' alone is a file word: standard input.
 bool isOptionWord(const std::string& word) {
-  if (word.empty()) return false;
+  if (word.empty() || word == kStandardInputWord) return false;
   if (word[0] == '-') return true;
   return word[0] == '/' && slashWordIsOption(word);
 }
@@ -112,7 +113,7 @@ RunEnd parseOptions(std::span<const std::string> words, Options& s, Key& key, co
   bool optionsEnded = false;
   for (std::size_t index = 0; index < words.size(); ++index) {
     const std::string& word = words[index];
-    if (optionsEnded || (!word.empty() && word[0] != '@' && !isOptionWord(word))) {
+    if (optionsEnded || (word.empty() || (word[0] != '@' && !isOptionWord(word)))) {
       if (pass.fileNames != nullptr) pass.fileNames->push_back(word);
       continue;
     }
@@ -128,21 +129,38 @@ RunEnd parseOptions(std::span<const std::string> words, Options& s, Key& key, co
       s.listFile = word.substr(1);
       continue;
     }
-    if (word.size() < 2 || isHelpWord(word) || word == "--version") {
-      // A bare '-' or '/', or a request that only the command line makes.
-      if (tells)
-        showNotice(messages, word.size() < 2 ? kSlotNoSuchOption : kSlotHelpOnlyOnCommandLine,
-                   subjectOf(word, pass.origin));
+    // Where paths start with '/', such a word may have been meant as one.
+    const std::string_view hint = word[0] == '/' ? std::string_view(messages.slots[kSlotRootedWordHint]) : "";
+    // A word that is no option of this version: a mistake on the command
+    // line, where nothing may be done on a guess; stored option lines and
+    // QEB values may carry letters of other versions, which stay ignored,
+    // but not silently.
+    auto unknown = [&]() -> RunEnd {
+      if (pass.commandLine) return refuseCommandLine(messages, kSlotNoSuchOptionRefused, subjectOf(word, pass.origin), hint);
+      if (tells) showNotice(messages, kSlotNoSuchOption, subjectOf(word, pass.origin), hint);
+      return std::nullopt;
+    };
+    if (word.size() < 2 || (word[0] == '-' && word[1] == '-')) {
+      // A bare '/', or a long word: --help and --version are asked for
+      // before any pass, and only on the command line.
+      if (!pass.commandLine && (word == "--help" || word == "--version")) {
+        if (tells) showNotice(messages, kSlotHelpOnlyOnCommandLine, subjectOf(word, pass.origin));
+        continue;
+      }
+      if (pass.commandLine && (word == "--help" || word == "--version")) continue;
+      if (RunEnd end = unknown()) return end;
+      continue;
+    }
+    if (isHelpWord(word)) {
+      if (tells && !pass.commandLine) showNotice(messages, kSlotHelpOnlyOnCommandLine, subjectOf(word, pass.origin));
       continue;
     }
     // A view, not a copy: after -k the value is a key text.
     const std::string_view value = std::string_view(word).substr(2);
     const char third = value.empty() ? '\0' : value[0];
-    // Where paths start with '/', such a word may have been meant as one.
-    const std::string_view hint = word[0] == '/' ? std::string_view(messages.slots[kSlotRootedWordHint]) : "";
     // The end of the run for a value the option does not take.
     auto refuse = [&](MessageSlot slot) -> RunEnd {
-      return showHelpRefusing(messages, slot, subjectOf(word, pass.origin), hint);
+      return refuseCommandLine(messages, slot, subjectOf(word, pass.origin), hint);
     };
     switch (lower(word[1])) {
       case 'e':
@@ -192,6 +210,7 @@ RunEnd parseOptions(std::span<const std::string> words, Options& s, Key& key, co
         const long long n = isNumber(value) ? decimalValue(value) : 0;
         if (n < 1 || n > 2) return refuse(kSlotValuesChaining);
         s.chainMode = static_cast<std::int16_t>(n);
+        s.ciphersChosen = true;
         break;
       }
       case 'r': {
@@ -212,8 +231,7 @@ RunEnd parseOptions(std::span<const std::string> words, Options& s, Key& key, co
         // "-o out.QEB": the shell made the path a word of its own, which
         // would be taken as a file to treat.
         if (value.empty() && index + 1 < words.size() && isPlainWord(words[index + 1])) {
-          showNotice(messages, kSlotOutputAfterBareO, subjectOf(word, pass.origin));
-          return kExitRefused;
+          return refuseCommandLine(messages, kSlotOutputAfterBareO, subjectOf(word, pass.origin));
         }
         s.outputSpec = std::string(value);
         break;
@@ -221,6 +239,7 @@ RunEnd parseOptions(std::span<const std::string> words, Options& s, Key& key, co
         const long long n = isNumber(value) ? decimalValue(value) : 0;
         if (n < 1 || n > 7) return refuse(kSlotValuesCiphers);
         s.cipherMask = static_cast<std::int16_t>(n);
+        s.ciphersChosen = true;
         break;
       }
       case 'n':
@@ -233,9 +252,7 @@ RunEnd parseOptions(std::span<const std::string> words, Options& s, Key& key, co
         }
         break;
       default:
-        // Stored option lines and QEB values may carry letters of other
-        // versions: they stay ignored, but not silently.
-        if (tells) showNotice(messages, kSlotNoSuchOption, subjectOf(word, pass.origin), hint);
+        if (RunEnd end = unknown()) return end;
         break;
     }
   }

@@ -32,13 +32,21 @@ struct OptionPass {
   // The list-file word in force after the passes with names so far, so
   // that one a later @ word replaces is told about.
   std::optional<std::string>* listWord = nullptr;
+  // The command line's own words: a word that is no option of qeb is
+  // refused there, and only noted in the other sources.
+  bool commandLine = false;
 };
 
+// The file word that names standard input.
+inline constexpr char kStandardInputWord[] = "-";
+
 // Applies the words in order to the options; -k derives the run's key at
-// once. "--" ends the options: every later word is a file name. A value an
-// option does not take shows the help and a line that names the word, and
-// ends the run (kExitRefused), as does a bare -o before a word; a key file
-// named by -k that cannot be read ends it too. A word that is no option is
+// once. "--" ends the options: every later word is a file name, as '-'
+// (standard input) and an empty word are anywhere. A value an option does
+// not take ends the run (kExitRefused) with a line that names the word and
+// one that points to the help, as does a bare -o before a word, and, on
+// the command line, a word that is no option; a key file named by -k that
+// cannot be read ends it too. Elsewhere a word that is no option is
 // ignored, with a notice in a pass with names.
 RunEnd parseOptions(std::span<const std::string> words, Options& options, Key& key, const OptionPass& pass,
                     const MessageTable& messages);

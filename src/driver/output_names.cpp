@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "platform/file.hpp"
 #include "platform/files.hpp"
 #include "platform/paths.hpp"
 
@@ -41,6 +42,16 @@ std::string outputPathFor(Run& run, const FileState& f, OutputKind kind, std::st
   if (outputSpecNamesStream(run)) return *spec;
   const std::string source = f.input.read.regular ? f.input.path : nameOnly(f.input.path);
   return deriveOutputPath(kind, source, spec, run.fileNames.size(), restored);
+}
+
+bool ciphertextGoesToTerminal(Run& run) {
+  const Options& s = run.options;
+  if (s.mode != Mode::encrypt || !outputSpecNamesStream(run)) return false;
+  const std::string& spec = *s.outputSpec;
+  FileStatus status;
+  if (spec == kStandardOutputName || (fileStatus(spec, status) && status.identity == run.standardOutput))
+    return File::standardOutput().isTerminal();
+  return status.characterDevice && File(spec, OpenMode::readNoWait).isTerminal();
 }
 
 std::string storedNameSourceOf(const Run& run, const FileState& f) {

@@ -15,6 +15,10 @@ namespace qeb {
 // /dev/stdin.
 std::string outputPathFor(Run& run, const FileState& f, OutputKind kind, std::string_view restored);
 
+// Whether -o names a terminal while encrypting: refused before a key is
+// asked for or a file touched.
+bool ciphertextGoesToTerminal(Run& run);
+
 // The name a container of an input of unknown size stores: the output's
 // as -o gives it, without the container's extension, else a fixed one.
 std::string storedNameSourceOf(const Run& run, const FileState& f);

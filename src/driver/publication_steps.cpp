@@ -56,6 +56,14 @@ Step prepareOutputStep(Run& run, FileState& f, bool backUp) {
       if (f.input.under == InputName::setAside) showNotice(run.messages, kSlotLeftAsTemporary, f.input.path);
       return kNextFile;
   }
+  // Ciphertext never goes to a terminal, where it would only garble the
+  // screen: an output that turns out to be one (a name that is a link to
+  // it) is passed over.
+  if (f.plan.mode == Mode::encrypt && f.output.writtenInPlace() && f.output.direct.isTerminal()) {
+    f.output.direct = File();
+    f.output.place = OutputPlace::none;
+    return passOver(run, kSlotCiphertextToTerminal, path);
+  }
   // Standard output carries data from now: the run's texts go elsewhere.
   if (f.output.place == OutputPlace::standardOutput) run.textToError = true;
   return kProceed;

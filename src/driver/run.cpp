@@ -336,9 +336,8 @@ ExitCode runFiles(Run& run) {
   if (const std::string* word = optionWordNamingFile(run.commandWords)) {
     // ./WORD names the same file only when the word is a relative path.
     const std::string shown = withControlBytesMasked(*word);
-    if ((*word)[0] == '/') showNotice(run.messages, kSlotOptionNamesRootedFile, shown);
-    else showMessage(run.messages, kMsgOptionNamesFile, shown);
-    return kExitRefused;
+    if ((*word)[0] == '/') return refuseCommandLine(run.messages, kSlotOptionNamesRootedFile, shown);
+    return refuseCommandLineWithMessage(run.messages, kMsgOptionNamesFile, shown);
   }
   switch (helpOrVersionRequest(run.commandWords)) {
     case Request::none: break;
@@ -349,14 +348,21 @@ ExitCode runFiles(Run& run) {
   wipeKeyTexts(run);
   if (gathered) return *gathered;
   const Options& s = run.options;
+  if (!run.fileNames.empty() && ciphertextGoesToTerminal(run))
+    return refuseCommandLine(run.messages, kSlotCiphertextToTerminal,
+                             *s.outputSpec == kStandardOutputName ? "-o-: standard output" : *s.outputSpec);
   if (run.fileNames.empty()) {
     if (run.filePassedOver) return kExitPassedOver;
     // A bare qeb asks for the help; words that name no file are a mistake
     // a script must be able to tell from success.
     if (run.commandWords.empty()) return showHelp(run.messages);
-    return showHelpRefusing(run.messages, kSlotNoFileNamed);
+    return refuseCommandLine(run.messages, kSlotNoFileNamed);
   }
   if (s.verbose || s.mode == Mode::list) writeError(run.messages.slots[kSlotTitle] + "\n");
+  // FEAL-N alone in ECB only because nothing chose otherwise: once a run,
+  // the strong choice named.
+  if (s.mode == Mode::encrypt && s.verbose && !s.ciphersChosen)
+    showNotice(run.messages, kSlotWeakDefault, {}, "FEAL-" + std::to_string(s.rounds));
   if (s.keyCount == 0 && (s.mode == Mode::encrypt || s.mode == Mode::decrypt)) {
     if (RunEnd end = obtainKey(run)) return *end;
   } else if (s.keyCount > 0) {

@@ -54,6 +54,8 @@ File File::standardOutput() {
   return out;
 }
 
+File File::standardInput() { return File(::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0)); }
+
 File File::scratch(const std::string& directory) {
   int fd = -1;
 #if defined(O_TMPFILE)

@@ -34,6 +34,8 @@ class File {
   File(const std::string& path, OpenMode mode);
   // A second handle on standard output, for an output that is the same file.
   static File standardOutput();
+  // A second handle on standard input, for the input named '-'.
+  static File standardInput();
   // A new file without a name in `directory`, readable and writable by its
   // owner alone, gone when it is closed or the process ends: room for
   // data held a while (ciphertext only, never a user's plain text).

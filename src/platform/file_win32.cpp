@@ -78,6 +78,15 @@ File File::standardOutput() {
   return File(detail::systemHandleOf(copy));
 }
 
+File File::standardInput() {
+  HANDLE copy = INVALID_HANDLE_VALUE;
+  const HANDLE in = ::GetStdHandle(STD_INPUT_HANDLE);
+  if (in == nullptr || in == INVALID_HANDLE_VALUE ||
+      !::DuplicateHandle(::GetCurrentProcess(), in, ::GetCurrentProcess(), &copy, 0, FALSE, DUPLICATE_SAME_ACCESS))
+    return File();
+  return File(detail::systemHandleOf(copy));
+}
+
 File File::scratch(const std::string& directory) {
   // A fresh name in the folder, opened for nobody else and deleted by the
   // system when the handle closes, also when the process ends.

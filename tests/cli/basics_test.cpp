@@ -11,13 +11,15 @@ bool contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
-// A run without file names asks for no key, whatever the mode.
+// A run without file names asks for no key, whatever the mode, and
+// writes nothing where standard output may carry data.
 TEST(Run, WithoutFileNamesAsksNoKey) {
   TempDir dir;
-  for (auto args : std::vector<std::vector<std::string>>{{"-e"}, {"-d"}, {"-e", "--"}}) {
+  for (auto args : std::vector<std::vector<std::string>>{{"-e"}, {"-d"}, {"-e", "--"}, {"-e", "-m", "-kk", "-o-"}}) {
     RunResult r = runQeb(dir.path().string(), args, std::string("typed key\ntyped key\n"));
     EXPECT_EQ(r.exitCode, 9);
-    EXPECT_TRUE(contains(r.out, "usage:")) << r.out;
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(contains(r.err, "no file named; nothing was done\nqeb -h lists the options\n")) << r.err;
     EXPECT_FALSE(contains(r.err, "Key")) << r.err;
   }
 }

@@ -4,6 +4,7 @@
 // variable QEB and a configuration option line alike.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -92,10 +93,20 @@ std::vector<std::string> encrypting(std::vector<std::string> words) {
   return args;
 }
 
-// A value the option does not take: the help, one line naming the word and
-// the values its option takes, exit code 9, nothing done.
+const std::string kToHelp = "qeb -h lists the options";
+
+// A value the option does not take: on standard error alone, one line
+// naming the word and the values its option takes and one pointing to the
+// help; exit code 9, nothing done.
 LineCase refused(const char* name, const std::string& word, const std::string& takes) {
-  return {name, encrypting({word, "a.txt"}), 9, true, {"qeb: " + word + ": " + takes}, {}};
+  return {name, encrypting({word, "a.txt"}), 9, false, {"qeb: " + word + ": " + takes, kToHelp}, {}};
+}
+
+// A word that is no option of qeb, on the command line.
+LineCase unknown(const char* name, const std::string& word) {
+  return {name, encrypting({word, "a.txt"}), 9, false,
+          {"qeb: " + word + ": is no option of qeb; nothing was done\n", kToHelp}, {},
+          {}, {}, {{"a.QEB", "an earlier container"}}};
 }
 
 const std::string kNoFile = "qeb: no file named; nothing was done";
@@ -125,30 +136,41 @@ INSTANTIATE_TEST_SUITE_P(
         refused("WipeWithAPath", "-s1\\missing.txt", "-s takes only 1, 2 or -"),
         refused("TimeWithATail", "-t+x", "-t takes only + or -"),
         refused("OptionLineWithATail", "-e3x", "-e and -d take only the number of an option line"),
-        LineCase{"ValueInTheVariable", encrypting({"a.txt"}), 9, true,
-                 {"qeb: -c3 (in the variable QEB): -c takes 1 (ECB) or 2 (CBC)"}, {}, "-c3"},
-        LineCase{"ValueInTheOptionLine", encrypting({"a.txt"}), 9, true,
-                 {"qeb: -a9 (in Opt0 of {home}/qeb.cfg): " + kCiphers}, {}, {}, "[OPTION]\nOpt0=-a9\n"},
+        LineCase{"ValueInTheVariable", encrypting({"a.txt"}), 9, false,
+                 {"qeb: -c3 (in the variable QEB): -c takes 1 (ECB) or 2 (CBC)", kToHelp}, {}, "-c3"},
+        LineCase{"ValueInTheOptionLine", encrypting({"a.txt"}), 9, false,
+                 {"qeb: -a9 (in Opt0 of {home}/qeb.cfg): " + kCiphers, kToHelp}, {}, {}, "[OPTION]\nOpt0=-a9\n"},
         // Words, but no file.
-        LineCase{"OnlyOptions", {"-e", "-m"}, 9, true, {kNoFile}, {}},
-        LineCase{"EmptyListAfterDoubleDash", encrypting({"--"}), 9, true, {kNoFile}, {}},
-        LineCase{"AWordThatReadsAsNoOption", {"-d", "-m", "-kfoo", "/qebtest.QEB"}, 9, true,
-                 {"qeb: /qebtest.QEB: is no option of qeb; ignored (to name a file, put -- before the file "
-                  "names)\n",
-                  kNoFile},
+        LineCase{"OnlyOptions", {"-e", "-m"}, 9, false, {kNoFile, kToHelp}, {}},
+        LineCase{"EmptyListAfterDoubleDash", encrypting({"--"}), 9, false, {kNoFile, kToHelp}, {}},
+        LineCase{"AWordThatReadsAsNoOption", {"-d", "-m", "-kfoo", "/qebtest.QEB"}, 9, false,
+                 {"qeb: /qebtest.QEB: is no option of qeb; nothing was done (to name a file, put -- before the "
+                  "file names)\n",
+                  kToHelp},
                  {}},
         LineCase{"AWordThatReadsAsAnOptionWithAValueItDoesNotTake", {"-d", "-m", "-kfoo", "/nothere.QEB"}, 9,
-                 true,
+                 false,
                  {"qeb: /nothere.QEB: -n takes only + or - (-n, -n-: no header; -n+: with header); nothing was "
-                  "done (to name a file, put -- before the file names)\n"},
+                  "done (to name a file, put -- before the file names)\n",
+                  kToHelp},
                  {}},
-        // Letters that are no option: ignored, each told once.
-        LineCase{"UnknownLetters", encrypting({"-x", "--verbose", "-z", "a.txt"}), 0, false,
-                 {"qeb: -x: is no option of qeb; ignored", "qeb: --verbose: is no option",
-                  "qeb: -z: is no option"},
-                 {"a.QEB"}},
-        LineCase{"UnknownLettersToldOnceBesideAConfiguration", encrypting({"-x", "a.txt"}), 0, false,
-                 {"qeb: -x: is no option", "qeb: -q (in Opt0 of "}, {"a.QEB"}, {}, "[OPTION]\nOpt0=-q\n"},
+        // Words that are no option: on the command line nothing is done
+        // (no output made, no earlier one moved aside), and only the
+        // first is told.
+        unknown("UnknownLetter", "-x"),
+        unknown("UnknownCapitalLetter", "-V"),
+        unknown("LongWord", "--verbose"),
+        unknown("LongWordWithAValue", "--output=x.QEB"),
+        unknown("LongWordNotYetAnOption", "--recursive"),
+        LineCase{"OnlyTheFirstUnknownWordIsTold", encrypting({"-x", "-z", "a.txt"}), 9, false,
+                 {"qeb: -x: is no option of qeb; nothing was done", kToHelp}, {}},
+        LineCase{"UnknownWordToldOnceBesideAConfiguration", encrypting({"-x", "a.txt"}), 9, false,
+                 {"qeb: -x: is no option of qeb; nothing was done", kToHelp}, {}, {}, "[OPTION]\nOpt0=-q\n"},
+        // Stored settings may carry letters of other versions: told, then
+        // ignored.
+        LineCase{"UnknownLettersOfAnOptionLineAreToldOnce", encrypting({"a.txt"}), 0, false,
+                 {"qeb: -q (in Opt0 of ", "qeb: --verbose (in Opt0 of "}, {"a.QEB"}, {},
+                 "[OPTION]\nOpt0=-q --verbose\n"},
         LineCase{"UnknownLetterInTheVariable", encrypting({"a.txt"}), 0, false,
                  {"qeb: -y (in the variable QEB): is no option"}, {"a.QEB"}, "-y"},
         LineCase{"HelpInTheVariableIsNoRequest", encrypting({"a.txt"}), 0, false,
@@ -156,7 +178,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {"a.QEB"}, "-h"},
         // A bare -o before a word: the word would be treated as a file.
         LineCase{"BareOutputBeforeAWord", {"-e", "-m", "-kx", "-o", "out.QEB", "a.txt"}, 9, false,
-                 {"qeb: -o: the output given with -o is empty: write the path right after -o"}, {}, {}, {},
+                 {"qeb: -o: the output given with -o is empty: write the path right after -o", kToHelp}, {}, {}, {},
                  {{"out.QEB", "an earlier file"}}},
         LineCase{"BareOutputLastNamesNoOutput", encrypting({"a.txt", "-o"}), 0, false, {}, {"a.QEB"}},
         // Only the last list file counts; one it replaces is told about.
@@ -169,6 +191,39 @@ INSTANTIATE_TEST_SUITE_P(
                  {"qeb: @l1 (in the variable QEB): is replaced"}, {"b.QEB"}, "@l1", {},
                  {{"l1", "a.txt"}, {"l2", "b.txt"}}}),
     [](const ::testing::TestParamInfo<LineCase>& param) { return std::string(param.param.name); });
+
+// The exit codes a run can end with, each listed on the help's last line
+// (single numbers and ranges such as 2-4).
+TEST(CommandLine, HelpIsOnStandardOutputAndItsLastLineListsEveryExitCode) {
+  TempDir dir;
+  for (auto args : std::vector<std::vector<std::string>>{{}, {"-h"}, {"--help"}}) {
+    RunResult r = runQeb(dir.path().string(), args);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.err, "");
+    ASSERT_FALSE(r.out.empty());
+    ASSERT_EQ(r.out.back(), '\n');
+    const std::string last = r.out.substr(r.out.rfind('\n', r.out.size() - 2) + 1);
+    ASSERT_NE(last.find("exit"), std::string::npos) << last;
+    std::set<int> listed;
+    const std::string codes = last.substr(last.find("exit"));
+    for (std::size_t i = 0; i < codes.size();) {
+      if (!std::isdigit(static_cast<unsigned char>(codes[i]))) {
+        ++i;
+        continue;
+      }
+      std::size_t end = 0;
+      const int from = std::stoi(codes.substr(i), &end);
+      i += end;
+      int to = from;
+      if (i + 1 < codes.size() && codes[i] == '-' && std::isdigit(static_cast<unsigned char>(codes[i + 1]))) {
+        to = std::stoi(codes.substr(i + 1), &end);
+        i += 1 + end;
+      }
+      for (int code = from; code <= to; ++code) listed.insert(code);
+    }
+    EXPECT_EQ(listed, (std::set<int>{0, 1, 2, 3, 4, 6, 7, 9, 10, 11, 12})) << last;
+  }
+}
 
 TEST(CommandLine, VersionIsTheVersionLineAlone) {
   TempDir dir;

@@ -183,12 +183,12 @@ TEST(OptionLine, LineZeroAppliesToListRunsAndOnlyWithoutAnotherNumber) {
   EXPECT_TRUE(contains(listed.out, "X.TXT")) << listed.out;
   EXPECT_FALSE(contains(listed.out, "usage:"));
 
-  // Line 3 is absent: no names at all, so the help, and a command line
-  // that named no file is refused.
+  // Line 3 is absent: no names at all, so a command line that named no
+  // file is refused.
   RunResult other = qeb.run({"-d3", "-kkey"});
   EXPECT_EQ(other.exitCode, 9);
-  EXPECT_TRUE(contains(other.out, "usage:")) << other.out;
-  EXPECT_EQ(other.err, "qeb: no file named; nothing was done\n");
+  EXPECT_EQ(other.out, "");
+  EXPECT_EQ(other.err, "qeb: no file named; nothing was done\nqeb -h lists the options\n");
   EXPECT_FALSE(fileExists(qeb.work / "X.TXT"));
 }
 

@@ -85,9 +85,30 @@ TEST_F(KeyEntry, EscapeEndsTheRunWithoutOutput) {
   ASSERT_TRUE(session.waitFor("Key: "));
   session.send("par\x1b");
   RunResult r = session.finish();
-  EXPECT_EQ(r.exitCode, 0);
+  // A script and a person can tell it from success.
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.out.find("qeb: Esc at the key prompt; nothing was done"), std::string::npos) << r.out;
   EXPECT_FALSE(fileExists(dir_ / "note.QEB"));
   expectRestored(session);
+}
+
+TEST_F(KeyEntry, EscapeAtTheConfirmingEntryToo) {
+  ASSERT_EQ(runQeb(dir_.path().string(), {"-e", "-m", "-kabc", "note.txt"}).exitCode, 0);
+  for (auto args : std::vector<std::vector<std::string>>{{"-e", "-m", "-onew.QEB", "note.txt"},
+                                                          {"-d", "-m", "-odec", "note.QEB"}}) {
+    PtySession session(spec(args));
+    ASSERT_TRUE(session.waitFor("Key: "));
+    if (args[0] == "-e") {
+      session.send("abc\r");
+      ASSERT_TRUE(session.waitFor("Key again: ")) << session.transcript();
+    }
+    session.send("\x1b");
+    RunResult r = session.finish();
+    EXPECT_EQ(r.exitCode, 1) << args[0];
+    EXPECT_NE(r.out.find("nothing was done"), std::string::npos) << r.out;
+    EXPECT_FALSE(fileExists(dir_ / "new.QEB"));
+    EXPECT_FALSE(fileExists(dir_ / "dec"));
+  }
 }
 
 TEST_F(KeyEntry, BackspaceIsPartOfTheKeyAndTheFortyEighthCodeEndsIt) {

@@ -37,7 +37,7 @@ const Fields kDefaults{8, 1, 1, 2, 1, 0, 1, 0, 1, 0};
 
 struct OptionCase {
   std::vector<std::string> words;
-  bool refused;     // the help and a line naming the word, exit code 9
+  bool refused;     // a line naming the word and one pointing to the help, exit code 9
   Fields expected;  // ignored when the word is refused
 };
 
@@ -61,10 +61,11 @@ TEST_P(ParseOptions, SetsTheFieldsOrRefusesTheWord) {
   if (c.refused) {
     ASSERT_TRUE(end.has_value());
     EXPECT_EQ(*end, kExitRefused);
-    EXPECT_NE(out.find("usage:"), std::string::npos);
-    // One line, naming the word.
+    EXPECT_EQ(out, "") << "standard output may carry data";
+    // One line naming the word, then the pointer to the help.
     EXPECT_EQ(err.rfind("qeb: " + c.words.back() + ": ", 0), 0u) << err;
-    EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
+    EXPECT_EQ(err.find('\n'), err.find("\nqeb -h lists the options\n")) << err;
+    EXPECT_EQ(err.find("\nqeb -h lists the options\n") + 26, err.size()) << err;
   } else {
     EXPECT_FALSE(end.has_value());
     EXPECT_EQ(out, "");
@@ -178,6 +179,59 @@ TEST(ParseOptions, CollectsFileNamesOnlyWhenAsked) {
   EXPECT_FALSE(parseOptions(words, again, key.key, {}, messages));
   EXPECT_EQ(again.mode, Mode::encrypt);
 }
+
+struct WordCase {
+  std::string word;
+  bool refusedOnTheCommandLine;  // else taken: a file name, or a word asked for before
+  bool name;                     // collected as a file name
+};
+
+void PrintTo(const WordCase& c, std::ostream* os) { *os << '"' << c.word << '"'; }
+
+class UnknownWords : public ::testing::TestWithParam<WordCase> {};
+
+// On the command line a word that is no option ends the run before
+// anything is done; in QEB and option lines it is only told about.
+TEST_P(UnknownWords, AreRefusedOnTheCommandLineAndToldElsewhere) {
+  const WordCase& c = GetParam();
+  MessageTable messages = builtInMessages();
+  for (bool commandLine : {true, false}) {
+    Options s;
+    RunKey key;
+    setDefaults(s);
+    std::vector<std::string> names;
+    std::vector<std::string> words{c.word, "a.txt"};
+    testing::internal::CaptureStderr();
+    RunEnd end = parseOptions(words, s, key.key, {&names, commandLine ? "" : "the variable QEB", nullptr, commandLine},
+                              messages);
+    const std::string err = testing::internal::GetCapturedStderr();
+    if (commandLine && c.refusedOnTheCommandLine) {
+      ASSERT_TRUE(end.has_value()) << err;
+      EXPECT_EQ(*end, kExitRefused);
+      EXPECT_EQ(err.rfind("qeb: " + c.word + ": is no option of qeb; nothing was done", 0), 0u) << err;
+      EXPECT_NE(err.find("\nqeb -h lists the options\n"), std::string::npos) << err;
+      continue;
+    }
+    EXPECT_FALSE(end.has_value()) << err;
+    std::vector<std::string> expected{"a.txt"};
+    if (c.name) expected.insert(expected.begin(), c.word);
+    EXPECT_EQ(names, expected);
+    if (c.refusedOnTheCommandLine) {
+      EXPECT_NE(err.find(": is no option of qeb; ignored"), std::string::npos) << err;
+    } else {
+      EXPECT_EQ(err, "");
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Words, UnknownWords,
+    ::testing::Values(WordCase{"-x", true, false}, WordCase{"-V", true, false}, WordCase{"/", true, false},
+                      WordCase{"--verbose", true, false}, WordCase{"--output=x.QEB", true, false},
+                      // Not an option of this version yet.
+                      WordCase{"--recursive", true, false},
+                      // Standard input, and an empty word: file names everywhere.
+                      WordCase{"-", false, true}, WordCase{"", false, true}));
 
 TEST(ParseOptions, KeyOptionDerivesAtOnceAndCounts) {
   Options s;
