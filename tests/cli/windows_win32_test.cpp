@@ -170,7 +170,8 @@ TEST(WindowsRun, KeyPromptsReadStandardInput) {
   // Esc at the prompt ends the run before anything is moved or written.
   const Bytes container = readFile(dir.path() / "notes.QEB");
   WindowsResult escaped = qeb(dir, {"-e", "-m", "notes.txt"}, "\x1b");
-  EXPECT_EQ(escaped.exitCode, 0) << escaped.err;
+  EXPECT_EQ(escaped.exitCode, 1) << escaped.err;
+  EXPECT_NE(escaped.err.find("qeb: Esc at the key prompt; nothing was done"), std::string::npos) << escaped.err;
   EXPECT_EQ(readFile(dir.path() / "notes.QEB"), container);
   EXPECT_FALSE(fileExists(dir.path() / "notes.OLD"));
 }
