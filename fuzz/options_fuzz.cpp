@@ -20,13 +20,35 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string text(reinterpret_cast<const char*>(data), size);
   if (text.find('#') != std::string::npos) return 0;
   static const MessageTable messages = builtInMessages();
-  std::vector<std::string> words = splitWords(text.c_str());
+  bool unclosedQuote = false;
+  std::vector<std::string> words = splitWords(text.c_str(), &unclosedQuote);
+  const bool quotes = text.find('"') != std::string::npos;
+  if (unclosedQuote && !quotes) __builtin_trap();
   std::size_t characters = 0;
   for (const std::string& word : words) {
-    if (word.empty()) __builtin_trap();
+    // Only quotes make an empty word ("") or one with a blank; no word
+    // keeps a quote.
+    if (!quotes && (word.empty() || word.find(' ') != std::string::npos)) __builtin_trap();
+    if (word.find('"') != std::string::npos) __builtin_trap();
     characters += word.size();
   }
   if (characters > 256) __builtin_trap();
+  // A -k value is blanked wherever it stands, and the text keeps its
+  // length: of a key word only its option and letter (and quotes) remain.
+  const std::string original = text.substr(0, text.find('\0'));
+  std::string blanked = original;
+  blankKeyValues(blanked.data());
+  if (blanked.size() != original.size()) __builtin_trap();
+  for (const WordSpan& span : wordSpans(original)) {
+    std::string word;
+    for (std::size_t i = span.begin; i < span.end; ++i)
+      if (original[i] != '"') word.push_back(original[i]);
+    if (word.size() < 2 || (word[0] != '-' && word[0] != '/') || (word[1] != 'k' && word[1] != 'K')) continue;
+    std::size_t left = 0;
+    for (std::size_t i = span.begin; i < span.end; ++i)
+      if (blanked[i] != ' ' && blanked[i] != '"') ++left;
+    if (left > 2) __builtin_trap();
+  }
   Options s;
   RunKey key;
   setDefaults(s);

@@ -134,15 +134,17 @@ void passphraseKey(std::string_view text, Key& key) {
 
 enum class EntryResult { ok, escaped, ended };
 
-// One typed entry: at most 48 codes, Enter ends it, Esc before the 48th
-// code ends the run. There is no line editing: every other code is kept.
+// One typed entry, the whole line up to Enter: its first 48 codes are kept,
+// and the rest is read and dropped, so that it can never become the next
+// entry. Esc among the first 48 ends the run. There is no line editing:
+// every other code is kept.
 EntryResult typeEntry(KeyReader& keys, std::string& entry) {
   entry.clear();
   for (;;) {
     KeyCode key = keys.readKey();
     if (key.status != InputStatus::ok) return EntryResult::ended;
-    if (entry.size() >= kTypedKeyMax) break;
     if (key.code == kKeyEnter) break;
+    if (entry.size() >= kTypedKeyMax) continue;
     if (key.code == kKeyEscape) {
       keys.show("\n");
       return EntryResult::escaped;

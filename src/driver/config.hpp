@@ -14,7 +14,9 @@
 // Either file is a regular file: a FIFO or a device is refused unread. A
 // UTF-8 byte-order mark at the start is skipped; UTF-16 text is refused.
 //
-// A list file holds further file names separated by white space.
+// A list file holds further file names separated by white space; a
+// stretch in double quotes, closed on its line, keeps its blanks and tabs
+// ("my report.txt" is one name), the quotes not part of the name.
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -55,7 +57,7 @@ enum class ListResult {
   cannotOpen = 1,  // cannot be opened, or a directory
   readError = 2,   // reading failed before the end; the names before it are taken
   noMemory = 3,
-  refused = 4,  // no regular file, UTF-16, or a word longer than any path:
+  refused = 4,  // no regular file, UTF-16, a word longer than any path or a quote not closed:
                 // none of its names are taken
 };
 

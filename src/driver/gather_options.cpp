@@ -18,18 +18,6 @@ bool isKeyOption(const char* word) {
   return (word[0] == '-' || word[0] == '/') && (word[1] == 'k' || word[1] == 'K');
 }
 
-// The same for -k words in the environment variable's value.
-void blankKeyWords(char* value) {
-  if (value == nullptr) return;
-  for (char* p = value; *p != '\0';) {
-    char* end = p;
-    while (*end != '\0' && *end != ' ') ++end;
-    if (end - p >= 2 && isKeyOption(p))
-      for (char* q = p + 2; q < end; ++q) *q = ' ';
-    p = *end == ' ' ? end + 1 : end;
-  }
-}
-
 std::string configPathOf(const std::string& executable) {
   if (executable.empty()) return {};
   PathParts parts = splitPath(executable);
@@ -54,11 +42,18 @@ RunEnd gatherOptions(Run& run) {
   Key& key = run.key.key;
   setDefaults(s);
   char* environment = const_cast<char*>(environmentValue("QEB"));
-  std::vector<std::string> environmentWords = splitWords(environment);
-  blankKeyWords(environment);
+  bool unclosedQuote = false;
+  std::vector<std::string> environmentWords = splitWords(environment, &unclosedQuote);
+  // The same for -k words in the environment variable's value, quoted or not.
+  blankKeyValues(environment);
   if (environment != nullptr) overwriteEnvironmentValue("QEB", environment);
   std::optional<std::string> listWord;  // the @ word in force, from the passes with names
-  RunEnd end = parseOptions(environmentWords, s, key, {&run.fileNames, "the variable QEB", &listWord}, run.messages);
+  // A quote left open would make the rest of the value one word: a key
+  // or a name that was not meant.
+  RunEnd end = unclosedQuote
+                   ? RunEnd(refuseCommandLine(run.messages, kSlotUnclosedQuote, "the variable QEB"))
+                   : parseOptions(environmentWords, s, key, {&run.fileNames, "the variable QEB", &listWord},
+                                  run.messages);
   for (auto& word : environmentWords) secureWipeString(word);
   if (end) return end;
 
@@ -81,9 +76,10 @@ RunEnd gatherOptions(Run& run) {
     if (s.optionSet >= 0 && s.optionSet < kOptionLineCount) {
       const auto& line = run.optionLines.lines[static_cast<std::size_t>(s.optionSet)];
       if (line) {
-        std::vector<std::string> lineWords = splitWords(line->c_str());
+        std::vector<std::string> lineWords = splitWords(line->c_str(), &unclosedQuote);
         const std::string origin = "Opt" + std::to_string(s.optionSet) + " of " + run.configPath;
-        end = parseOptions(lineWords, s, key, {&run.fileNames, origin, &listWord}, run.messages);
+        end = unclosedQuote ? RunEnd(refuseCommandLine(run.messages, kSlotUnclosedQuote, origin))
+                            : parseOptions(lineWords, s, key, {&run.fileNames, origin, &listWord}, run.messages);
         for (auto& word : lineWords) secureWipeString(word);
         if (end) return end;
       }

@@ -12,9 +12,11 @@ namespace qeb {
 
 namespace {
 
-enum class WordStatus { ok, ended, error, tooLong };
+enum class WordStatus { ok, ended, error, tooLong, unclosedQuote };
 
-// The next run of non-white characters, up to `longest` of them.
+// The next word, up to `longest` characters: a run of non-white characters,
+// in which a stretch in double quotes keeps its blanks and tabs (the quotes
+// are not part of the word). A quote closes on its own line.
 WordStatus readWord(TextInput& in, std::string& word, std::size_t longest) {
   word.clear();
   char c;
@@ -23,12 +25,20 @@ WordStatus readWord(TextInput& in, std::string& word, std::size_t longest) {
     if ((status = nextChar(in, c)) == TextStatus::error) return WordStatus::error;
     if (status == TextStatus::ended) return WordStatus::ended;
   } while (isCSpace(c));
+  bool quoted = false;
   for (;;) {
-    if (word.size() == longest) return WordStatus::tooLong;
-    word.push_back(c);
+    if (c == '"') {
+      quoted = !quoted;
+    } else if (quoted && (c == '\n' || c == '\r')) {
+      return WordStatus::unclosedQuote;
+    } else {
+      if (word.size() == longest) return WordStatus::tooLong;
+      word.push_back(c);
+    }
     status = nextChar(in, c);
     if (status == TextStatus::error) return WordStatus::error;
-    if (status == TextStatus::ended || isCSpace(c)) return WordStatus::ok;
+    if (status == TextStatus::ended) return quoted ? WordStatus::unclosedQuote : WordStatus::ok;
+    if (!quoted && isCSpace(c)) return WordStatus::ok;
   }
 }
 
@@ -53,6 +63,10 @@ ListResult readListFile(const std::string& name, std::vector<std::string>& fileN
       switch (readWord(in, word, longest)) {
         case WordStatus::ok: fileNames.push_back(word); break;
         case WordStatus::ended: return ListResult::read;
+        case WordStatus::unclosedQuote:
+          if (reason != nullptr) *reason = "holds a double quote that is not closed on its line";
+          fileNames.resize(before);
+          return ListResult::refused;
         case WordStatus::tooLong:
           if (reason != nullptr)
             *reason = "holds a word longer than " + std::to_string(longest) +

@@ -201,6 +201,18 @@ MessageTable builtInMessages() {
       "could not be given back to the file that held this name; that file is now %d beside it";
   s[kSlotAccessNotTaken] =
       "could not be given its source's permissions%r; only its owner may read and write it";
+  s[kSlotStreamTakesOneFile] =
+      "names a stream, which holds the output of one file, and %d files are named: name one file, or "
+      "an output directory (-oDIR/); nothing was done";
+  s[kSlotWrongKeyStreamed] =
+      "the key does not match this container; what had gone into %d before its last chunk is not its "
+      "plain text. The run stops";
+  s[kSlotInputReadFailedStreamed] =
+      "could not be read to its end; what was read had gone into %d already, a partial output; the "
+      "source is kept";
+  s[kSlotChangedWhileReadStreamed] =
+      "changed while it was read (size or time differ); its output had gone into %d already, as it "
+      "was read: do not trust it. The source is kept";
   s[kSlotTimeNotRestored] =
       "could not be given its stored time%r; it keeps the time of its decryption";
   return t;

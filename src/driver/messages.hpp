@@ -92,7 +92,12 @@ enum class MessageSlot : int {
   kSlotCiphertextToTerminal = 115,
   kSlotUnclosedQuote = 116,
   kSlotStandardInputKept = 117,
-  kSlotCount = 118,
+  // Streams: what reached a stream that cannot take it back.
+  kSlotStreamTakesOneFile = 118,
+  kSlotWrongKeyStreamed = 119,
+  kSlotInputReadFailedStreamed = 120,
+  kSlotChangedWhileReadStreamed = 121,
+  kSlotCount = 122,
 };
 using enum MessageSlot;
 

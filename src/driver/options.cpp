@@ -10,8 +10,6 @@ namespace qeb {
 
 namespace {
 
-constexpr std::size_t kSplitWindow = 256;
-
 char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // '/' brings in an option as '-' does, unless the system's paths start
@@ -31,29 +29,6 @@ bool isPlainWord(const std::string& word) {
 }
 
 }  // namespace
-
-std::vector<std::string> splitWords(const char* text) {
-  std::vector<std::string> words;
-  if (text == nullptr) return words;
-  // Room for every word the window can hold: a growing vector would move
-  // short key texts and free their old places without clearing them.
-  words.reserve(kSplitWindow / 2 + 1);
-  std::string_view all(text);
-  std::size_t i = 0;
-  while (i < all.size() && i < kSplitWindow) {
-    if (all[i] == ' ') {
-      ++i;
-      continue;
-    }
-    std::size_t end = i;
-    while (end < all.size() && all[end] != ' ') ++end;
-    // The ending blank or the end of the text must lie within the window.
-    if (end >= kSplitWindow) break;
-    words.emplace_back(all.substr(i, end - i));
-    i = end;
-  }
-  return words;
-}
 
 const std::string* optionWordNamingFile(std::span<const std::string> words) {
   for (const std::string& word : words) {

@@ -11,13 +11,9 @@
 #include "container/run_options.hpp"
 #include "driver/key_outcome.hpp"
 #include "driver/messages.hpp"
+#include "driver/split_words.hpp"
 
 namespace qeb {
-
-// Splits an option string at blanks (a tab is part of a word). Only the
-// first 256 characters count; a word not ended within them is dropped.
-// No text gives no words.
-std::vector<std::string> splitWords(const char* text);
 
 // One pass of option words from one source.
 struct OptionPass {

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "driver/standard_input.hpp"
 #include "platform/file.hpp"
 #include "platform/files.hpp"
 #include "platform/paths.hpp"
@@ -24,12 +25,6 @@ bool namesStream(const Run& run, const std::string& spec) {
          (status.characterDevice || status.fifo || status.identity == run.standardOutput);
 }
 
-bool outputSpecNamesStream(Run& run) {
-  if (!run.options.outputSpec) return false;
-  if (!run.outputSpecNamesStream) run.outputSpecNamesStream = namesStream(run, *run.options.outputSpec);
-  return *run.outputSpecNamesStream;
-}
-
 std::string nameOnly(const std::string& path) {
   const PathParts parts = splitPath(path);
   return joinPath({{}, {}, parts.base, parts.extension});
@@ -37,10 +32,16 @@ std::string nameOnly(const std::string& path) {
 
 }  // namespace
 
+bool outputSpecNamesStream(Run& run) {
+  if (!run.options.outputSpec) return false;
+  if (!run.outputSpecNamesStream) run.outputSpecNamesStream = namesStream(run, *run.options.outputSpec);
+  return *run.outputSpecNamesStream;
+}
+
 std::string outputPathFor(Run& run, const FileState& f, OutputKind kind, std::string_view restored) {
   const std::optional<std::string>& spec = run.options.outputSpec;
   if (outputSpecNamesStream(run)) return *spec;
-  const std::string source = f.input.read.regular ? f.input.path : nameOnly(f.input.path);
+  const std::string source = lendsItsDirectory(f.input) ? f.input.path : nameOnly(f.input.path);
   return deriveOutputPath(kind, source, spec, run.fileNames.size(), restored);
 }
 

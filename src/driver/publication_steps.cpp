@@ -20,6 +20,7 @@ std::optional<MessageSlot> disposalNotice(DisposeResult result) {
     case DisposeResult::cannotOpen: return kSlotWipeCannotOpen;
     case DisposeResult::wipeFailed: return kSlotWipeFailed;
     case DisposeResult::cannotRemove: return kSlotSourceNotRemoved;
+    case DisposeResult::standardInput: return kSlotStandardInputKept;
   }
   return std::nullopt;
 }

@@ -19,6 +19,7 @@
 #include "driver/output_names.hpp"
 #include "driver/publication_steps.hpp"
 #include "driver/run_state.hpp"
+#include "driver/standard_input.hpp"
 #include "fileops/names.hpp"
 #include "fileops/pass.hpp"
 #include "fileops/publication.hpp"
@@ -67,7 +68,7 @@ Step confirmUnknownFlags(const Run& run, const std::string& path) {
 // waitForWriter a FIFO without a writer does not hold up the run.
 // A directory opens too, but is no file to read. `reason` gets the system's
 // words for a file that cannot be had.
-bool openInput(FileState& f, bool waitForWriter, std::string& reason) {
+bool openInput(const Run& run, FileState& f, bool waitForWriter, std::string& reason) {
   Source& input = f.input;
   input.directory = Directory::holdingAgain(input.path, input.name, input.directory);
   int error = input.directory.openError();
@@ -86,6 +87,7 @@ bool openInput(FileState& f, bool waitForWriter, std::string& reason) {
     input.in = File();
     return false;
   }
+  input.origin = originOf(input, input.read, run.standardInput);
   return true;
 }
 
@@ -95,12 +97,12 @@ bool openInput(FileState& f, bool waitForWriter, std::string& reason) {
 Step readContainerHeader(const Run& run, FileState& f, bool retryWithExtension, ContainerHeader& header,
                          std::string& storedName) {
   std::string reason;
-  bool opened = openInput(f, true, reason);
+  bool opened = openInput(run, f, true, reason);
   if (!opened && retryWithExtension && splitPath(f.input.path).extension.empty()) {
     const std::string asGiven = f.input.path;
     f.input.path += kContainerExtension;
     std::string retryReason;
-    opened = openInput(f, true, retryReason);
+    opened = openInput(run, f, true, retryReason);
     // The name as given is reported unless the retry found a file.
     if (!opened && !identityOf(f.input.path).known()) f.input.path = asGiven;
     else reason = retryReason;
@@ -119,7 +121,7 @@ Step readContainerHeader(const Run& run, FileState& f, bool retryWithExtension, 
 Step encryptSteps(Run& run, FileState& f) {
   const Options& s = run.options;
   std::string reason;
-  if (!openInput(f, true, reason)) {
+  if (!openInput(run, f, true, reason)) {
     showMessage(run.messages, kMsgCannotRead, f.input.path, reason);
     return kNextFile;
   }
@@ -129,10 +131,10 @@ Step encryptSteps(Run& run, FileState& f) {
   // into an output written once from its start, the body held back).
   FileStatus basis = f.input.read;
   std::string namePath = f.input.path;
+  if (!lendsItsDirectory(f.input)) namePath = storedNameSourceOf(run, f);
   if (sizeUnknown(run, f)) {
     basis.size = 0;
     basis.modified = calendarSeconds();
-    namePath = storedNameSourceOf(run, f);
   }
   BuildNotes notes;
   if (planEncryption(s, run.key, basis, namePath, f.plan, notes) == PlanResult::tooLarge)
@@ -155,7 +157,7 @@ Step decryptSteps(Run& run, FileState& f) {
   const Options& s = run.options;
   if (!s.container) {
     std::string reason;
-    if (!openInput(f, true, reason)) {
+    if (!openInput(run, f, true, reason)) {
       showMessage(run.messages, kMsgCannotRead, f.input.path, reason);
       return kNextFile;
     }
@@ -230,6 +232,19 @@ Step completeHeader(Run& run, FileState& f, std::int64_t plainSize) {
   return kProceed;
 }
 
+// Whether some of the file's output went where nothing takes it back: a
+// stream or a device written where it is, not held back, that got the
+// header written before the pass or any of the body.
+bool reachedStream(const FileState& f, const PassCounts& counts) {
+  if (!f.output.writtenInPlace() || f.spool) return false;
+  return counts.written > 0 || (f.plan.container && f.plan.mode == Mode::encrypt);
+}
+
+// The stream an output was written into, for the messages about it.
+std::string streamName(const FileState& f) {
+  return f.output.place == OutputPlace::standardOutput ? "standard output" : f.output.path;
+}
+
 Step passStep(Run& run, FileState& f) {
   // The file's own keys, wiped when the pass is over.
   const CascadeKeys keys = cascadeKeysFor(f.plan, run.key.key);
@@ -250,8 +265,13 @@ Step passStep(Run& run, FileState& f) {
     case PassResult::done:
     case PassResult::shortBody: break;
     case PassResult::wrongCount:
+      if (reachedStream(f, counts))
+        return endRunFor(run, f, kMsgWrongKey, f.input.path, streamName(f), kSlotWrongKeyStreamed);
       return endRunFor(run, f, kMsgWrongKey, f.input.path);
-    case PassResult::readFailed: return passOverDiscarding(run, f, kSlotInputReadFailed, f.input.path);
+    case PassResult::readFailed:
+      if (reachedStream(f, counts))
+        return passOverDiscarding(run, f, kSlotInputReadFailedStreamed, f.input.path, streamName(f));
+      return passOverDiscarding(run, f, kSlotInputReadFailed, f.input.path);
     case PassResult::inputTooLarge:
       discardOutput(run, f);
       return passOver(run, kSlotInputTooLarge, f.input.path, std::to_string(run.unknownSizeBound));
@@ -264,7 +284,11 @@ Step passStep(Run& run, FileState& f) {
                          kSlotDirectWriteFailed);
       return endRunFor(run, f, kMsgWriteFailed, f.output.path, reasonOf(f.output.file().writeError()));
   }
-  if (changedWhileRead(f)) return passOverDiscarding(run, f, kSlotChangedWhileRead, f.input.path);
+  if (changedWhileRead(f)) {
+    if (reachedStream(f, counts))
+      return passOverDiscarding(run, f, kSlotChangedWhileReadStreamed, f.input.path, streamName(f));
+    return passOverDiscarding(run, f, kSlotChangedWhileRead, f.input.path);
+  }
   if (recordsSizeAtEnd) return completeHeader(run, f, counts.read);
   return kProceed;
 }
@@ -357,6 +381,12 @@ ExitCode runFiles(Run& run) {
     // a script must be able to tell from success.
     if (run.commandWords.empty()) return showHelp(run.messages);
     return refuseCommandLine(run.messages, kSlotNoFileNamed);
+  }
+  // One stream holds one container: outputs written one after another into
+  // it would read back as the first alone.
+  if (s.mode != Mode::list && run.fileNames.size() > 1 && outputSpecNamesStream(run)) {
+    showNotice(run.messages, kSlotStreamTakesOneFile, "-o" + *s.outputSpec, std::to_string(run.fileNames.size()));
+    return kExitRefused;
   }
   if (s.verbose || s.mode == Mode::list) writeError(run.messages.slots[kSlotTitle] + "\n");
   // FEAL-N alone in ECB only because nothing chose otherwise: once a run,

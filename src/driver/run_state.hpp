@@ -43,8 +43,10 @@ struct Run {
   // file in the same directories.
   Directory heldInputDirectory;
   Directory heldOutputDirectory;
-  // What standard output is: asked once, as nothing in the run moves it.
+  // What standard output and standard input are: asked once, as nothing
+  // in the run moves them.
   FileIdentity standardOutput = standardOutputIdentity();
+  FileIdentity standardInput = standardInputIdentity();
   // Whether -o names a stream, asked for the first file and kept: the
   // names of all the run's outputs come from that one answer.
   std::optional<bool> outputSpecNamesStream;

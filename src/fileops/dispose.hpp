@@ -21,6 +21,7 @@ enum class DisposeResult {
   cannotOpen,    // -s1: it cannot be opened for writing: kept
   wipeFailed,    // -s1: the overwrite did not reach the storage device: kept
   cannotRemove,  // the name could not be removed
+  standardInput,  // the name leads to standard input, not to a name of the file's own: kept
 };
 
 // The same file with the size, the modification time and the change time

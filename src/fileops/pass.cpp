@@ -320,6 +320,8 @@ PassResult cipherPass(const FilePlan& s, const CascadeKeys& keys, File& in, File
                 [&](Transfer& t, std::size_t piece) { pass.cipher(t, piece, chained); },
                 [&](Transfer& t) { return pass.write(t); }});
   wipeTransferBuffers(buffers);
+  // What went out counts a failed pass too: a stream keeps what it got.
+  if (counts != nullptr) *counts = {pass.consumed, pass.bytesWritten};
   // A failed pass gives up the output: the caller must not let it pass
   // for a whole one.
   if (pass.result != PassResult::done) {
@@ -327,7 +329,6 @@ PassResult cipherPass(const FilePlan& s, const CascadeKeys& keys, File& in, File
     return pass.result;
   }
   progress.finish();
-  if (counts != nullptr) *counts = {pass.consumed, pass.bytesWritten};
   return pass.bodyCut ? PassResult::shortBody : PassResult::done;
 }
 

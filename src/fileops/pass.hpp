@@ -61,7 +61,7 @@ struct PassSetup {
   bool flushFollows = false;
 };
 
-// What a pass moved.
+// What a pass moved, up to where it ended or failed.
 struct PassCounts {
   std::int64_t read = 0;     // bytes of input taken into the body
   std::int64_t written = 0;  // bytes given to the output (or the spool)

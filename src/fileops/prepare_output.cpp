@@ -94,7 +94,14 @@ Prepared prepareOutput(Source& source, Output& output, bool backUp, const FileId
   }
   if (inSystemDirectory(output, run.lastSystemDirectory)) return {PrepareResult::systemDirectory, 0};
 
-  if (!setAside(source, output.path, named ? name.identity : FileIdentity())) return {PrepareResult::cannotSetAside, 0};
+  // Standard input's name is not its file's: it is never set aside, and an
+  // output name that holds its file is the input.
+  const FileIdentity atOutput = named ? name.identity : FileIdentity();
+  if (source.origin == InputOrigin::standardInput) {
+    if (atOutput == source.read.identity) return {PrepareResult::reachesInput, 0};
+  } else if (!setAside(source, output.path, atOutput)) {
+    return {PrepareResult::cannotSetAside, 0};
+  }
   // An existing output stays under its name until the new one is whole:
   // then it is moved to a backup name, or replaced in one step when both
   // backup names are taken or no backup is made (headerless decryption).

@@ -65,11 +65,19 @@ enum class InputName {
   setAside,  // its ".$$$" name, for its output takes its own
 };
 
+// What the input's name is to its file.
+enum class InputOrigin {
+  named,          // the file, pipe or device the name is
+  standardInput,  // standard input under a name that leads to it (/dev/stdin),
+                  // never the file's own: it is never moved or removed
+};
+
 // The input of one file's work: its place (directory, name, path), the one
 // handle it is read through and its status when that was opened.
 struct Source : InputPlace {
   File in;
   FileStatus read;
+  InputOrigin origin = InputOrigin::named;
   InputName under = InputName::own;
   std::string ownName;  // name and path before a set-aside
   std::string ownPath;

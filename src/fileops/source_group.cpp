@@ -5,6 +5,8 @@ namespace qeb {
 Joined joinGroup(Source& source, Output& output, Disposal disposal, SourceGroup& group) {
   WaitingSource w;
   if (!source.read.regular) return {DisposeResult::notRegular, 0};
+  // The file standard input is has a name qeb never saw.
+  if (source.origin == InputOrigin::standardInput) return {DisposeResult::standardInput, 0};
   if (disposal == Disposal::wipe) {
     int error = 0;
     const DisposeResult refused = openToWipe(source.directory, source.name, source.read, w.toWipe, &error);

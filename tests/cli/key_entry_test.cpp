@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "driver/messages.hpp"
 #include "support/files.hpp"
 #include "support/run_qeb.hpp"
 
@@ -111,18 +112,52 @@ TEST_F(KeyEntry, EscapeAtTheConfirmingEntryToo) {
   }
 }
 
-TEST_F(KeyEntry, BackspaceIsPartOfTheKeyAndTheFortyEighthCodeEndsIt) {
+TEST_F(KeyEntry, BackspaceIsPartOfTheKeyAndOnlyFortyEightCodesCount) {
   // Backspace is not an editing key here: it is stored like any other.
   const std::string typed = std::string(47, 'k') + "\x7f";
   PtySession session(spec({"-e", "-m", "note.txt"}));
   ASSERT_TRUE(session.waitFor("Key: "));
-  // After 48 codes the next one ends the entry, whatever it is, Esc too.
-  session.send(typed + "\x1b");
+  // After 48 codes the rest of the line is dropped, whatever it is, Esc too.
+  session.send(typed + "\x1bmore\r");
   ASSERT_TRUE(session.waitFor("Key again: ")) << session.transcript();
-  session.send(typed + "X");
+  session.send(typed + "X\r");
   RunResult r = session.finish();
   EXPECT_EQ(r.exitCode, 0) << r.out;
   expectKeyIs(std::string(47, 'k') + "\b");
+}
+
+// A line longer than an entry takes is read whole: its rest never becomes
+// the next entry, and the key is judged as the same text given with -k.
+// The Esc after the two entries would end a run that asked again.
+TEST_F(KeyEntry, LineLongerThanAnEntryIsReadWhole) {
+  const MessageTable messages = builtInMessages();
+  struct Case {
+    std::string typed;
+    MessageSlot notice;
+    int exitCode;
+  };
+  const Case cases[] = {
+      {"a pass phrase far longer than the forty-eight codes that one entry keeps", kSlotKeyCutToEight, 0},
+      {"=" + std::string(52, 'A'), kSlotBadHexKey, exitStatusOf(kMsgEmptyKey)},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(dir_.path() / "note.QEB");
+    PtySession session(spec({"-e", "-m", "note.txt"}));
+    ASSERT_TRUE(session.waitFor("Key: ")) << c.typed;
+    session.send(c.typed + "\r");
+    ASSERT_TRUE(session.waitFor("Key again: ")) << c.typed << session.transcript();
+    session.send(c.typed + "\r\x1b");
+    RunResult r = session.finish();
+    EXPECT_EQ(r.exitCode, c.exitCode) << c.typed << r.out;
+    EXPECT_EQ(r.out.find(messageText(messages, kMsgKeysDiffer)), std::string::npos) << c.typed << r.out;
+    EXPECT_NE(r.out.find(messages.slots[c.notice]), std::string::npos) << c.typed << r.out;
+    if (c.exitCode != 0) {
+      EXPECT_FALSE(fileExists(dir_ / "note.QEB")) << c.typed;
+      continue;
+    }
+    expectKeyIs(c.typed);
+    std::filesystem::remove(dir_.path() / "dec");
+  }
 }
 
 // A key file read from the terminal would show the key as it is typed:

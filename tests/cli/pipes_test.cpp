@@ -14,6 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "container/key.hpp"
+#include "driver/messages.hpp"
+#include "support/decipher.hpp"
 #include "support/files.hpp"
 #include "support/run_qeb.hpp"
 
@@ -25,6 +28,8 @@ namespace fs = std::filesystem;
 const std::string kKey = "-kpipe key";
 const std::string kQeb = std::string("'") + QEB_BINARY + "'";
 constexpr std::size_t kNameOffset = 26;
+
+const MessageTable kMessages = builtInMessages();
 
 // A shell command in `dir`; the exit code is that of its last command.
 RunResult sh(const TempDir& dir, const std::string& command,
@@ -460,6 +465,174 @@ INSTANTIATE_TEST_SUITE_P(
         DataInputCase{"DecryptingAPipeWithAKey", "cat c.QEB | " + qeb("-d -m '" + kKey + "' -oback /dev/stdin"), 0, "",
                       "back"}),
     [](const ::testing::TestParamInfo<DataInputCase>& param) { return std::string(param.param.name); });
+
+// ---- one stream holds one container
+
+// Outputs of several files one after another in one stream would read back
+// as the first alone: such a command line is refused before anything is
+// done, with one line naming the output, and nothing reaches the stream.
+TEST(StreamOutputs, TakeTheOutputOfOneFileOnly) {
+  struct Case {
+    std::string words;     // before the inputs
+    std::string inputs;
+    std::string redirect;  // after the command
+    std::string named;     // the output the line names
+  };
+  const Case cases[] = {
+      {"-e -s", "p q", " > out", "-o-"},
+      {"-e -s -o/dev/stdout", "p q", " > out", "-o/dev/stdout"},
+      {"-e -s -o/dev/null", "p q", "", "-o/dev/null"},
+      {"-e -s -ofifo", "p q", "", "-ofifo"},
+      {"-d -s", "p.QEB q.QEB", " > out", "-o-"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    writeText(dir / "p", "first plain text");
+    writeText(dir / "q", "second plain text");
+    ASSERT_EQ(sh(dir, qeb("-e -m '" + kKey + "' p q")).exitCode, 0);
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    const std::string words = c.words + (c.named == "-o-" ? " -o-" : "");
+    // The FIFO held open for reading, so that a write into it never waits.
+    RunResult r = sh(dir, "exec 3<>fifo; " + qeb("-m '" + kKey + "' " + words + " " + c.inputs) + c.redirect);
+    EXPECT_EQ(r.exitCode, exitStatusOf(kExitRefused)) << c.words << r.err;
+    EXPECT_EQ(r.err, noticeLine(kMessages, kSlotStreamTakesOneFile, c.named, "2")) << c.words;
+    EXPECT_EQ(r.out, "") << c.words;
+    if (!c.redirect.empty()) {
+      EXPECT_EQ(readText(dir / "out"), "") << c.words;
+    }
+    for (const char* source : {"p", "q", "p.QEB", "q.QEB"}) EXPECT_TRUE(fileExists(dir / source)) << c.words << source;
+  }
+  // Listing writes no output: -o- is no stream to it.
+  TempDir dir;
+  writeText(dir / "p", "first");
+  writeText(dir / "q", "second");
+  ASSERT_EQ(sh(dir, qeb("-e -m '" + kKey + "' p q")).exitCode, 0);
+  RunResult r = sh(dir, qeb("-o- p.QEB q.QEB"));
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("P"), std::string::npos) << r.out;
+}
+
+// ---- what reached a stream, told as it is
+
+// A wrong key found at the final count byte of a headerless body read from
+// a pipe: into a stream all but the last chunk has gone out by then, and
+// the message says so; into a file nothing is published.
+TEST(StreamOutputs, AWrongKeyFoundAtTheEndTellsWhatHadGoneOut) {
+  TempDir dir;
+  // More than one transfer of the pass: the first goes out before the last is read.
+  writeFile(dir / "plain", cheapBytes(3u << 20, 21));
+  ASSERT_EQ(sh(dir, qeb("-e -m -n- '" + kKey + "' -oraw.bin plain")).exitCode, 0);
+  const Bytes raw = readFile(dir / "raw.bin");
+  // A wrong key whose final count byte reads 8 or more, found for this body
+  // (its pad bytes come from the clock).
+  std::string wrong;
+  for (int i = 0; wrong.empty(); ++i) {
+    const std::string candidate = "wrong" + std::to_string(i);
+    Key key{};
+    ASSERT_EQ(deriveKey(candidate, key), KeyResult::ok);
+    Bytes last(raw.end() - 8, raw.end());
+    decipherInPlace(key, 1, 1, 8, last);
+    if (last.back() >= 8) wrong = candidate;
+  }
+  struct Case {
+    std::string output;
+    std::string redirect;
+    bool streamed;
+  };
+  for (const Case& c : {Case{"-o-", " > back", true}, Case{"-oback", "", false}}) {
+    fs::remove(dir.path() / "back");
+    RunResult r = sh(dir, "cat raw.bin | " + qeb("-d -m -n- -k" + wrong + " " + c.output + " /dev/stdin") + c.redirect);
+    EXPECT_EQ(r.exitCode, exitStatusOf(kMsgWrongKey)) << c.output << r.err;
+    if (c.streamed) {
+      EXPECT_EQ(r.err, noticeLine(kMessages, kSlotWrongKeyStreamed, "/dev/stdin", "standard output")) << r.err;
+      EXPECT_GT(fs::file_size(dir / "back"), 0u) << "the stream got all but the last chunk";
+    } else {
+      EXPECT_EQ(r.err, "qeb: /dev/stdin: " + messageText(kMessages, kMsgWrongKey) + "\n") << r.err;
+      EXPECT_FALSE(fileExists(dir / "back")) << "nothing published";
+      EXPECT_FALSE(fileExists(dir / "back.OUT")) << "nothing published";
+    }
+  }
+}
+
+// A source that changes while it is read into a stream: its whole container
+// is in the stream by then, and the message says so. The reader takes one
+// byte, changes the source while qeb waits to write the rest, then takes
+// the rest.
+TEST(StreamOutputs, ASourceChangedWhileReadTellsItsOutputWentOut) {
+  const std::string reader = "{ dd bs=1 count=1 of=first 2>/dev/null; printf more >> big; cat > rest; }";
+  struct Case {
+    std::string command;
+    std::string stream;
+  };
+  const Case cases[] = {
+      {"{ " + qeb("-e -m -s '" + kKey + "' -o- big") + " 2> err; echo $? > status; } | " + reader, "standard output"},
+      {qeb("-e -m -s '" + kKey + "' -ofifo big") + " 2> err & " + reader + " < fifo; wait $!; echo $? > status",
+       "fifo"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    // Far more than a pipe holds: the pass cannot end before the rest is read.
+    const Bytes plain = cheapBytes(1u << 20, 5);
+    writeFile(dir / "big", plain);
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    RunResult r = sh(dir, c.command);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(readText(dir / "status"), "1\n") << c.stream;
+    EXPECT_EQ(readText(dir / "err"), noticeLine(kMessages, kSlotChangedWhileReadStreamed, "big", c.stream)) << c.stream;
+    Bytes changed = plain;
+    for (char m : std::string("more")) changed.push_back(static_cast<std::uint8_t>(m));
+    EXPECT_TRUE(readFile(dir / "big") == changed) << "the source is kept";
+    // What the stream got is the whole container of what was read.
+    Bytes got = readFile(dir / "first");
+    const Bytes rest = readFile(dir / "rest");
+    got.insert(got.end(), rest.begin(), rest.end());
+    writeFile(dir / "got.QEB", got);
+    ASSERT_EQ(sh(dir, qeb("-d -m '" + kKey + "' -oback got.QEB")).exitCode, 0) << c.stream;
+    EXPECT_TRUE(readFile(dir / "back") == plain) << c.stream;
+  }
+}
+
+// ---- standard input from a file
+
+// A file redirected into qeb and named /dev/stdin lends its output no
+// directory, as a pipe does: the output lands in the current directory,
+// and the name that leads to it is never moved or removed.
+TEST(RedirectedStandardInput, ItsOutputLandsInTheCurrentDirectory) {
+  struct Case {
+    std::string command;
+    std::string output;  // in the current directory; its stored name
+    std::string storedName;
+    int exitCode;
+  };
+  const Case cases[] = {
+      {qeb("-e -m '" + kKey + "' -oout.QEB /dev/stdin") + " < plain", "out.QEB", "OUT", 0},
+      {qeb("-e -m '" + kKey + "' /dev/stdin") + " < plain", "stdin.QEB", "STDIN", 0},
+      {qeb("-e -m -s '" + kKey + "' link") + " < plain", "link.QEB", "STDIN", 1},
+      {qeb("-d -m -n- '" + kKey + "' /dev/stdin") + " < raw.bin", "stdin.OUT", "", 0},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    const Bytes plain = randomBytes(5000, 8);
+    writeFile(dir / "plain", plain);
+    ASSERT_EQ(sh(dir, qeb("-e -m -n- '" + kKey + "' -oraw.bin plain")).exitCode, 0);
+    fs::create_symlink("/dev/stdin", dir / "link");
+    RunResult r = sh(dir, c.command);
+    EXPECT_EQ(r.exitCode, c.exitCode) << c.command << r.err;
+    ASSERT_TRUE(fileExists(dir / c.output)) << c.command << r.err;
+    if (c.exitCode != 0) {
+      EXPECT_EQ(r.err, noticeLine(kMessages, kSlotStandardInputKept, "link")) << r.err;
+    }
+    EXPECT_TRUE(fs::is_symlink(dir / "link")) << "the name is not the source's";
+    EXPECT_TRUE(readFile(dir / "plain") == plain);
+    if (c.storedName.empty()) {
+      EXPECT_TRUE(readFile(dir / c.output) == plain);
+      continue;
+    }
+    EXPECT_EQ(fieldsOf(readFile(dir / c.output)).name, c.storedName);
+    ASSERT_EQ(sh(dir, qeb("-d -m '" + kKey + "' -oback " + c.output)).exitCode, 0);
+    EXPECT_TRUE(readFile(dir / "back") == plain) << c.command;
+  }
+}
 
 }  // namespace
 }  // namespace qeb::test

@@ -73,7 +73,15 @@ INSTANTIATE_TEST_SUITE_P(
                  {"a", std::string(300, 'l'), "b"}},
         ListCase{"NameLongerThanAPage", std::string(4094, 'g') + "\nafter", ListResult::read,
                  {std::string(4094, 'g'), "after"}},
-        ListCase{"NoLineEndAtTheEnd", "x y", ListResult::read, {"x", "y"}}),
+        ListCase{"NoLineEndAtTheEnd", "x y", ListResult::read, {"x", "y"}},
+        // Double quotes keep blanks and tabs in a name; the quotes go.
+        ListCase{"QuotedNameWithBlanks", "\"my report.txt\"\r\nplain\n\"two  blanks\ttab\"", ListResult::read,
+                 {"my report.txt", "plain", "two  blanks\ttab"}},
+        ListCase{"QuotesWithinAName", "my\" \"report.txt a\"\"b", ListResult::read, {"my report.txt", "ab"}},
+        ListCase{"EmptyQuotes", "\"\" x", ListResult::read, {"", "x"}},
+        // A quote closes on its own line, or the list is refused whole.
+        ListCase{"QuoteOpenAtTheLineEnd", "a\n\"my report\n.txt\"\n", ListResult::refused, {}},
+        ListCase{"QuoteOpenAtTheEnd", "a \"b", ListResult::refused, {}}),
     [](const ::testing::TestParamInfo<ListCase>& param) { return std::string(param.param.name); });
 
 TEST(ReadListFile, UnopenableOrUnreadableListAddsNothing) {

@@ -299,7 +299,16 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"-e a.txt", {"-e", "a.txt"}},
         SplitCase{"  -e   a.txt  ", {"-e", "a.txt"}},
         SplitCase{"a\tb c", {"a\tb", "c"}},
-        SplitCase{"\"quoted words\"", {"\"quoted", "words\""}},
+        // Double quotes group a word, blanks kept, the quotes removed.
+        SplitCase{"\"quoted words\"", {"quoted words"}},
+        SplitCase{"-k\"correct horse\" -a7 -c2", {"-kcorrect horse", "-a7", "-c2"}},
+        SplitCase{"\"my  report.txt\" b", {"my  report.txt", "b"}},
+        SplitCase{"a\" \"b \"\"  c", {"a b", "", "c"}},
+        SplitCase{"\"tab\tkept\"", {"tab\tkept"}},
+        SplitCase{"\"-kquoted whole\"", {"-kquoted whole"}},
+        // The window counts the quotes.
+        SplitCase{std::string(246, ' ') + "\"a b c\" x", {"a b c", "x"}},
+        SplitCase{std::string(250, ' ') + "\"a b c\" x", {}},
         // A word must end within the first 256 characters.
         SplitCase{std::string(250, ' ') + "abcde", {"abcde"}},
         SplitCase{std::string(250, ' ') + "abcdef", {}},
@@ -307,6 +316,40 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{std::string(250, 'x') + " " + std::string(10, 'y'), {std::string(250, 'x')}}));
 
 TEST(SplitWords, NoTextGivesNoWords) { EXPECT_TRUE(splitWords(nullptr).empty()); }
+
+TEST(SplitWords, TellsAQuoteThatIsNotClosed) {
+  struct Case {
+    std::string text;
+    bool unclosed;
+    std::vector<std::string> words;
+  };
+  for (const Case& c : std::vector<Case>{{"-k\"correct horse -a7", true, {"-kcorrect horse -a7"}},
+                                         {"a \"b\" \"", true, {"a", "b", ""}},
+                                         {"a \"b\" c", false, {"a", "b", "c"}},
+                                         // Beyond the window the word is dropped, not refused.
+                                         {std::string(254, ' ') + "\"a b", false, {}}}) {
+    bool unclosed = !c.unclosed;
+    EXPECT_EQ(splitWords(c.text.c_str(), &unclosed), c.words) << c.text;
+    EXPECT_EQ(unclosed, c.unclosed) << c.text;
+  }
+}
+
+TEST(BlankKeyValues, BlanksEveryKeyValueQuotedOrNot) {
+  struct Case {
+    std::string text, blanked;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"-kplain -a7", "-k      -a7"},
+           {"-k\"correct horse\" -a7 -c2", "-k                -a7 -c2"},
+           {"x \"-Kquoted whole\" y", "x \"-K              y"},
+           {"/k\"open quote -a7", "/k               "},
+           {"-a7 a.txt -k", "-a7 a.txt -k"},
+           {"\"-a7\" -x\"k y\"", "\"-a7\" -x\"k y\""}}) {
+    std::string text = c.text;
+    blankKeyValues(text.data());
+    EXPECT_EQ(text, c.blanked) << c.text;
+  }
+}
 
 }  // namespace
 }  // namespace qeb
