@@ -11,6 +11,7 @@
 #include <map>
 #include <optional>
 
+#include "driver/messages.hpp"
 #include "support/files.hpp"
 #include "support/run_qeb.hpp"
 #include "support/tree.hpp"
@@ -228,6 +229,44 @@ INSTANTIATE_TEST_SUITE_P(Inputs, ReadFailure,
                                            ReadFailureCase{"EncryptChained", {"-e", "-a1", "-c2"}},
                                            ReadFailureCase{"DecryptChained", {"-d", "-n-", "-a7", "-c2"}}),
                          [](const auto& testInfo) { return testInfo.param.label; });
+
+// The same failure into standard output: what was read has gone out by
+// then, and the message says so rather than that the output was removed.
+TEST(StreamReadFailure, TellsWhatHadGoneOut) {
+  const std::string strace = "/usr/bin/strace";
+  if (!fs::exists(strace)) GTEST_SKIP() << "no strace to inject the failure";
+  const MessageTable messages = builtInMessages();
+  for (const std::vector<std::string>& options :
+       {std::vector<std::string>{"-e", "-a7", "-c1"}, std::vector<std::string>{"-d", "-n-", "-a7", "-c2"}}) {
+    SCOPED_TRACE(options[0]);
+    TempDir dir;
+    writeFile(dir / "source.bin", cheapBytes(5000000, 43));
+    std::string input = "source.bin";
+    if (options[0] == "-d") {
+      ASSERT_EQ(runQeb(dir.path().string(), {"-e", "-m", "-n-", kKey, "-a7", "-c2", "-oin.QEB", "source.bin"}).exitCode,
+                0);
+      fs::remove(dir.path() / "source.bin");
+      input = "in.QEB";
+    }
+    const Expected expected{{input, readFile(dir / input)}};
+    RunSpec spec;
+    spec.directory = dir.path().string();
+    spec.program = strace;
+    spec.args = {"-o", "/dev/null", "-f", "-P", input, "-e", "trace=read",
+                 "-e", "inject=read:error=EIO:when=3", QEB_BINARY, "-m", "-s", kKey, "-o-"};
+    spec.args.insert(spec.args.end(), options.begin(), options.end());
+    spec.args.push_back(input);
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    spec.environment.push_back({"ASAN_OPTIONS", std::string(sanitizer ? sanitizer : "") + ":detect_leaks=0"});
+    RunResult r = runQeb(spec);
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_NE(r.err.find(noticeLine(messages, kSlotInputReadFailedStreamed, input, "standard output")),
+              std::string::npos)
+        << r.err;
+    EXPECT_FALSE(r.out.empty()) << "what was read went out";
+    expectHolds(dir.path(), expected);
+  }
+}
 
 // The output's permissions or stored time refused by the system: the file
 // is done, but the run says what it lacks rather than keeping quiet.
