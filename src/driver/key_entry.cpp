@@ -6,6 +6,7 @@
 #include "cipher/wipe.hpp"
 #include "container/header.hpp"
 #include "container/key.hpp"
+#include "driver/options.hpp"
 #include "fileops/names.hpp"
 #include "platform/directory.hpp"
 #include "platform/files.hpp"
@@ -43,6 +44,8 @@ bool decryptionTypesKeyTwice(const Run& run) {
   if (s.mode != Mode::decrypt || s.sourceDisposal == Disposal::keep) return false;
   if (!s.container) return true;
   for (const std::string& name : run.fileNames) {
+    // Standard input is never read ahead: its source is never disposed of.
+    if (name == kStandardInputWord) continue;
     // The name decryption would find: as given, or with .QEB added.
     FileStatus status;
     const bool retry = splitPath(name).extension.empty() && !linkStatus(name, status);
@@ -51,9 +54,12 @@ bool decryptionTypesKeyTwice(const Run& run) {
   return false;
 }
 
-// The first input of the run that is the file standard input is (/dev/stdin,
-// /dev/fd/0, the name of the file it was redirected from), or null.
+// The first input of the run that is the file standard input is ('-',
+// /dev/stdin, /dev/fd/0, the name of the file it was redirected from), or
+// null.
 const std::string* inputOnStandardInput(const Run& run) {
+  for (const std::string& name : run.fileNames)
+    if (name == kStandardInputWord) return &name;
   const FileIdentity standardInput = standardInputIdentity();
   if (!standardInput.known()) return nullptr;
   const Options& s = run.options;

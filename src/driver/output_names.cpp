@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "driver/options.hpp"
 #include "driver/standard_input.hpp"
 #include "platform/file.hpp"
 #include "platform/files.hpp"
@@ -41,7 +42,9 @@ bool outputSpecNamesStream(Run& run) {
 std::string outputPathFor(Run& run, const FileState& f, OutputKind kind, std::string_view restored) {
   const std::optional<std::string>& spec = run.options.outputSpec;
   if (outputSpecNamesStream(run)) return *spec;
-  const std::string source = lendsItsDirectory(f.input) ? f.input.path : nameOnly(f.input.path);
+  const std::string source = lendsItsDirectory(f.input) ? f.input.path
+                             : f.input.path == kStandardInputWord ? std::string(kStandardInputName)
+                                                                  : nameOnly(f.input.path);
   return deriveOutputPath(kind, source, spec, run.fileNames.size(), restored);
 }
 

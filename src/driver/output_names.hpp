@@ -10,6 +10,9 @@
 
 namespace qeb {
 
+// The name standard input ('-') lends its output, as /dev/stdin does.
+inline constexpr char kStandardInputName[] = "stdin";
+
 // Whether -o names a stream (standard output, a FIFO, a character device),
 // asked for the first time and kept: the names of all the run's outputs
 // come from that one answer.

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "driver/options.hpp"
 #include "platform/error_text.hpp"
 
 namespace qeb {

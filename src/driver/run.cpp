@@ -62,6 +62,23 @@ Step confirmUnknownFlags(const Run& run, const std::string& path) {
   return endRun(kExitPassedOver);
 }
 
+// '-': standard input as it is, a pipe, a terminal or the file it was
+// redirected from. It has no directory here and no name of its own: it is
+// never set aside and never disposed of.
+bool openStandardInput(Source& input, std::string& reason) {
+  input.directory = Directory();
+  input.name.clear();
+  input.origin = InputOrigin::standardInput;
+  input.in = File::standardInput();
+  const int error = !input.in.isOpen() ? input.in.openError() : input.in.status(input.read) ? 0 : input.in.statusError();
+  if (!input.in.isOpen() || error != 0) {
+    reason = reasonOf(error);
+    input.in = File();
+    return false;
+  }
+  return true;
+}
+
 // Opens the input once, through its directory held open; the header, the
 // stored name and the body are all read through this one handle, and the
 // set-aside and the disposal name it in that directory. Without
@@ -70,6 +87,7 @@ Step confirmUnknownFlags(const Run& run, const std::string& path) {
 // words for a file that cannot be had.
 bool openInput(const Run& run, FileState& f, bool waitForWriter, std::string& reason) {
   Source& input = f.input;
+  if (input.path == kStandardInputWord) return openStandardInput(input, reason);
   input.directory = Directory::holdingAgain(input.path, input.name, input.directory);
   int error = input.directory.openError();
   if (input.directory.isOpen()) {
@@ -98,7 +116,8 @@ Step readContainerHeader(const Run& run, FileState& f, bool retryWithExtension, 
                          std::string& storedName) {
   std::string reason;
   bool opened = openInput(run, f, true, reason);
-  if (!opened && retryWithExtension && splitPath(f.input.path).extension.empty()) {
+  if (!opened && retryWithExtension && f.input.path != kStandardInputWord &&
+      splitPath(f.input.path).extension.empty()) {
     const std::string asGiven = f.input.path;
     f.input.path += kContainerExtension;
     std::string retryReason;

@@ -119,8 +119,11 @@ Prepared prepareOutput(Source& source, Output& output, bool backUp, const FileId
     if (output.former == FormerOutput::replaced) atPublication = existing.identity;
   }
   // The output name itself: a link there is replaced, never written through.
+  // An input without a directory here (standard input named '-') has no
+  // name that could lead elsewhere now: it is the file that was read.
   FileStatus inputNow;
-  source.directory.status(source.name, inputNow);
+  if (!source.directory.isOpen()) inputNow = source.read;
+  else source.directory.status(source.name, inputNow);
   switch (checkRoom(source.read.identity, inputNow.identity, atPublication, run.written)) {
     case RoomCheck::clear: break;
     case RoomCheck::reachesInput: return {PrepareResult::reachesInput, 0};

@@ -167,7 +167,8 @@ TEST(WindowsRun, KeyPromptsReadStandardInput) {
   ASSERT_EQ(decrypted.exitCode, 0) << decrypted.err;
   EXPECT_EQ(readText(dir.path() / "notes.txt"), "typed key");
 
-  // Esc at the prompt ends the run before anything is moved or written.
+  // Esc at the prompt ends the run before anything is moved or written,
+  // and a script can tell it from success.
   const Bytes container = readFile(dir.path() / "notes.QEB");
   WindowsResult escaped = qeb(dir, {"-e", "-m", "notes.txt"}, "\x1b");
   EXPECT_EQ(escaped.exitCode, 1) << escaped.err;
@@ -231,6 +232,32 @@ TEST(WindowsRun, SlashQuestionMarkIsTheHelpAndABadSlashValueIsRefused) {
   EXPECT_NE(refused.err.find("qeb: /a9: -a takes a number from 1 to 7"), std::string::npos) << refused.err;
   EXPECT_NE(refused.err.find("(to name a file, put -- before the file names)"), std::string::npos) << refused.err;
   EXPECT_FALSE(fileExists(dir.path() / "a.QEB"));
+}
+
+}  // namespace
+}  // namespace qeb::test
+
+namespace qeb::test {
+namespace {
+
+// There is no /dev/stdin here: '-' is standard input, a pipe as from
+// "type notes.txt | qeb -e -o- - > notes.QEB", both ways, and without -o
+// its output goes into the current folder.
+TEST(WindowsRun, DashIsStandardInputBothWays) {
+  TempDir dir;
+  const Bytes data = randomBytes(2 * 20480 + 3, 29);
+  const std::string plain(data.begin(), data.end());
+  WindowsResult encrypted = qeb(dir, {"-e", kKey, "-m", "-a7", "-c2", "-o-", "-"}, plain);
+  ASSERT_EQ(encrypted.exitCode, 0) << encrypted.err;
+  ASSERT_GT(encrypted.out.size(), 26u);
+  EXPECT_EQ(encrypted.out.substr(0, 5), "QEB01");
+  EXPECT_EQ(encrypted.out.substr(26, static_cast<unsigned char>(encrypted.out[25])), "STDIN");
+  WindowsResult decrypted = qeb(dir, {"-d", kKey, "-m", "-o-", "-"}, encrypted.out);
+  ASSERT_EQ(decrypted.exitCode, 0) << decrypted.err;
+  EXPECT_EQ(decrypted.out, plain);
+  WindowsResult beside = qeb(dir, {"-e", kKey, "-m", "-"}, plain);
+  ASSERT_EQ(beside.exitCode, 0) << beside.err;
+  EXPECT_TRUE(fileExists(dir.path() / "stdin.QEB"));
 }
 
 }  // namespace
