@@ -127,12 +127,23 @@ void recordSizeAndTime(ContainerHeader& header, std::int64_t size, std::int64_t 
   store32_le(b.data() + header_field::fileTime, static_cast<std::uint32_t>(std::clamp<std::int64_t>(time, 0, kLatestFileTime)));
 }
 
-int rewriteSizeAndTime(File& out, const ContainerHeader& header) {
-  for (const std::size_t field : {header_field::fileSize, header_field::fileTime}) {
-    const std::span<const std::uint8_t> bytes(header.bytes.data() + field, 4);
-    if (out.writeAt(static_cast<std::int64_t>(kMagicSize + field), bytes) != bytes.size()) return 1;
-  }
-  return 0;
+namespace {
+
+int rewriteFields(File& out, const ContainerHeader& header, std::size_t first, std::size_t end) {
+  const std::span<const std::uint8_t> bytes(header.bytes.data() + first, end - first);
+  return out.writeAt(static_cast<std::int64_t>(kMagicSize + first), bytes) == bytes.size() ? 0 : 1;
+}
+
+}  // namespace
+
+int rewriteCheckRecord(File& out, const ContainerHeader& header) {
+  return rewriteFields(out, header, header_field::checkRecord, header_field::checkRecord + 4);
+}
+
+int rewriteSizeTimeAndRecord(File& out, const ContainerHeader& header) {
+  static_assert(header_field::fileTime == header_field::fileSize + 4 &&
+                header_field::checkRecord == header_field::fileTime + 4);
+  return rewriteFields(out, header, header_field::fileSize, header_field::checkRecord + 4);
 }
 
 ReadHeaderResult readHeader(const std::string& inputPath, ContainerHeader& header,

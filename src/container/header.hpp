@@ -31,7 +31,7 @@ inline constexpr std::size_t byte6 = 6;
 inline constexpr std::size_t byte7 = 7;
 inline constexpr std::size_t fileSize = 8;   // 4 bytes, signed
 inline constexpr std::size_t fileTime = 12;  // 4 bytes, unsigned seconds since 1970 UTC
-inline constexpr std::size_t reserved = 16;  // 4 bytes
+inline constexpr std::size_t checkRecord = 16;  // 4 bytes, zero in containers made before it
 inline constexpr std::size_t nameLength = 20;
 }  // namespace header_field
 
@@ -96,10 +96,13 @@ inline constexpr std::int64_t kLargestRecordedSize = 0x7FFFFFFF;
 // kLargestRecordedSize) and time (clamped to the field's range) put into
 // the header record.
 void recordSizeAndTime(ContainerHeader& header, std::int64_t size, std::int64_t time);
-// The same two fields written into a header already at the start of
-// `output`, in place, each at its own offset; the rest of the file is left
-// as it is. 0 done; 1 the writing failed.
-int rewriteSizeAndTime(File& output, const ContainerHeader& header);
+// What the pass completes, written into a header already at the start of
+// `output`, in place; the rest of the file is left as it is: the check
+// record, known once the data has gone through, or with it the size and
+// time of an input whose size was known only at its end (the three fields
+// lie side by side). 0 done; 1 the writing failed.
+int rewriteCheckRecord(File& output, const ContainerHeader& header);
+int rewriteSizeTimeAndRecord(File& output, const ContainerHeader& header);
 
 enum class ReadHeaderResult { ok = 0, cannotOpen = 1, notContainer = 2 };
 

@@ -215,6 +215,22 @@ MessageTable builtInMessages() {
       "was read: do not trust it. The source is kept";
   s[kSlotTimeNotRestored] =
       "could not be given its stored time%r; it keeps the time of its decryption";
+  s[kSlotRecordMismatch] =
+      "does not decrypt to the data its check record vouches for%r: the key is wrong after its "
+      "8th character, or the container is damaged. Nothing was written and the container is kept; "
+      "passed over (to get its bytes anyway, decrypt it with -o-: they stream out as they are "
+      "deciphered)";
+  s[kSlotRecordMismatchStreamed] =
+      "does not decrypt to the data its check record vouches for%r: the key is wrong after its "
+      "8th character, or the container is damaged. Its bytes went out as they were deciphered; "
+      "the container is kept";
+  s[kSlotKeptWithoutRecord] =
+      "is kept: it has no check record (it was made before qeb wrote one), and its key check "
+      "covers only the key's first 8 characters while IDEA takes all 16, so nothing vouched for "
+      "the decrypted file. Once that file is right, remove the container yourself";
+  s[kSlotKeptHeaderless] =
+      "is kept: a file without a header has no key check and no check record, so nothing vouched "
+      "for the decrypted file. Once that file is right, remove this one yourself";
   return t;
 }
 

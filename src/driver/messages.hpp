@@ -61,6 +61,11 @@ enum class MessageSlot : int {
   kSlotBackupNotRestored = 81,
   kSlotAccessNotTaken = 82,
   kSlotTimeNotRestored = 83,
+  // The check record and what may go once a file is decrypted.
+  kSlotRecordMismatch = 84,
+  kSlotRecordMismatchStreamed = 85,
+  kSlotKeptWithoutRecord = 86,
+  kSlotKeptHeaderless = 87,
   // Inputs of unknown size and standard output.
   kSlotInputTooLarge = 90,
   kSlotSystemDirectory = 91,

@@ -102,6 +102,10 @@ Step publishStep(Run& run, FileState& f) {
 Step disposeStep(Run& run, FileState& f) {
   const Disposal disposal = disposalOf(run, f);
   if (disposal == Disposal::keep) return kProceed;
+  // A container goes only when something vouched for the whole key: a key
+  // wrong after its 8th character gives noise that nothing else tells.
+  if (f.plan.mode == Mode::decrypt && !wholeKeyVouched(f.plan, f.verdict))
+    return passOver(run, f.plan.container ? kSlotKeptWithoutRecord : kSlotKeptHeaderless, f.input.path);
   const Joined joined = joinGroup(f.input, f.output, disposal, run.publications.waiting);
   if (joined.result != DisposeResult::done) {
     const std::string reason = reasonOf(joined.error);

@@ -167,6 +167,17 @@ Step encryptSteps(Run& run, FileState& f) {
     f.spool.emplace(scratchDirectory());
     return kProceed;
   }
+  // A stream cannot take the check record back at its start: the input
+  // is read once before the pass for it.
+  if (f.output.writtenInPlace()) {
+    std::uint32_t crc = 0;
+    if (!crcOfWholeInput(f.input.in, run.transferBuffers, crc)) {
+      showMessage(run.messages, kMsgCannotRead, f.input.path, lastErrorText());
+      return kNextFile;
+    }
+    f.crcAhead = crc;
+    putCheckRecord(f.plan.header, checkRecordFor(f.plan, run.key.key, crc));
+  }
   if (writeHeader(f.output.file(), f.plan.shownName, f.plan.header) != 0)
     return endRunFor(run, f, kMsgCannotCreate, f.output.path, reasonOf(f.output.file().writeError()));
   return kProceed;
@@ -233,15 +244,16 @@ bool changedWhileRead(const FileState& f) {
   return !f.input.in.status(now) || !unchangedSinceRead(now, f.input.read);
 }
 
-// An input of unknown size has ended: the header gets its size and the
-// time of its end, in place in a new file, or written ahead of the body
-// held back for an output written once from its start.
-Step completeHeader(Run& run, FileState& f, std::int64_t plainSize) {
+// An input of unknown size has ended: the header gets its size, the time
+// of its end and its check record, in place in a new file, or written
+// ahead of the body held back for an output written once from its start.
+Step completeHeader(Run& run, FileState& f, std::int64_t plainSize, std::uint32_t crc) {
   recordSizeAndTime(f.plan.header, plainSize, calendarSeconds());
   f.plan.fileSize = plainSize;
   f.plan.fileTime = f.plan.header.fileTime();
+  putCheckRecord(f.plan.header, checkRecordFor(f.plan, run.key.key, crc));
   if (!f.spool) {
-    if (rewriteSizeAndTime(f.output.file(), f.plan.header) != 0)
+    if (rewriteSizeTimeAndRecord(f.output.file(), f.plan.header) != 0)
       return endRunFor(run, f, kMsgWriteFailed, f.output.path, reasonOf(f.output.file().writeError()));
     return kProceed;
   }
@@ -264,6 +276,38 @@ std::string streamName(const FileState& f) {
   return f.output.place == OutputPlace::standardOutput ? "standard output" : f.output.path;
 }
 
+// Encrypting with a header: the check record of the data that went
+// through, into the header at the start of the new file, or, where the
+// header went ahead into a stream, the data read before the pass found
+// again.
+Step recordData(Run& run, FileState& f, std::uint32_t crc) {
+  if (f.crcAhead) {
+    if (*f.crcAhead != crc)
+      return passOverDiscarding(run, f, kSlotChangedWhileReadStreamed, f.input.path, streamName(f));
+    return kProceed;
+  }
+  putCheckRecord(f.plan.header, checkRecordFor(f.plan, run.key.key, crc));
+  if (rewriteCheckRecord(f.output.file(), f.plan.header) != 0)
+    return endRunFor(run, f, kMsgWriteFailed, f.output.path, reasonOf(f.output.file().writeError()));
+  return kProceed;
+}
+
+// Decrypting a container with a check record: the record of what was
+// deciphered against the one stored. A body cut short cannot match it. On
+// a mismatch nothing is published and the container stays; a stream has
+// had the bytes already.
+Step verifyRecord(Run& run, FileState& f, std::uint32_t crc) {
+  const bool cut = f.passed == PassResult::shortBody;
+  const bool matched = !cut && checkRecordFor(f.plan, run.key.key, crc) == storedCheckRecord(f.plan.header);
+  f.verdict = matched ? RecordVerdict::matched : RecordVerdict::mismatch;
+  if (matched) return kProceed;
+  const std::string detail =
+      cut ? "it ends after " + std::to_string(f.restored) + " bytes of " + std::to_string(f.plan.fileSize)
+          : std::string();
+  if (f.output.writtenInPlace()) return passOver(run, kSlotRecordMismatchStreamed, f.input.path, detail);
+  return passOverDiscarding(run, f, kSlotRecordMismatch, f.input.path, detail);
+}
+
 Step passStep(Run& run, FileState& f) {
   // The file's own keys, wiped when the pass is over.
   const CascadeKeys keys = cascadeKeysFor(f.plan, run.key.key);
@@ -276,6 +320,8 @@ Step passStep(Run& run, FileState& f) {
   if (recordsSizeAtEnd) setup.inputBound = run.unknownSizeBound;
   setup.text = run.text();
   setup.flushFollows = outputMustReachDisk(f.output, disposalOf(run, f));
+  const bool checksRecord = f.plan.mode == Mode::decrypt && f.plan.container && hasCheckRecord(f.plan.header);
+  setup.checkData = f.plan.container && (f.plan.mode == Mode::encrypt || checksRecord);
   PassCounts counts;
   PassResult result = cipherPass(f.plan, keys, f.input.in, f.output.file(), run.transferBuffers, setup, &counts);
   f.restored = counts.written;
@@ -308,7 +354,9 @@ Step passStep(Run& run, FileState& f) {
       return passOverDiscarding(run, f, kSlotChangedWhileReadStreamed, f.input.path, streamName(f));
     return passOverDiscarding(run, f, kSlotChangedWhileRead, f.input.path);
   }
-  if (recordsSizeAtEnd) return completeHeader(run, f, counts.read);
+  if (recordsSizeAtEnd) return completeHeader(run, f, counts.read, counts.dataCrc);
+  if (f.plan.container && f.plan.mode == Mode::encrypt) return recordData(run, f, counts.dataCrc);
+  if (checksRecord) return verifyRecord(run, f, counts.dataCrc);
   return kProceed;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cipher/wipe.hpp"
+#include "container/check_record.hpp"
 #include "container/file_plan.hpp"
 #include "container/key.hpp"
 #include "container/run_key.hpp"
@@ -81,6 +82,11 @@ struct FileState {
   // source stays.
   PassResult passed = PassResult::done;
   std::int64_t restored = 0;
+  // Encrypting into an output the header reaches ahead of the body: the
+  // CRC-32 of the input, read once before the pass for its check record.
+  std::optional<std::uint32_t> crcAhead;
+  // Decrypting: what the check record told of the whole key and the data.
+  RecordVerdict verdict = RecordVerdict::none;
 };
 
 // How a per-file step ends: on to the next step, on to the next file, or the

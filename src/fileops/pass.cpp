@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "cipher/cascade.hpp"
+#include "cipher/crc32.hpp"
 #include "fileops/body_rules.hpp"
 #include "fileops/progress.hpp"
 #include "platform/files.hpp"
@@ -36,6 +37,7 @@ struct PassRules {
   bool readAhead = false;
   std::int64_t inputBound = std::numeric_limits<std::int64_t>::max();
   std::FILE* text = stdout;
+  bool checkData = false;
 };
 
 PassRules passRules(const FilePlan& s, const PassSetup& setup) {
@@ -52,6 +54,7 @@ PassRules passRules(const FilePlan& s, const PassSetup& setup) {
   r.fileSize = r.readAhead ? std::numeric_limits<std::int64_t>::max() : s.fileSize;
   r.inputBound = setup.inputBound;
   r.text = setup.text;
+  r.checkData = setup.checkData;
   return r;
 }
 
@@ -143,6 +146,12 @@ struct TransferNote {
   // deciphered apart (CBC decryption): the ciphertext block before each,
   // taken when the transfer was read.
   std::array<std::array<std::uint8_t, kBlock>, kPiecesPerTransfer> chainValues{};
+  // The plain data: how many bytes from the transfer's start are data (the
+  // rest are pad bytes, or lie past the recorded size), and each piece's
+  // CRC-32 and count of data bytes, as the cipher stage took them.
+  std::size_t dataBytes = 0;
+  std::array<std::uint32_t, kPiecesPerTransfer> pieceCrcs{};
+  std::array<std::size_t, kPiecesPerTransfer> pieceData{};
 };
 
 constexpr std::size_t kPieceBlocks = kPieceSize / kBlock;
@@ -172,6 +181,7 @@ struct Pass {
   std::int64_t chunksWritten = 0;
   std::int64_t bytesWritten = 0;
   std::int64_t writtenBack = 0;  // bytes written when the disk's writing was last started
+  std::uint32_t dataCrc = 0;     // of the transfers written so far
   bool bodyCut = false;
   PassResult result = PassResult::done;
 
@@ -210,6 +220,12 @@ struct Pass {
       note.blocks += prepareChunk(rules, t.bytes + i * kChunkSize, c.n);
     }
     note.last = endsThePass(rules, fileSize, placeOf(t.index, note.chunks - 1, got.count));
+    // Encrypting, every byte read is data; decrypting, the blocks up to
+    // the recorded size.
+    const std::int64_t start = t.index * static_cast<std::int64_t>(kTransferSize);
+    note.dataBytes = rules.encrypt ? got.count
+                                   : static_cast<std::size_t>(std::clamp<std::int64_t>(
+                                         fileSize - start, 0, static_cast<std::int64_t>(kBlock * note.blocks)));
     // The bytes read, with the pad and count bytes of a short final chunk.
     t.touched = std::min(kChunkBufferSize, std::max(got.count, kBlock * note.blocks));
     t.pieces = (note.blocks + kPieceBlocks - 1) / kPieceBlocks;
@@ -225,7 +241,12 @@ struct Pass {
     TransferNote& note = notes[t.slot];
     const std::size_t first = piece * kPieceBlocks;
     const std::size_t blocks = std::min(note.blocks - first, kPieceBlocks);
-    runCascade(keys, rules.chainMode, chained ? chain : note.chainValues[piece], t.bytes + kBlock * first, blocks);
+    std::uint8_t* at = t.bytes + kBlock * first;
+    const std::size_t data = std::min(kBlock * blocks, note.dataBytes - std::min(note.dataBytes, kBlock * first));
+    if (rules.checkData && rules.encrypt) note.pieceCrcs[piece] = crc32({at, data});
+    runCascade(keys, rules.chainMode, chained ? chain : note.chainValues[piece], at, blocks);
+    if (rules.checkData && !rules.encrypt) note.pieceCrcs[piece] = crc32({at, data});
+    note.pieceData[piece] = data;
   }
 
   bool write(Transfer& t) {
@@ -262,6 +283,8 @@ struct Pass {
       return false;
     }
     bytesWritten += static_cast<std::int64_t>(ready);
+    if (rules.checkData)
+      for (std::size_t p = 0; p < t.pieces; ++p) dataCrc = crc32Combine(dataCrc, note.pieceCrcs[p], note.pieceData[p]);
     if (writeBack && bytesWritten - writtenBack >= kWriteBackBytes) {
       out.startWriteBack(0, 0);  // all of the file written so far
       writtenBack = bytesWritten;
@@ -321,7 +344,7 @@ PassResult cipherPass(const FilePlan& s, const CascadeKeys& keys, File& in, File
                 [&](Transfer& t) { return pass.write(t); }});
   wipeTransferBuffers(buffers);
   // What went out counts a failed pass too: a stream keeps what it got.
-  if (counts != nullptr) *counts = {pass.consumed, pass.bytesWritten};
+  if (counts != nullptr) *counts = {pass.consumed, pass.bytesWritten, pass.dataCrc};
   // A failed pass gives up the output: the caller must not let it pass
   // for a whole one.
   if (pass.result != PassResult::done) {
@@ -330,6 +353,24 @@ PassResult cipherPass(const FilePlan& s, const CascadeKeys& keys, File& in, File
   }
   progress.finish();
   return pass.bodyCut ? PassResult::shortBody : PassResult::done;
+}
+
+bool crcOfWholeInput(File& in, TransferBuffers& buffers, std::uint32_t& crc) {
+  if (!obtainTransferBuffers(buffers, 1)) return false;
+  std::uint8_t* bytes = buffers.bytes[0];
+  std::uint32_t value = 0;
+  bool read = true;
+  for (;;) {
+    const ReadResult got = in.read(std::span<std::uint8_t>(bytes, kTransferSize));
+    buffers.touched[0] = std::max(buffers.touched[0], got.count);
+    value = crc32({bytes, got.count}, value);
+    if (got.error) read = false;
+    if (got.error || got.count < kTransferSize) break;
+  }
+  wipeTransferBuffers(buffers);
+  if (!read || !in.seekTo(0)) return false;
+  crc = value;
+  return true;
 }
 
 }  // namespace qeb

@@ -59,12 +59,17 @@ struct PassSetup {
   // The output will be flushed to the storage device once written: the
   // disk's writing is started as it grows.
   bool flushFollows = false;
+  // The CRC-32 of the plain data is taken as it goes through, for the
+  // check record: piece by piece on the cipher threads, before enciphering
+  // or after deciphering, and combined in order.
+  bool checkData = false;
 };
 
 // What a pass moved, up to where it ended or failed.
 struct PassCounts {
   std::int64_t read = 0;     // bytes of input taken into the body
   std::int64_t written = 0;  // bytes given to the output (or the spool)
+  std::uint32_t dataCrc = 0;  // with checkData: of the plain data, as read or as restored
 };
 
 // The plan gives the direction, chaining, body form, recorded size and
@@ -80,6 +85,13 @@ PassResult cipherPass(const FilePlan& plan, const CascadeKeys& keys, File& input
                       std::int64_t* restored = nullptr);
 PassResult cipherPass(const FilePlan& plan, const CascadeKeys& keys, File& input, File& output,
                       TransferBuffers& buffers, const PassSetup& setup, PassCounts* counts = nullptr);
+
+// The CRC-32 of all an input holds, read from its start in the pass's
+// first buffer (wiped after), the input then back at its start: for an
+// output that the header must reach ahead of the body, so that the check
+// record goes into it first. False when the input cannot be read to its
+// end, or not from its start again, or no buffer can be had.
+bool crcOfWholeInput(File& input, TransferBuffers& buffers, std::uint32_t& crc);
 
 // Pseudo-random pad bytes from FEAL-32 keyed by two readings of the clock.
 void fillPadBytes(std::uint8_t* destination, std::size_t count);

@@ -10,6 +10,7 @@
 #include "container/key.hpp"
 #include "container/keycheck.hpp"
 #include "platform/file.hpp"
+#include "support/check_record.hpp"
 #include "support/decipher.hpp"
 #include "support/files.hpp"
 #include "support/run_qeb.hpp"
@@ -75,7 +76,7 @@ TEST_P(ContainerFormat, HoldsHeaderNameAndTheCascadeOfThePlainText) {
   EXPECT_EQ(file[12], 1);
   EXPECT_EQ(load32_le(&file[13]), plain.size());
   EXPECT_EQ(load32_le(&file[17]), 1700000000u);
-  EXPECT_EQ(load32_le(&file[21]), 0u);
+  EXPECT_EQ(recordOf(file), expectedCheckRecord(key, static_cast<unsigned>(c.mask), c.rounds, plain));
   EXPECT_EQ(file[25], 10);
   const std::string name(file.begin() + 26, file.begin() + 36);
   EXPECT_EQ((c.flags & 8) ? cryptName(key, name) : name, "REPORT.TXT");

@@ -165,6 +165,19 @@ RunResult listDamaged(const Bytes& container) {
   return r;
 }
 
+// The same container as one made before the check record: zeros there.
+Bytes withoutRecord(Bytes file) {
+  std::fill(file.begin() + kReserved, file.begin() + kReserved + 4, 0);
+  return file;
+}
+
+// Decrypting a container whose record no longer matches: passed over with
+// the notice, nothing written.
+void expectMismatch(const Outcome& o) {
+  EXPECT_TRUE(o.passedOver()) << o.run.err;
+  EXPECT_TRUE(mentions(o.run, "does not decrypt to the data its check record vouches for")) << o.run.err;
+}
+
 Bytes withByte(Bytes file, std::size_t at, std::uint8_t value) {
   file.at(at) = value;
   return file;
@@ -189,13 +202,18 @@ class Damaged : public ::testing::Test {
   }
 };
 
+// With a check record a body cut short is passed over, nothing written;
+// without one (a container made before it) its whole blocks are restored.
 TEST_F(Damaged, CutAnywhereIsPassedOverOrGivesWhatIsThere) {
-  for (const auto& options : std::vector<std::vector<std::string>>{{"-a1", "-c1"}, {"-a7", "-c2"}}) {
-    const Base base = makeBase(options, kPlainSize, 1);
-    const std::size_t bodyOffset = base.bodyOffset;
-    for (std::size_t length = 0; length <= base.container.size(); ++length) {
-      SCOPED_TRACE("cut to " + std::to_string(length) + " bytes, " + options[0] + options[1]);
-      const Bytes cut(base.container.begin(), base.container.begin() + static_cast<long>(length));
+  for (const auto& options : std::vector<std::vector<std::string>>{{"-a1", "-c1"}, {"-a7", "-c2"}})
+  for (bool record : {true, false}) {
+    const Base made = makeBase(options, kPlainSize, 1);
+    const Bytes container = record ? made.container : withoutRecord(made.container);
+    const std::size_t bodyOffset = made.bodyOffset;
+    for (std::size_t length = 0; length <= container.size(); ++length) {
+      SCOPED_TRACE("cut to " + std::to_string(length) + " bytes, " + options[0] + options[1] +
+                   (record ? "" : ", no record"));
+      const Bytes cut(container.begin(), container.begin() + static_cast<long>(length));
       Outcome o = decryptDamaged(cut);
       if (length < bodyOffset) {
         // Inside the magic, the header or the name: not a container.
@@ -205,6 +223,11 @@ TEST_F(Damaged, CutAnywhereIsPassedOverOrGivesWhatIsThere) {
       }
       const std::size_t body = length - bodyOffset;
       const bool wholeBody = body >= (kPlainSize + 7) / 8 * 8;
+      if (record && !wholeBody) {
+        expectMismatch(o);
+        if (length == bodyOffset) listDamaged(cut);
+        continue;
+      }
       EXPECT_EQ(o.run.exitCode, wholeBody ? 0 : 1) << o.run.err;
       EXPECT_EQ(o.cutShort(), !wholeBody) << o.run.err;
       std::optional<Bytes> out = soleOutput(o);
@@ -212,16 +235,18 @@ TEST_F(Damaged, CutAnywhereIsPassedOverOrGivesWhatIsThere) {
       // The whole blocks that are there, never beyond the size.
       EXPECT_EQ(out->size(), wholeBody ? kPlainSize : body / 8 * 8);
       const std::size_t whole = std::min(kPlainSize, body / 8 * 8);
-      EXPECT_TRUE(std::equal(base.plain.begin(), base.plain.begin() + static_cast<long>(whole), out->begin()))
+      EXPECT_TRUE(std::equal(made.plain.begin(), made.plain.begin() + static_cast<long>(whole), out->begin()))
           << "the whole blocks that are there decrypt";
-      if (length == bodyOffset || length == base.container.size()) listDamaged(cut);
+      if (length == bodyOffset || length == container.size()) listDamaged(cut);
     }
   }
 }
 
+// A container without a record, as every one made before it.
 TEST_F(Damaged, CutAcrossChunksKeepsTheWholeBlocksBeforeTheCut) {
   const std::size_t size = 20480 + 100;
-  const Base base = makeBase({"-a3", "-c2"}, size, 2);
+  Base base = makeBase({"-a3", "-c2"}, size, 2);
+  base.container = withoutRecord(base.container);
   for (std::size_t body : {std::size_t{1}, std::size_t{20479}, std::size_t{20480}, std::size_t{20481},
                            std::size_t{20487}, std::size_t{20488}, std::size_t{20583}}) {
     SCOPED_TRACE("body cut to " + std::to_string(body));
@@ -288,15 +313,20 @@ TEST_F(Damaged, EveryRoundCount) {
     const bool defined = rounds >= 2 && rounds <= 72 && rounds % 2 == 0;
     const Bytes file = withByte(feal.container, kRounds, static_cast<std::uint8_t>(rounds));
     Outcome o = decryptDamaged(file);
-    EXPECT_EQ(o.run.exitCode, defined ? 0 : 1) << o.run.err;
+    EXPECT_EQ(o.run.exitCode, rounds == 8 ? 0 : 1) << o.run.err;
     if (!defined) {
       EXPECT_TRUE(o.passedOver());
       EXPECT_TRUE(mentions(o.run, "round count")) << o.run.err;
-    } else {
-      std::optional<Bytes> out = soleOutput(o);
+    } else if (rounds != 8) {
+      expectMismatch(o);
+      // Without a record the header's count is used, and gives noise.
+      Outcome old = decryptDamaged(withoutRecord(file));
+      std::optional<Bytes> out = soleOutput(old);
       ASSERT_TRUE(out.has_value());
       EXPECT_EQ(out->size(), kPlainSize);
-      EXPECT_EQ(*out == feal.plain, rounds == 8) << "the header's round count is the one used";
+      EXPECT_NE(*out, feal.plain) << "the header's round count is the one used";
+    } else {
+      EXPECT_EQ(soleOutput(o), std::optional<Bytes>(feal.plain));
     }
     listDamaged(file);
     // Without FEAL-N the byte plays no part.
@@ -311,7 +341,9 @@ TEST_F(Damaged, EveryChainMode) {
   for (int chain = 0; chain <= 255; ++chain) {
     SCOPED_TRACE("chain mode " + std::to_string(chain));
     const Bytes file = withByte(base.container, kChain, static_cast<std::uint8_t>(chain));
-    Outcome o = decryptDamaged(file);
+    if (chain != 1) expectMismatch(decryptDamaged(file));
+    // Without a record, what the chain mode makes of the body is written.
+    Outcome o = decryptDamaged(withoutRecord(file));
     ASSERT_EQ(o.run.exitCode, 0) << o.run.err;
     std::optional<Bytes> out = soleOutput(o);
     ASSERT_TRUE(out.has_value());
@@ -329,13 +361,14 @@ TEST_F(Damaged, EveryCipherMask) {
   for (int mask = 0; mask <= 255; ++mask) {
     SCOPED_TRACE("cipher mask " + std::to_string(mask));
     const Bytes file = withByte(base.container, kMask, static_cast<std::uint8_t>(mask));
-    Outcome o = decryptDamaged(file);
+    // 0 stands for FEAL-N alone; bits above the three ciphers select nothing.
+    const int ciphers = mask == 0 ? 1 : mask & 7;
+    if (ciphers != 1) expectMismatch(decryptDamaged(file));
+    Outcome o = decryptDamaged(ciphers == 1 ? file : withoutRecord(file));
     ASSERT_EQ(o.run.exitCode, 0) << o.run.err;
     std::optional<Bytes> out = soleOutput(o);
     ASSERT_TRUE(out.has_value());
     ASSERT_EQ(out->size(), kPlainSize);
-    // 0 stands for FEAL-N alone; bits above the three ciphers select nothing.
-    const int ciphers = mask == 0 ? 1 : mask & 7;
     if (ciphers == 1) EXPECT_EQ(*out, base.plain);
     else if (ciphers == 0) EXPECT_TRUE(std::equal(out->begin(), out->end(), body.begin()));
     else EXPECT_NE(*out, base.plain);
@@ -371,7 +404,9 @@ TEST_F(Damaged, SizesThatLie) {
   for (std::int64_t size : cases) {
     SCOPED_TRACE("stored size " + std::to_string(size));
     const Bytes file = with32(base.container, kSize, static_cast<std::uint32_t>(size));
-    Outcome o = decryptDamaged(file);
+    // The record holds the size: another one does not match it.
+    if (size != static_cast<std::int64_t>(kPlainSize)) expectMismatch(decryptDamaged(file));
+    Outcome o = decryptDamaged(withoutRecord(file));
     // A size beyond the body's last whole block: the body is cut short.
     ASSERT_EQ(o.run.exitCode, size > static_cast<std::int64_t>(bodySize) ? 1 : 0) << o.run.err;
     std::optional<Bytes> out = soleOutput(o);
@@ -398,8 +433,8 @@ TEST_F(Damaged, KeyCheckBytes) {
 
 TEST_F(Damaged, CarriedBytesAndTimesChangeNothingElse) {
   const Base base = makeBase({"-a4", "-t+"}, kPlainSize, 11);
-  std::vector<Bytes> variants;
-  for (std::size_t at : {kByte6, kByte7, kReserved, kReserved + 1, kReserved + 2, kReserved + 3})
+  std::vector<Bytes> variants{withoutRecord(base.container)};  // no record: decrypted as before
+  for (std::size_t at : {kByte6, kByte7})
     for (int value : {0x00, 0x02, 0x7F, 0x80, 0xFF})
       variants.push_back(withByte(base.container, at, static_cast<std::uint8_t>(value)));
   for (std::uint32_t time : {0x80000000u, 0xFFFFFFFFu, 0u, 1u, 0x7FFFFFFFu})
@@ -410,6 +445,18 @@ TEST_F(Damaged, CarriedBytesAndTimesChangeNothingElse) {
     EXPECT_EQ(soleOutput(o), std::optional<Bytes>(base.plain));
     listDamaged(file);
   }
+}
+
+TEST_F(Damaged, AnyOtherRecordIsAMismatch) {
+  const Base base = makeBase({"-a4"}, kPlainSize, 11);
+  for (std::size_t at : {kReserved, kReserved + 1, kReserved + 2, kReserved + 3})
+    for (int value : {0x00, 0x02, 0x7F, 0x80, 0xFF}) {
+      if (base.container[at] == value) continue;
+      SCOPED_TRACE("byte " + std::to_string(at) + " = " + std::to_string(value));
+      const Bytes file = withByte(base.container, at, static_cast<std::uint8_t>(value));
+      expectMismatch(decryptDamaged(file));
+      listDamaged(file);
+    }
 }
 
 // A container whose stored name field holds `name` (plain, flag bit 3 clear).

@@ -236,9 +236,20 @@ TEST(StreamReadFailure, TellsWhatHadGoneOut) {
   const std::string strace = "/usr/bin/strace";
   if (!fs::exists(strace)) GTEST_SKIP() << "no strace to inject the failure";
   const MessageTable messages = builtInMessages();
-  for (const std::vector<std::string>& options :
-       {std::vector<std::string>{"-e", "-a7", "-c1"}, std::vector<std::string>{"-d", "-n-", "-a7", "-c2"}}) {
-    SCOPED_TRACE(options[0]);
+  struct Case {
+    std::vector<std::string> options;
+    const char* failingRead;  // which read of the input fails
+    bool wentOut;             // something had gone out when it failed
+  };
+  // Encrypting into a stream reads the input once ahead of the pass for
+  // its check record (six reads of this file, the last at its end): a
+  // failure there sends nothing; one in the pass's own reading comes after
+  // the header. The reads are counted per thread: the pass on the calling
+  // thread alone counts on from those ahead of it.
+  for (const Case& c : {Case{{"-e", "-a7", "-c1"}, "8", true}, Case{{"-e", "-a7", "-c1"}, "3", false},
+                        Case{{"-d", "-n-", "-a7", "-c2"}, "3", true}}) {
+    const std::vector<std::string>& options = c.options;
+    SCOPED_TRACE(options[0] + " read " + c.failingRead);
     TempDir dir;
     writeFile(dir / "source.bin", cheapBytes(5000000, 43));
     std::string input = "source.bin";
@@ -253,17 +264,22 @@ TEST(StreamReadFailure, TellsWhatHadGoneOut) {
     spec.directory = dir.path().string();
     spec.program = strace;
     spec.args = {"-o", "/dev/null", "-f", "-P", input, "-e", "trace=read",
-                 "-e", "inject=read:error=EIO:when=3", QEB_BINARY, "-m", "-s", kKey, "-o-"};
+                 "-e", std::string("inject=read:error=EIO:when=") + c.failingRead, QEB_BINARY, "-m", "-s", kKey, "-o-"};
     spec.args.insert(spec.args.end(), options.begin(), options.end());
     spec.args.push_back(input);
     const char* sanitizer = std::getenv("ASAN_OPTIONS");
     spec.environment.push_back({"ASAN_OPTIONS", std::string(sanitizer ? sanitizer : "") + ":detect_leaks=0"});
+    spec.environment.push_back({"QEB_THREADS", "1"});
     RunResult r = runQeb(spec);
     EXPECT_EQ(r.exitCode, 1) << r.err;
-    EXPECT_NE(r.err.find(noticeLine(messages, kSlotInputReadFailedStreamed, input, "standard output")),
-              std::string::npos)
-        << r.err;
-    EXPECT_FALSE(r.out.empty()) << "what was read went out";
+    if (c.wentOut) {
+      EXPECT_NE(r.err.find(noticeLine(messages, kSlotInputReadFailedStreamed, input, "standard output")),
+                std::string::npos)
+          << r.err;
+    } else {
+      EXPECT_NE(r.err.find(input + ": cannot be read"), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(r.out.empty(), !c.wentOut) << "what was read went out, and only that";
     expectHolds(dir.path(), expected);
   }
 }

@@ -204,15 +204,18 @@ TEST_F(KeyEntry, PromptsAppearOnTheTerminalWhenStandardErrorIsRedirected) {
 
 // The key check vouches for key bytes 0-7 only: where a wrong key could
 // still pass it (IDEA takes all 16 bytes; a headerless file has no check)
-// and the sources go after decryption, the key is typed twice.
+// and the sources go after decryption, the key is typed twice. A
+// headerless source stays all the same, nothing having vouched for its key.
 TEST_F(KeyEntry, DecryptionThatRemovesSourcesAsksTwiceWhereTheCheckCannotTell) {
   struct Case {
     std::vector<std::string> form;  // of the encryption, and given again to decrypt
     const char* disposal;
     bool twice;
+    bool sourceStays;
   };
-  for (const Case& c : {Case{{"-a4"}, "-s", true}, Case{{"-a7"}, "-s1", true}, Case{{"-n-"}, "-s", true},
-                        Case{{"-a3"}, "-s", false}, Case{{"-a4"}, "-s-", false}}) {
+  for (const Case& c : {Case{{"-a4"}, "-s", true, false}, Case{{"-a7"}, "-s1", true, false},
+                        Case{{"-n-"}, "-s", true, true}, Case{{"-a3"}, "-s", false, false},
+                        Case{{"-a4"}, "-s-", false, true}}) {
     const std::string label = c.form[0] + " " + c.disposal;
     writeText(dir_ / "note.txt", "a private note");
     std::vector<std::string> encrypt{"-e", "-m", "-kabc", "-ocipher.bin"};
@@ -230,11 +233,12 @@ TEST_F(KeyEntry, DecryptionThatRemovesSourcesAsksTwiceWhereTheCheckCannotTell) {
       session.send("abc\r");
     }
     RunResult r = session.finish();
-    EXPECT_EQ(r.exitCode, 0) << label << r.out;
+    const bool keptAgainstDisposal = c.sourceStays && std::string(c.disposal) != "-s-";
+    EXPECT_EQ(r.exitCode, keptAgainstDisposal ? 1 : 0) << label << r.out;
     EXPECT_EQ(r.out.find("Key again") != std::string::npos, c.twice) << label << r.out;
     EXPECT_EQ(r.out.find("type the key twice") != std::string::npos, c.twice) << label << r.out;
     EXPECT_EQ(readText(dir_ / "plain.txt"), "a private note") << label;
-    EXPECT_EQ(fileExists(dir_ / "cipher.bin"), std::string(c.disposal) == "-s-") << label;
+    EXPECT_EQ(fileExists(dir_ / "cipher.bin"), c.sourceStays) << label;
     std::filesystem::remove(dir_.path() / "plain.txt");
     std::filesystem::remove(dir_.path() / "cipher.bin");
   }

@@ -48,7 +48,7 @@ std::string qeb(const std::string& words) { return kQeb + " " + words; }
 struct Fields {
   std::vector<std::uint8_t> choices;  // flags, rounds, chaining, ciphers, key check, bytes 6 and 7
   std::uint32_t size = 0;
-  std::uint32_t reserved = 0;
+  std::uint32_t record = 0;  // the check record
   std::string name;
   Bytes body;
 };
@@ -66,7 +66,7 @@ Fields fieldsOf(const Bytes& container) {
   EXPECT_EQ(std::string(container.begin(), container.begin() + 5), "QEB01");
   f.choices.assign(container.begin() + 5, container.begin() + 13);
   f.size = le32(container, 13);
-  f.reserved = le32(container, 21);
+  f.record = le32(container, 21);
   const std::size_t nameLength = container[25];
   f.name.assign(container.begin() + kNameOffset, container.begin() + static_cast<std::ptrdiff_t>(kNameOffset + nameLength));
   f.body.assign(container.begin() + static_cast<std::ptrdiff_t>(kNameOffset + nameLength), container.end());
@@ -74,8 +74,8 @@ Fields fieldsOf(const Bytes& container) {
 }
 
 // A container made from a pipe against one made from the same bytes in a
-// file: the same choices and size, the same body up to the pad bytes of
-// its last block.
+// file: the same choices, size and check record, the same body up to the
+// pad bytes of its last block.
 void expectLikeFromFile(const TempDir& dir, const std::string& options, const std::string& made,
                         const std::string& storedName) {
   RunResult r = sh(dir, qeb("-e -m " + options + " '" + kKey + "' -ofile.QEB plain"));
@@ -85,7 +85,8 @@ void expectLikeFromFile(const TempDir& dir, const std::string& options, const st
   EXPECT_EQ(fromPipe.choices, fromFile.choices);
   EXPECT_EQ(fromPipe.size, fs::file_size(dir / "plain"));
   EXPECT_EQ(fromPipe.size, fromFile.size);
-  EXPECT_EQ(fromPipe.reserved, 0u);
+  EXPECT_NE(fromFile.record, 0u);
+  EXPECT_EQ(fromPipe.record, fromFile.record);
   EXPECT_EQ(fromPipe.name, storedName);
   ASSERT_EQ(fromPipe.body.size(), fromFile.body.size());
   const std::size_t whole = fromFile.size / 8 * 8;

@@ -409,28 +409,46 @@ TEST(Headerless, WrongKeyKeepsTheSourceAndLeavesNoOutput) {
     EXPECT_EQ(readFile(dir / "a.raw"), raw) << "the source is kept";
     EXPECT_FALSE(fileExists(dir / "a.OUT")) << "no output";
   }
+  // The right key: the file comes back, and its source still stays, as
+  // nothing vouched for the key.
   RunResult r = runQeb(dir.path().string(), {"-d", "-m", "-n-", "-kright", "-s", "a.raw"});
-  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+  EXPECT_TRUE(contains(r.err, "a.raw: is kept: a file without a header has no key check")) << r.err;
   EXPECT_EQ(readText(dir / "a.OUT"), "alpha bravo charlie");
-  EXPECT_FALSE(fileExists(dir / "a.raw"));
+  EXPECT_EQ(readFile(dir / "a.raw"), raw);
 }
 
-TEST(ShortBody, WhatIsThereIsRestoredAndTheSourceKept) {
-  TempDir dir;
-  writeFile(dir / "a.bin", randomBytes(100, 13));
-  ASSERT_EQ(runQeb(dir.path().string(), {"-e", "-m", "-kright", "a.bin"}).exitCode, 0);
-  fs::remove(dir.path() / "a.bin");
-  Bytes cut = readFile(dir / "a.QEB");
-  cut.resize(cut.size() - 104 + 45);  // 45 of the 104 body bytes: 5 whole blocks
-  writeFile(dir / "a.QEB", cut);
-  RunResult r = runQeb(dir.path().string(), {"-d", "-m", "-s", "-kright", "a.QEB"});
-  EXPECT_EQ(r.exitCode, 1) << r.err;
-  EXPECT_TRUE(contains(r.err, "a.QEB: ends before the size its header records: 40 bytes of 100 "
-                              "restored, the source kept; passed over"))
-      << r.err;
-  EXPECT_EQ(readFile(dir / "a.QEB"), cut) << "no disposal";
-  const Bytes plain = randomBytes(100, 13);
-  EXPECT_EQ(readFile(dir / "A.BIN"), Bytes(plain.begin(), plain.begin() + 40));
+// A container without a check record (zeros at file offsets 21-24, as
+// every container made before it) restores the whole blocks a cut body
+// holds; one with a record cannot match it, and nothing is written.
+TEST(ShortBody, WhatIsThereIsRestoredWithoutARecordAndNothingWithOne) {
+  for (bool record : {false, true}) {
+    SCOPED_TRACE(record ? "with a check record" : "without a check record");
+    TempDir dir;
+    writeFile(dir / "a.bin", randomBytes(100, 13));
+    ASSERT_EQ(runQeb(dir.path().string(), {"-e", "-m", "-kright", "a.bin"}).exitCode, 0);
+    fs::remove(dir.path() / "a.bin");
+    Bytes cut = readFile(dir / "a.QEB");
+    ASSERT_NE(std::vector<std::uint8_t>(cut.begin() + 21, cut.begin() + 25), Bytes(4, 0));
+    if (!record) std::fill(cut.begin() + 21, cut.begin() + 25, 0);
+    cut.resize(cut.size() - 104 + 45);  // 45 of the 104 body bytes: 5 whole blocks
+    writeFile(dir / "a.QEB", cut);
+    RunResult r = runQeb(dir.path().string(), {"-d", "-m", "-s", "-kright", "a.QEB"});
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_EQ(readFile(dir / "a.QEB"), cut) << "no disposal";
+    if (record) {
+      EXPECT_TRUE(contains(r.err, "a.QEB: does not decrypt to the data its check record vouches for (it ends "
+                                  "after 40 bytes of 100)"))
+          << r.err;
+      EXPECT_FALSE(fileExists(dir / "A.BIN"));
+      continue;
+    }
+    EXPECT_TRUE(contains(r.err, "a.QEB: ends before the size its header records: 40 bytes of 100 "
+                                "restored, the source kept; passed over"))
+        << r.err;
+    const Bytes plain = randomBytes(100, 13);
+    EXPECT_EQ(readFile(dir / "A.BIN"), Bytes(plain.begin(), plain.begin() + 40));
+  }
 }
 
 // ---------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 // second program that knows only that description: Crypto++ for DES and
 // IDEA, FEAL-N written out here from its published definition. Nothing of
 // qeb's own cipher or container code is used; qeb is run as a user would.
+#include <cryptopp/crc.h>
 #include <cryptopp/des.h>
 #include <cryptopp/idea.h>
 #include <gtest/gtest.h>
@@ -243,15 +244,31 @@ struct Container {
   std::array<std::uint8_t, 2> check;
   std::uint8_t byte6, byte7;
   std::int32_t size, time;
+  std::array<std::uint8_t, 4> record;
   std::string name;
   Bytes body;
 };
 
+// The check record: the first 4 bytes of the block (CRC-32 of the plain
+// data, plain size, little-endian each) enciphered by the container's
+// cascade; all zero is written 01 00 00 00.
+std::array<std::uint8_t, 4> checkRecordOf(const Key16& key, int mask, int rounds, const Bytes& plain) {
+  Block block{};
+  CryptoPP::CRC32 crc;
+  crc.Update(plain.data(), plain.size());
+  crc.Final(block.data());  // the CRC, its low byte first
+  store32(block.data() + 4, static_cast<std::uint32_t>(plain.size()));
+  Cascade(key, mask, rounds).encrypt(block.data());
+  std::array<std::uint8_t, 4> record{block[0], block[1], block[2], block[3]};
+  if (record == std::array<std::uint8_t, 4>{}) record[0] = 1;
+  return record;
+}
+
 std::optional<Container> parse(const Bytes& file) {
   if (file.size() < 26 || std::memcmp(file.data(), "QEB01", 5) != 0) return std::nullopt;
   const std::uint8_t* h = file.data() + 5;
-  Container c{h[0], h[1], h[2], h[3], {h[4], h[5]}, h[6], h[7], load32(h + 8), load32(h + 12), {}, {}};
-  EXPECT_EQ(load32(h + 16), 0) << "reserved bytes";
+  Container c{h[0], h[1], h[2], h[3], {h[4], h[5]}, h[6], h[7], load32(h + 8), load32(h + 12),
+              {h[16], h[17], h[18], h[19]}, {}, {}};
   const std::size_t nameLength = h[20];
   if (file.size() < 26 + nameLength) return std::nullopt;
   c.name.assign(reinterpret_cast<const char*>(file.data() + 26), nameLength);
@@ -292,6 +309,15 @@ std::int64_t modifiedSeconds(const fs::path& path) {
 }
 
 // ---- The cases -------------------------------------------------------------
+
+TEST(FormatFromReadme, TheCrcIsTheOneWithThePublishedCheckValue) {
+  const std::string text = "123456789";
+  Block digest{};
+  CryptoPP::CRC32 crc;
+  crc.Update(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+  crc.Final(digest.data());
+  EXPECT_EQ(toHex(digest.data(), 4), "2639F4CB");  // 0xCBF43926, low byte first
+}
 
 TEST(FormatFromReadme, FealMatchesThePublishedVector) {
   const Bytes key = fromHex("0123456789ABCDEF");
@@ -355,6 +381,7 @@ TEST_P(ReadsWhatQebWrote, ContainerHeaderNameAndBody) {
     EXPECT_EQ(got->time, modifiedSeconds(dir / "Ledger.data"));
     EXPECT_EQ(got->name, "LEDGER.DAT");
     EXPECT_EQ(got->body.size(), (size + 7) / 8 * 8);
+    EXPECT_EQ(got->record, checkRecordOf(key, c.mask, c.rounds, plain));
     EXPECT_EQ(readContainer(*got, key), plain);
   }
 }
@@ -510,11 +537,27 @@ TEST_P(QebReadsWhatWasWrittenHere, GivesBackThePlainFile) {
     h[20] = static_cast<std::uint8_t>(name.size());
     file.insert(file.end(), name.begin(), name.end());
     file.insert(file.end(), body.begin(), body.end());
-    writeFile(dir / "made.QEB", file);
-    RunResult run = runQeb(dir.path().string(), {"-d", "-m", "-kwritten elsewhere", "made.QEB"});
-    ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(readFile(dir / name), plain);
-    EXPECT_EQ(modifiedSeconds(dir / name), stamp);
+    // Without a check record (zeros, as a reader that ignores it writes),
+    // with the record of the data, and with the record of other data,
+    // which qeb refuses to publish.
+    Bytes otherData = plain;
+    otherData.push_back(0);
+    for (const auto& [record, decrypts] :
+         {std::pair{std::array<std::uint8_t, 4>{}, true}, std::pair{checkRecordOf(key, c.mask, c.rounds, plain), true},
+          std::pair{checkRecordOf(key, c.mask, c.rounds, otherData), false}}) {
+      SCOPED_TRACE("record " + toHex(record.data(), 4));
+      std::copy(record.begin(), record.end(), file.begin() + 21);
+      writeFile(dir / "made.QEB", file);
+      RunResult run = runQeb(dir.path().string(), {"-d", "-m", "-kwritten elsewhere", "made.QEB"});
+      ASSERT_EQ(run.exitCode, decrypts ? 0 : 1) << run.err;
+      if (!decrypts) {
+        EXPECT_FALSE(fs::exists(dir / name));
+        continue;
+      }
+      EXPECT_EQ(readFile(dir / name), plain);
+      EXPECT_EQ(modifiedSeconds(dir / name), stamp);
+      fs::remove(dir / name);
+    }
   } else {
     writeFile(dir / "made.raw", body);
     RunResult run = runQeb(dir.path().string(),
