@@ -24,6 +24,7 @@
 
 #include "support/files.hpp"
 #include "support/run_qeb.hpp"
+#include "support/strace.hpp"
 
 namespace qeb::test {
 namespace {
@@ -31,75 +32,8 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kKey = "-kdurable-key";
-const std::string kStrace = "/usr/bin/strace";
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-// A leak check cannot run under a tracer: under the sanitizers it is left
-// out of these runs alone.
-std::pair<std::string, std::string> noLeakCheck() {
-  const char* sanitizer = std::getenv("ASAN_OPTIONS");
-  return {"ASAN_OPTIONS", std::string(sanitizer ? sanitizer : "") + ":detect_leaks=0"};
-}
-
-// One system call of a trace made with -y: descriptors carry what they
-// lead to, as 5</dir/name>.
-struct Call {
-  std::string name;
-  std::vector<std::string> args;
-  bool ok = false;
-};
-
-std::vector<std::string> splitArgs(const std::string& text) {
-  std::vector<std::string> args;
-  std::string current;
-  bool quoted = false;
-  int angle = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (quoted && c == '\\' && i + 1 < text.size()) {
-      current += text[++i];
-      continue;
-    }
-    if (c == '"') quoted = !quoted;
-    if (!quoted && c == '<') ++angle;
-    if (!quoted && c == '>') --angle;
-    if (!quoted && angle == 0 && c == ',') {
-      args.push_back(current);
-      current.clear();
-      if (i + 1 < text.size() && text[i + 1] == ' ') ++i;
-      continue;
-    }
-    current += c;
-  }
-  if (!current.empty()) args.push_back(current);
-  return args;
-}
-
-std::vector<Call> readTrace(const fs::path& file) {
-  std::vector<Call> calls;
-  std::ifstream in(file);
-  std::string line;
-  while (std::getline(in, line)) {
-    const std::size_t open = line.find('(');
-    const std::size_t close = line.rfind(") = ");
-    if (open == std::string::npos || close == std::string::npos || close < open) continue;
-    const std::size_t start = line.rfind(' ', open);
-    Call call;
-    call.name = line.substr(start == std::string::npos ? 0 : start + 1, open - (start == std::string::npos ? 0 : start + 1));
-    call.args = splitArgs(line.substr(open + 1, close - open - 1));
-    call.ok = line.size() > close + 4 && line[close + 4] != '-';
-    calls.push_back(call);
-  }
-  return calls;
-}
-
-// What a descriptor argument leads to: the text between its angle brackets.
-std::string target(const std::string& descriptor) {
-  const std::size_t open = descriptor.find('<');
-  const std::size_t close = descriptor.rfind('>');
-  return open == std::string::npos || close == std::string::npos ? "" : descriptor.substr(open + 1, close - open - 1);
-}
 
 std::string quoted(const std::string& name) { return "\"" + name + "\""; }
 
@@ -403,25 +337,6 @@ struct ChangedCase {
 void PrintTo(const ChangedCase& c, std::ostream* os) { *os << c.label; }
 
 class ChangedBeforeDisposal : public ::testing::TestWithParam<ChangedCase> {};
-
-// The process that strace's log reports stopped by the injected signal;
-// -1 when the tracer ends first (or, as a guard, after a minute). The
-// log, not the process state, tells: a traced process also stops briefly
-// at each of its system calls.
-pid_t stoppedIn(const fs::path& log, pid_t tracer) {
-  for (int attempt = 0; attempt < 6000; ++attempt) {
-    std::ifstream in(log);
-    std::string line;
-    while (std::getline(in, line))
-      if (contains(line, "--- stopped by SIGSTOP ---")) return static_cast<pid_t>(std::stol(line));
-    int status = 0;
-    if (::waitpid(tracer, &status, WNOHANG) == tracer) return -1;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  ::kill(tracer, SIGKILL);
-  ::waitpid(tracer, nullptr, 0);
-  return -1;
-}
 
 TEST_P(ChangedBeforeDisposal, KeepsTheSource) {
   const ChangedCase& c = GetParam();

@@ -14,6 +14,7 @@
 #include "driver/messages.hpp"
 #include "support/files.hpp"
 #include "support/run_qeb.hpp"
+#include "support/strace.hpp"
 #include "support/tree.hpp"
 
 namespace qeb::test {
@@ -155,10 +156,7 @@ TEST(DirectoryAsInput, HeaderlessDecryptionRemovesTheOutputAndKeepsTheSource) {
     spec.directory = dir.path().string();
     spec.args = {"-d", "-n-", "-m", kKey, disposal, "folder"};
     spec.environment = {{"QEB_THREADS", threads}};
-    // A leak check cannot run under a tracer: under the sanitizers it is
-    // left out of these runs alone.
-    const char* sanitizer = std::getenv("ASAN_OPTIONS");
-    spec.environment.push_back({"ASAN_OPTIONS", std::string(sanitizer ? sanitizer : "") + ":detect_leaks=0"});
+    spec.environment.push_back(noLeakCheck());
     RunResult r = runQeb(spec);
     EXPECT_EQ(r.exitCode, 1) << r.err;
     EXPECT_NE(r.err.find("folder: cannot be read (Is a directory); passed over"), std::string::npos)
@@ -183,7 +181,7 @@ class ReadFailure : public ::testing::TestWithParam<ReadFailureCase> {};
 
 TEST_P(ReadFailure, EndsAtTheFailedTransferAloneOrThreaded) {
   const ReadFailureCase& c = GetParam();
-  const std::string strace = "/usr/bin/strace";
+  const std::string& strace = kStrace;
   if (!fs::exists(strace)) GTEST_SKIP() << "no strace to inject the failure";
   TempDir dir;
   writeFile(dir / "source.bin", cheapBytes(5000000, 41));
@@ -208,10 +206,7 @@ TEST_P(ReadFailure, EndsAtTheFailedTransferAloneOrThreaded) {
     spec.args.insert(spec.args.end(), c.options.begin(), c.options.end());
     spec.args.insert(spec.args.end(), {"-s1", kKey, input});
     spec.environment = {{"QEB_THREADS", threads}};
-    // A leak check cannot run under a tracer: under the sanitizers it is
-    // left out of these runs alone.
-    const char* sanitizer = std::getenv("ASAN_OPTIONS");
-    spec.environment.push_back({"ASAN_OPTIONS", std::string(sanitizer ? sanitizer : "") + ":detect_leaks=0"});
+    spec.environment.push_back(noLeakCheck());
     RunResult r = runQeb(spec);
     EXPECT_EQ(r.exitCode, 1) << r.err;
     EXPECT_NE(r.err.find(input + ": could not be read to its end; the partial output was removed"),
@@ -233,7 +228,7 @@ INSTANTIATE_TEST_SUITE_P(Inputs, ReadFailure,
 // The same failure into standard output: what was read has gone out by
 // then, and the message says so rather than that the output was removed.
 TEST(StreamReadFailure, TellsWhatHadGoneOut) {
-  const std::string strace = "/usr/bin/strace";
+  const std::string& strace = kStrace;
   if (!fs::exists(strace)) GTEST_SKIP() << "no strace to inject the failure";
   const MessageTable messages = builtInMessages();
   struct Case {
@@ -267,8 +262,7 @@ TEST(StreamReadFailure, TellsWhatHadGoneOut) {
                  "-e", std::string("inject=read:error=EIO:when=") + c.failingRead, QEB_BINARY, "-m", "-s", kKey, "-o-"};
     spec.args.insert(spec.args.end(), options.begin(), options.end());
     spec.args.push_back(input);
-    const char* sanitizer = std::getenv("ASAN_OPTIONS");
-    spec.environment.push_back({"ASAN_OPTIONS", std::string(sanitizer ? sanitizer : "") + ":detect_leaks=0"});
+    spec.environment.push_back(noLeakCheck());
     spec.environment.push_back({"QEB_THREADS", "1"});
     RunResult r = runQeb(spec);
     EXPECT_EQ(r.exitCode, 1) << r.err;
@@ -299,7 +293,7 @@ class AttributeFailure : public ::testing::TestWithParam<AttributeFailureCase> {
 
 TEST_P(AttributeFailure, IsToldAndTheOutputStays) {
   const AttributeFailureCase& c = GetParam();
-  const std::string strace = "/usr/bin/strace";
+  const std::string& strace = kStrace;
   if (!fs::exists(strace)) GTEST_SKIP() << "no strace to inject the failure";
   TempDir dir;
   writeText(dir / "note.txt", "a note");
@@ -317,8 +311,7 @@ TEST_P(AttributeFailure, IsToldAndTheOutputStays) {
   spec.program = strace;
   spec.args = {"-o", "/dev/null", "-f", "-e", "trace=" + c.call, "-e", "inject=" + c.call + ":error=EPERM",
                QEB_BINARY, c.decrypt ? "-d" : "-e", "-m", kKey, input};
-  const char* sanitizer = std::getenv("ASAN_OPTIONS");
-  spec.environment = {{"ASAN_OPTIONS", std::string(sanitizer ? sanitizer : "") + ":detect_leaks=0"}};
+  spec.environment = {noLeakCheck()};
   RunResult r = runQeb(spec);
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_NE(r.err.find(output + ": " + c.notice + " (Operation not permitted)"), std::string::npos) << r.err;

@@ -119,14 +119,21 @@ TEST(NotepadFiles, ConfigurationHeldOpenByAnotherProgramIsAnError) {
   EXPECT_FALSE(fileExists(qeb.dir.path() / "data.QEB"));
 }
 
-// A device is read as a key file once to its end, as on other systems:
-// NUL gives no bytes, an empty key file, refused before anything is done.
-TEST(DeviceKeyFile, NulIsAnEmptyKeyFileAndNothingIsDone) {
+// NUL is read to its end as any key file is: an empty key file, refused for
+// encrypting, sixteen zero bytes for decrypting.
+TEST(DeviceKeyFile, NulIsAnEmptyKeyFile) {
   ConfiguredQeb qeb;
-  WindowsResult r = qeb.run({"-e", "-m", "-k#NUL", "data.txt"});
+  WindowsResult r = qeb.run({"-e", "-m", "-s", "-k#NUL", "data.txt"});
   EXPECT_EQ(r.exitCode, 7) << r.err;
   EXPECT_TRUE(contains(r.err, "the key file is empty")) << r.err;
   EXPECT_FALSE(fileExists(qeb.dir.path() / "data.QEB"));
+  EXPECT_EQ(readText(qeb.dir.path() / "data.txt"), "configured");
+
+  ASSERT_EQ(qeb.run({"-e", "-m", "-k=" + std::string(32, '0'), "data.txt"}).exitCode, 0);
+  fs::remove(qeb.dir.path() / "data.txt");
+  r = qeb.run({"-d", "-m", "-k#NUL", "data.QEB"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(readText(qeb.dir.path() / "data.txt"), "configured");
 }
 
 TEST(UnknownFlags, WithoutAConsoleTheFileIsPassedOver) {

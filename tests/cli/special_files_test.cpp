@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -23,6 +24,7 @@
 #include "support/background.hpp"
 #include "support/files.hpp"
 #include "support/run_qeb.hpp"
+#include "support/strace.hpp"
 #include "support/tree.hpp"
 
 namespace qeb::test {
@@ -274,7 +276,8 @@ TEST_P(ChangedWhileRead, GivesNoOutputAndKeepsTheSource) {
   }
   const Bytes changed = readFile(dir / input);
   RunResult r = session.finish(60000);
-  EXPECT_TRUE(r.exitCode == 0 || r.exitCode == 1) << r.out;
+  // A file passed over: the run tells it by its exit code.
+  EXPECT_EQ(r.exitCode, 1) << r.out;
   EXPECT_NE(r.out.find(input + ": changed while it was read"), std::string::npos) << r.out;
   EXPECT_TRUE(readFile(dir / input) == changed) << "the source is kept as it is now";
   EXPECT_FALSE(fileExists(dir / output));
@@ -417,9 +420,28 @@ TEST_P(ThirdVersion, SurvivesEachKindOfFailure) {
   spec.args = c.args;
   spec.args.insert(spec.args.end(), {"-m", "-a7", "-c2", "-s", kKey, c.input});
   spec.fileSizeLimit = c.limit;
-  spec.signalToSend = c.signal;
-  spec.signalAfterMs = c.signal != 0 ? 300 : 0;
-  RunResult r = runQeb(spec);
+  RunResult r;
+  if (c.signal != 0) {
+    // The signal comes while the pass is under way: the run is held at its
+    // third read of the input (strace stops it there), signalled, let go.
+    if (!fs::exists(kStrace)) GTEST_SKIP() << "no strace to hold the run";
+    TempDir logs;
+    const pid_t tracer = startTraced({"-f", "-o", logs / "trace", "-P", c.input, "-e", "trace=read", "-e",
+                                      "inject=read:signal=SIGSTOP:when=3"},
+                                     spec.args, dir.path(), logs / "err");
+    ASSERT_GT(tracer, 0);
+    const pid_t held = stoppedIn(logs / "trace", tracer);
+    ASSERT_GT(held, 0) << "the run was not held in its pass\n" << readText(logs / "err");
+    ASSERT_EQ(::kill(held, c.signal), 0);
+    ASSERT_EQ(::kill(held, SIGCONT), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(tracer, &status, 0), tracer);
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    r.err = readText(logs / "err");
+  } else {
+    r = runQeb(spec);
+  }
   EXPECT_FALSE(r.signal == 0 && r.exitCode == 0 && r.err.empty()) << "the run was meant to fail";
   const Tree after = snapshotTree(dir.path());
   std::string extra;

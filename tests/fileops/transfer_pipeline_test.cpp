@@ -40,8 +40,24 @@ struct Record {
   std::vector<std::pair<std::int64_t, std::size_t>> ciphered;  // transfer, piece
   std::atomic<int> ciphering{0};
   std::atomic<int> mostCipheringAtOnce{0};
-  std::atomic<int> calls{0};
+  std::atomic<int> inStage{0};          // stage calls begun and not yet ended
+  std::atomic<bool> returned{false};     // runTransfers has returned
+  std::atomic<int> callsAfterReturn{0};
   bool buffersApart = true;  // a transfer's buffer is its slot's
+};
+
+// Marks one stage call from its start to its end, so that a thread still
+// inside a stage, or one entering a stage, after runTransfers has returned
+// is seen without waiting for it.
+struct StageCall {
+  explicit StageCall(Record& r) : record(r) {
+    ++record.inStage;
+    if (record.returned) ++record.callsAfterReturn;
+  }
+  ~StageCall() { --record.inStage; }
+  StageCall(const StageCall&) = delete;
+  StageCall& operator=(const StageCall&) = delete;
+  Record& record;
 };
 
 // A pass in miniature: the read stage fills some of a transfer with its
@@ -79,7 +95,7 @@ struct MiniPass {
 
   TransferStages stages(bool chained) {
     return {[this](Transfer& t) {
-              ++record.calls;
+              const StageCall call(record);
               {
                 std::lock_guard held(record.lock);
                 record.read.push_back(t.index);
@@ -95,7 +111,7 @@ struct MiniPass {
               return t.index + 1 < transfers;
             },
             [this, chained](Transfer& t, std::size_t piece) {
-              ++record.calls;
+              const StageCall call(record);
               const int now = ++record.ciphering;
               int most = record.mostCipheringAtOnce.load();
               while (now > most && !record.mostCipheringAtOnce.compare_exchange_weak(most, now)) {
@@ -113,7 +129,7 @@ struct MiniPass {
               --record.ciphering;
             },
             [this](Transfer& t) {
-              ++record.calls;
+              const StageCall call(record);
               std::lock_guard held(record.lock);
               record.written.push_back(t.index);
               return t.index != refuseAt;
@@ -199,6 +215,8 @@ TEST_P(TransferEnd, EndsAtTheTransferThatFailedAndNoStageRunsAfterIt) {
   ASSERT_TRUE(obtainTransferBuffers(buffers, transfersInFlight(transferShape)));
   MiniPass pass{buffers, transfers, end.failAt, end.refuseAt};
   runTransfers(buffers, transferShape, pass.stages(shape.chained));
+  pass.record.returned = true;
+  const int inStageAtReturn = pass.record.inStage.load();
 
   const std::int64_t last = end.failAt >= 0 ? end.failAt : end.refuseAt;
   EXPECT_EQ(pass.record.written, upTo(last + 1));
@@ -211,10 +229,10 @@ TEST_P(TransferEnd, EndsAtTheTransferThatFailedAndNoStageRunsAfterIt) {
     EXPECT_NE(index, end.failAt) << "a transfer that failed to read was ciphered";
     EXPECT_LT(index, reads);
   }
-  // Every thread was joined: nothing runs any more.
-  const int calls = pass.record.calls.load();
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_EQ(pass.record.calls.load(), calls);
+  // Every thread was joined: no stage call was still under way at the return,
+  // and none began after it while the results were checked.
+  EXPECT_EQ(inStageAtReturn, 0);
+  EXPECT_EQ(pass.record.callsAfterReturn.load(), 0);
 }
 
 constexpr EndCase kEnds[] = {
