@@ -19,11 +19,29 @@ constexpr char kUnnamedInputName[] = "STDIN";
 // An output named by -o that is a stream already (standard output, a FIFO,
 // a character device) is written as it is, in every mode; no name is made
 // from it.
+bool isStream(const Run& run, const FileStatus& status) {
+  return status.characterDevice || status.fifo || status.identity == run.standardOutput;
+}
+
 bool namesStream(const Run& run, const std::string& spec) {
   if (spec == kStandardOutputName) return true;
   FileStatus status;
-  return fileStatus(spec, status) &&
-         (status.characterDevice || status.fifo || status.identity == run.standardOutput);
+  return fileStatus(spec, status) && isStream(run, status);
+}
+
+// An existing directory named without a trailing separator takes the
+// outputs, as it does for cp and mv.
+OutputSpecKind outputSpecKindOf(Run& run) {
+  if (!run.options.outputSpec) return OutputSpecKind::name;
+  if (!run.outputSpecKind) {
+    const std::string& spec = *run.options.outputSpec;
+    FileStatus status;
+    const bool exists = !spec.empty() && spec != kStandardOutputName && fileStatus(spec, status);
+    run.outputSpecKind = spec == kStandardOutputName || (exists && isStream(run, status)) ? OutputSpecKind::stream
+                         : exists && status.directory                                   ? OutputSpecKind::directory
+                                                                                        : OutputSpecKind::name;
+  }
+  return *run.outputSpecKind;
 }
 
 std::string nameOnly(const std::string& path) {
@@ -33,15 +51,15 @@ std::string nameOnly(const std::string& path) {
 
 }  // namespace
 
-bool outputSpecNamesStream(Run& run) {
-  if (!run.options.outputSpec) return false;
-  if (!run.outputSpecNamesStream) run.outputSpecNamesStream = namesStream(run, *run.options.outputSpec);
-  return *run.outputSpecNamesStream;
-}
+bool outputSpecNamesStream(Run& run) { return outputSpecKindOf(run) == OutputSpecKind::stream; }
 
 std::string outputPathFor(Run& run, const FileState& f, OutputKind kind, std::string_view restored) {
-  const std::optional<std::string>& spec = run.options.outputSpec;
-  if (outputSpecNamesStream(run)) return *spec;
+  std::optional<std::string> spec = run.options.outputSpec;
+  switch (outputSpecKindOf(run)) {
+    case OutputSpecKind::stream: return *spec;
+    case OutputSpecKind::directory: spec = asDirectoryPath(*spec); break;
+    case OutputSpecKind::name: break;
+  }
   const std::string source = lendsItsDirectory(f.input) ? f.input.path
                              : f.input.path == kStandardInputWord ? std::string(kStandardInputName)
                                                                   : nameOnly(f.input.path);

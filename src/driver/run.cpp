@@ -210,8 +210,12 @@ Step decryptSteps(Run& run, FileState& f) {
   }
   if (planDecryption(s, run.key.key, header, storedName, f.plan) == PlanResult::undefinedRounds)
     return passOver(run, kSlotUndefinedRounds, f.input.path);
+  // A container under the name it was given keeps the file's long name; a
+  // pipe, a device or standard input has no name of its own to give.
+  std::optional<std::string> longName;
+  if (lendsItsDirectory(f.input)) longName = longNameOf(f.input.path, f.plan.shownName);
   bool adapted = false;
-  const std::optional<std::string> restored = restorableName(f.plan.shownName, &adapted);
+  const std::optional<std::string> restored = restorableName(longName.value_or(f.plan.shownName), &adapted);
   f.output.path = outputPathFor(run, f, OutputKind::restored, restored.value_or(std::string()));
   // Only a name given by -o can stand in for a stored name that is none.
   const PathParts output = splitPath(f.output.path);

@@ -26,6 +26,8 @@ namespace qeb {
 // -o- names standard output.
 inline constexpr char kStandardOutputName[] = "-";
 
+enum class OutputSpecKind { name, stream, directory };
+
 // Everything that lives for the whole run.
 struct Run {
   Options options;  // read-only once gathered
@@ -48,9 +50,10 @@ struct Run {
   // in the run moves them.
   FileIdentity standardOutput = standardOutputIdentity();
   FileIdentity standardInput = standardInputIdentity();
-  // Whether -o names a stream, asked for the first file and kept: the
-  // names of all the run's outputs come from that one answer.
-  std::optional<bool> outputSpecNamesStream;
+  // What -o names (a stream, an existing directory, else a name), asked
+  // for the first file and kept: the names of all the run's outputs come
+  // from that one answer.
+  std::optional<OutputSpecKind> outputSpecKind;
   // A named file was passed over or not completed as asked: the run goes
   // on with the rest and ends with exit code 1, so a script can tell.
   bool filePassedOver = false;

@@ -2,23 +2,14 @@
 
 namespace qeb {
 
-namespace {
-
-bool isSeparator(char c) { return c == '/' || c == '\\'; }
-
-bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-}  // namespace
-
 PathParts splitPath(std::string_view path) {
   PathParts parts;
-  if (path.size() >= 2 && isAsciiLetter(path[0]) && path[1] == ':') {
-    parts.drive = path.substr(0, 2);
-    path.remove_prefix(2);
-  }
+  const std::size_t drive = driveLength(path);
+  parts.drive = path.substr(0, drive);
+  path.remove_prefix(drive);
   std::size_t lastSeparator = std::string_view::npos;
   for (std::size_t i = 0; i < path.size(); ++i)
-    if (isSeparator(path[i])) lastSeparator = i;
+    if (isPathSeparator(path[i])) lastSeparator = i;
   if (lastSeparator != std::string_view::npos) {
     parts.directory = path.substr(0, lastSeparator + 1);
     path.remove_prefix(lastSeparator + 1);
@@ -37,7 +28,7 @@ std::string joinPath(const PathParts& parts) {
   std::string path = parts.drive;
   if (!parts.directory.empty()) {
     path += parts.directory;
-    if (!isSeparator(parts.directory.back())) path += '/';
+    if (!isPathSeparator(parts.directory.back())) path += '/';
   }
   path += parts.base;
   if (!parts.extension.empty()) {

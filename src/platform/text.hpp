@@ -35,6 +35,8 @@ constexpr long long decimalValue(std::string_view text) {
 
 // The letters a to z as A to Z; every other byte as it is.
 constexpr char asciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+// The letters A to Z as a to z; every other byte as it is.
+constexpr char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // A byte below 0x20 or DEL: it would reach a terminal as a command.
 constexpr bool isControlByte(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }

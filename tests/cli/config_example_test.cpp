@@ -76,7 +76,7 @@ TEST(ConfigExample, OptionLinesApplyWhatTheirCommentsSay) {
     RunResult dec = qeb.run({"-d", "-oback/", "file.QEB"}, "1\n");
     ASSERT_EQ(dec.exitCode, 0) << dec.err;
     EXPECT_EQ(dec.err.find("qeb 1"), std::string::npos) << "Opt0 makes every run quiet";
-    EXPECT_EQ(readFile(qeb.work / "back/FILE.TXT"), plain);
+    EXPECT_EQ(readFile(qeb.work / "back/file.txt"), plain);
   }
 }
 

@@ -189,7 +189,7 @@ TEST(OptionLine, LineZeroAppliesToListRunsAndOnlyWithoutAnotherNumber) {
   EXPECT_EQ(other.exitCode, 9);
   EXPECT_EQ(other.out, "");
   EXPECT_EQ(other.err, "qeb: no file named; nothing was done\nqeb -h lists the options\n");
-  EXPECT_FALSE(fileExists(qeb.work / "X.TXT"));
+  EXPECT_FALSE(fileExists(qeb.work / "x.txt"));
 }
 
 TEST(OptionLine, ConfigurationIsNamedAfterTheExecutable) {
@@ -246,7 +246,7 @@ TEST_P(KeyNumber, ChoosesAListKeyOrFallsBackToTyping) {
   EXPECT_FALSE(contains(r.err + r.out, "first key"));
   EXPECT_FALSE(contains(r.err + r.out, "three"));
   if (c.exitCode == 0) {
-    EXPECT_EQ(readText(qeb.work / "X.TXT"), "contents of x.txt");
+    EXPECT_EQ(readText(qeb.work / "x.txt"), "contents of x.txt");
   } else {
     // A fatal end shows the message of its own code and leaves no output.
     EXPECT_TRUE(contains(r.err, messageLead(static_cast<MessageCode>(c.exitCode)))) << r.err;
@@ -284,7 +284,7 @@ TEST(KeyList, ChosenKeyEncryptsWithoutConfirmation) {
   EXPECT_EQ(wrong.exitCode, exitStatusOf(kMsgWrongKey));
   RunResult right = runQeb(qeb.work.path().string(), {"-d", "-m", "-klist key", "x.QEB"});
   EXPECT_EQ(right.exitCode, 0) << right.err;
-  EXPECT_EQ(readText(qeb.work / "X.TXT"), "plain text");
+  EXPECT_EQ(readText(qeb.work / "x.txt"), "plain text");
 }
 
 TEST(KeyList, EncryptingRefusesAnEmptyOrMalformedEntry) {
@@ -314,7 +314,7 @@ TEST(KeyList, NoNumberAskedWithoutEntryOne) {
   RunResult r = qeb.run({"-d", "-m", "x.QEB"}, "three\n");
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_FALSE(contains(r.err, kNumberPrompt)) << r.err;
-  EXPECT_EQ(readText(qeb.work / "X.TXT"), "contents of x.txt");
+  EXPECT_EQ(readText(qeb.work / "x.txt"), "contents of x.txt");
 }
 
 TEST(KeyList, NotAskedWhenAKeyIsGivenOrInListMode) {
@@ -325,7 +325,7 @@ TEST(KeyList, NotAskedWhenAKeyIsGivenOrInListMode) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_FALSE(contains(r.err, kNumberPrompt)) << r.err;
   }
-  EXPECT_EQ(readText(qeb.work / "X.TXT"), "contents of x.txt");
+  EXPECT_EQ(readText(qeb.work / "x.txt"), "contents of x.txt");
 }
 
 // Standard input that carries the input is never read for a key number
@@ -379,7 +379,7 @@ TEST(Prompts, ConfiguredPromptsAppearOnTheTerminal) {
   fs::remove(qeb.work / "x.txt");
   RunResult r = runQeb(qeb.work.path().string(), {"-d", "-m", "-kpty key", "x.QEB"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(readText(qeb.work / "X.TXT"), "plain text");
+  EXPECT_EQ(readText(qeb.work / "x.txt"), "plain text");
 }
 
 TEST(Prompts, EmptyConfiguredPromptShowsNothing) {

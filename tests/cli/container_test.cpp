@@ -132,31 +132,33 @@ TEST_F(SeveralContainers, OneThatIsNoContainerIsPassedOver) {
   RunResult r = runQeb(dir_.path().string(), {"-d", "-m", "-kright", "one.QEB", "two.QEB", "three.QEB"});
   EXPECT_EQ(r.exitCode, 1) << "the others are treated, and the exit code tells of the one passed over";
   EXPECT_NE(r.err.find("two.QEB: is not a container"), std::string::npos) << r.err;
-  EXPECT_EQ(readText(dir_ / "ONE"), "content of one");
-  EXPECT_EQ(readText(dir_ / "THREE"), "content of three");
-  EXPECT_FALSE(fileExists(dir_ / "TWO"));
+  EXPECT_EQ(readText(dir_ / "one"), "content of one");
+  EXPECT_EQ(readText(dir_ / "three"), "content of three");
+  EXPECT_FALSE(fileExists(dir_ / "two"));
 }
 
 TEST_F(SeveralContainers, OneUnderAnotherKeyEndsTheRunBeforeAnythingIsWritten) {
   writeText(dir_ / "two", "content of two");
   ASSERT_EQ(runQeb(dir_.path().string(), {"-e", "-m", "-kother", "two"}).exitCode, 0);
   fs::remove(dir_.path() / "two.OLD");
+  fs::remove(dir_.path() / "two");
   RunResult r = runQeb(dir_.path().string(), {"-d", "-m", "-kright", "one.QEB", "two.QEB", "three.QEB"});
   EXPECT_EQ(r.exitCode, 6);
   EXPECT_NE(r.err.find("the key does not match"), std::string::npos) << r.err;
-  EXPECT_EQ(readText(dir_ / "ONE"), "content of one");
-  EXPECT_FALSE(fileExists(dir_ / "TWO"));
-  EXPECT_FALSE(fileExists(dir_ / "THREE"));
+  EXPECT_EQ(readText(dir_ / "one"), "content of one");
+  EXPECT_FALSE(fileExists(dir_ / "two"));
+  EXPECT_FALSE(fileExists(dir_ / "three"));
 }
 
 TEST_F(SeveralContainers, EachIsDecryptedWithItsOwnHeader) {
   writeText(dir_ / "two", "content of two");
   ASSERT_EQ(runQeb(dir_.path().string(), {"-e", "-m", "-kright", "-a7", "-c2", "-r=2", "two"}).exitCode, 0);
+  fs::remove(dir_.path() / "two");
   RunResult r = runQeb(dir_.path().string(), {"-d", "-m", "-kright", "-a2", "one.QEB", "two.QEB", "three"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(readText(dir_ / "ONE"), "content of one");
-  EXPECT_EQ(readText(dir_ / "TWO"), "content of two");
-  EXPECT_EQ(readText(dir_ / "THREE"), "content of three") << "found by the .QEB retry";
+  EXPECT_EQ(readText(dir_ / "one"), "content of one");
+  EXPECT_EQ(readText(dir_ / "two"), "content of two");
+  EXPECT_EQ(readText(dir_ / "three"), "content of three") << "found by the .QEB retry";
 }
 
 // Unknown header flags need a person's yes, asked at the terminal and
@@ -177,11 +179,11 @@ TEST_F(SeveralContainers, UnknownFlagsAreAskedAboutAtTheTerminal) {
     RunResult r = session.finish();
     if (answer[0] == 'n') {
       EXPECT_EQ(r.exitCode, 1) << r.out;
-      EXPECT_FALSE(fileExists(dir_ / "TWO"));
-      EXPECT_FALSE(fileExists(dir_ / "THREE")) << "the run ends at once";
+      EXPECT_FALSE(fileExists(dir_ / "two"));
+      EXPECT_FALSE(fileExists(dir_ / "three")) << "the run ends at once";
     } else {
       EXPECT_EQ(r.exitCode, 0) << r.out;
-      EXPECT_EQ(readText(dir_ / "TWO"), "content of two");
+      EXPECT_EQ(readText(dir_ / "two"), "content of two");
     }
   }
 }
@@ -199,8 +201,8 @@ TEST_F(SeveralContainers, UnknownFlagsWithoutATerminalPassTheFileOver) {
             std::string::npos)
       << r.err;
   EXPECT_EQ(r.err.find("(y/n)"), std::string::npos) << r.err;
-  EXPECT_FALSE(fileExists(dir_ / "TWO"));
-  EXPECT_EQ(readText(dir_ / "THREE"), "content of three");
+  EXPECT_FALSE(fileExists(dir_ / "two"));
+  EXPECT_EQ(readText(dir_ / "three"), "content of three");
 
   const std::string piped(file.begin(), file.end());
   r = runQeb(dir_.path().string(), {"-d", "-m", "-kright", "-oout.txt", "/dev/stdin"}, piped);

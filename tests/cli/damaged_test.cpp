@@ -488,8 +488,10 @@ TEST_F(Damaged, StoredNamesNeverLeaveTheOutputDirectory) {
       {"../../../X", "X", "../../../X"},
       {"/etc/PASSWD", "PASSWD", "/etc/PASSWD"},
       {"A/B/C.TXT", "C.TXT", "A/B/C.TXT"},
-      {"A\\B.TXT", "B.TXT", "A\\B.TXT"},
-      {"C:DRIVE.TXT", "DRIVE.TXT", "C:DRIVE.TXT"},
+      // A backslash and a colon are bytes of a name here, never a
+      // directory or a drive.
+      {"A\\B.TXT", "A\\B.TXT", "A\\B.TXT"},
+      {"C:DRIVE.TXT", "C:DRIVE.TXT", "C:DRIVE.TXT"},
       {"..", "", ".."},
       {".", "", "."},
       {"", "", ""},

@@ -304,7 +304,7 @@ TEST_P(AttributeFailure, IsToldAndTheOutputStays) {
     ASSERT_EQ(runQeb(dir.path().string(), {"-e", "-m", kKey, "note.txt"}).exitCode, 0);
     fs::remove(dir.path() / "note.txt");
     input = "note.QEB";
-    output = "NOTE.TXT";
+    output = "note.txt";
   }
   RunSpec spec;
   spec.directory = dir.path().string();

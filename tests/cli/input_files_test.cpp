@@ -247,7 +247,7 @@ TEST(KeyFile, EmptyOneEncryptsNothingButStillDecrypts) {
   ASSERT_EQ(runIn(dir, {"-e", "-m", "-s", "-k=" + std::string(32, '0'), "s.txt"}).exitCode, 0);
   r = runIn(dir, {"-d", "-m", "-k#empty.key", "s.QEB"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(readText(dir / "S.TXT"), "source");
+  EXPECT_EQ(readText(dir / "s.txt"), "source");
 }
 
 TEST(KeyFile, LargerThanTheBoundIsRefused) {

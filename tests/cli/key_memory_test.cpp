@@ -123,7 +123,7 @@ TEST_P(KeyTextInMemory, NoCopyLeftDuringTheThreadedPass) {
 
 INSTANTIATE_TEST_SUITE_P(Passes, KeyTextInMemory,
                          ::testing::Values(MemoryCase{"Encryption", "-e", "out/second.QEB"},
-                                           MemoryCase{"Decryption", "-d", "out/SECOND"}),
+                                           MemoryCase{"Decryption", "-d", "out/second"}),
                          [](const ::testing::TestParamInfo<MemoryCase>& p) { return std::string(p.param.name); });
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "long_names_cases.hpp"
 #include "support/files.hpp"
 #include "support/run_qeb.hpp"
 
@@ -218,7 +219,7 @@ TEST_P(Names, EveryFileEndsWhereItShould) {
   }
   for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {
     if (entry.is_directory() && !entry.is_symlink()) continue;
-    const std::string name = fs::relative(entry.path(), dir.path()).string();
+    const std::string name = entry.path().lexically_relative(dir.path()).string();
     EXPECT_TRUE(accounted.count(name)) << "unexpected file left: " << name;
   }
 }
@@ -241,7 +242,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {{"-d", "-m", kKey, "-oout/", "safe/a.QEB", "safe/b.QEB"}}},
                  {holds("a.txt", "alpha"), holds("b.txt", "beta"),
                   containerOf("safe/a.QEB", "alpha"), containerOf("safe/b.QEB", "beta"),
-                  holds("out/A.TXT", "alpha"), holds("out/B.TXT", "beta")}},
+                  holds("out/a.txt", "alpha"), holds("out/b.txt", "beta")}},
         Scenario{"OutputNameWithOneFile",
                  {text("d/a.txt", "alpha")},
                  {{{"-e", "-m", kKey, "-oNEW", "d/a.txt"}},
@@ -255,7 +256,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {{"-d", "-m", kKey, "-oD/ALL.QEB", "c.QEB", "e.QEB"}}},
                  {holds("a.txt", "alpha"), holds("b.txt", "beta"), containerOf("D/a.ENC", "alpha"),
                   containerOf("D/b.ENC", "beta"), unchanged("c.QEB"), unchanged("e.QEB"),
-                  holds("D/C.TXT", "gamma"), holds("D/E.TXT", "eta"), absent("D/ALL.ENC"),
+                  holds("D/c.txt", "gamma"), holds("D/e.txt", "eta"), absent("D/ALL.ENC"),
                   absent("D/ALL.QEB")}},
         Scenario{"DecryptedArchiveLandsInTheCurrentDirectory",
                  {container("archive/X.QEB", "plain", "REPORT.TXT")},
@@ -270,7 +271,8 @@ INSTANTIATE_TEST_SUITE_P(
                   {{"-d", "-m", kKey, "e.QEB", "f.QEB"}}},
                  {unchanged("c.QEB"), unchanged("e.QEB"), unchanged("f.QEB"),
                   holds("out/EVIL.TXT", "one"), holds("EV.TXT", "two"),
-                  holds("EVIL1.TXT", "three")}},
+                  // A backslash and a colon are bytes of a name here.
+                  holds("C:\\EVIL1.TXT", "three")}},
         Scenario{"Utf8NamesComeBackAsWholeCharacters",
                  {text("報告書.docx", "report"), text("Annecy_été.txt", "lake"), directory("out"),
                   container("old.QEB", "older", "日本XY.TXT"), storedName("old.QEB", "日本\xE8\xAA.TXT")},
@@ -278,15 +280,32 @@ INSTANTIATE_TEST_SUITE_P(
                   {{"-d", "-m", kKey, "-oout/", "報告書.QEB", "Annecy_été.QEB", "old.QEB"}}},
                  {holds("報告書.docx", "report"), holds("Annecy_été.txt", "lake"),
                   containerOf("報告書.QEB", "report"), containerOf("Annecy_été.QEB", "lake"),
-                  unchanged("old.QEB"), holds("out/報告.DOC", "report"), holds("out/ANNECY_.TXT", "lake"),
+                  unchanged("old.QEB"), holds("out/報告書.DOC", "report"), holds("out/Annecy_été.txt", "lake"),
                   holds("out/日本.TXT", "older")}},
-        Scenario{"DirectoryWithoutSeparatorIsABaseName",
-                 {text("a.txt", "alpha"), directory("safe"),
-                  container("c.QEB", "gamma", "C.TXT")},
+        // As for cp and mv, an existing directory takes the outputs with or
+        // without a separator at its end, also through a link; a name that
+        // is no directory stays a name.
+        Scenario{"ExistingDirectoryWithoutSeparatorTakesTheOutputs",
+                 {text("a.txt", "alpha"), directory("safe"), container("c.QEB", "gamma", "C.TXT"),
+                  directory("real"), symlink("link", "real"), text("b.txt", "beta")},
                  {{{"-e", "-m", kKey, "-osafe", "a.txt"}},
-                  {{"-d", "-m", kKey, "-osafe", "c.QEB"}, 2, {"safe: cannot be created"}}},
-                 {holds("a.txt", "alpha"), containerOf("safe.QEB", "alpha"), unchanged("c.QEB"),
-                  isDirectory("safe"), absent("safe.OLD")}},
+                  {{"-d", "-m", kKey, "-osafe", "c.QEB"}},
+                  {{"-e", "-m", kKey, "-olink", "a.txt", "b.txt"}},
+                  {{"-e", "-m", kKey, "-onew", "b.txt"}}},
+                 {holds("a.txt", "alpha"), holds("b.txt", "beta"), containerOf("safe/a.QEB", "alpha"),
+                  holds("safe/c.txt", "gamma"), unchanged("c.QEB"), isDirectory("safe"), absent("safe.QEB"),
+                  absent("safe.OLD"), linkTo("link", "real"), containerOf("real/a.QEB", "alpha"),
+                  containerOf("real/b.QEB", "beta"), containerOf("new.QEB", "beta"), absent("link.QEB")}},
+        // A colon and a backslash are bytes of a name here: stored, written
+        // into -o's directory and restored as they are.
+        Scenario{"ColonsAndBackslashesAreBytesOfNames",
+                 {text("a:b.txt", "colon"), text("back\\slash.txt", "backslash"), directory("out"),
+                  container("c.QEB", "drive", "ABCDEFG"), storedName("c.QEB", "C:X.TXT")},
+                 {{{"-e", "-m", kKey, "-oout/", "a:b.txt", "back\\slash.txt"}},
+                  {{"-d", "-m", kKey, "c.QEB"}}},
+                 {holds("a:b.txt", "colon"), holds("back\\slash.txt", "backslash"),
+                  containerOf("out/a:b.QEB", "colon"), containerOf("out/back\\slash.QEB", "backslash"),
+                  unchanged("c.QEB"), holds("C:X.TXT", "drive")}},
         Scenario{"LongNamesAreKeptWhole",
                  {text(kLongName, "long"), text(kDeepDirectory + "report.txt", "deep")},
                  {{{"-e", "-m", kKey, kLongName, kDeepDirectory + "report.txt"}}},
@@ -313,9 +332,9 @@ INSTANTIATE_TEST_SUITE_P(
                  {{{"-e", "-m", kKey, "x.qeb"}}},
                  {holds("x.qeb", "lower"), containerOf("x.QEB", "lower"), absent("x.$$$")}},
         Scenario{"StoredNameThatDiffersInCaseIsAnotherFile",
-                 {container("doc.qeb", "stored", "DOC.QEB")},
-                 {{{"-d", "-m", kKey, "doc.qeb"}}},
-                 {unchanged("doc.qeb"), holds("DOC.QEB", "stored"), absent("doc.$$$")}},
+                 {container("DOC.qeb", "stored", "DOC.QEB")},
+                 {{{"-d", "-m", kKey, "DOC.qeb"}}},
+                 {unchanged("DOC.qeb"), holds("DOC.QEB", "stored"), absent("DOC.$$$")}},
         Scenario{"OutputNameThatDiffersInCaseIsAnotherFile",
                  {text("a.txt", "alpha")},
                  {{{"-e", "-m", kKey, "-oA.TXT", "a.txt"}}},
@@ -404,7 +423,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {{"-e", "-s1", "-m", kKey, "b.txt"}},
                   {{"-d", "-s", "-m", kKey, "c.QEB", "X.QEB"}}},
                  {containerOf("a.QEB", "alpha"), containerOf("b.QEB", "beta"),
-                  holds("C.TXT", "gamma"), holds("X.QEB", "in place"), absent("a.txt"),
+                  holds("c.txt", "gamma"), holds("X.QEB", "in place"), absent("a.txt"),
                   absent("b.txt"), absent("c.QEB"), absent("X.$$$")}},
         Scenario{"FailedFilesKeepTheirSources",
                  {container("c.QEB", "gamma", "C.TXT"), text("n.QEB", "not a container"),
@@ -430,6 +449,21 @@ INSTANTIATE_TEST_SUITE_P(
                  {unchanged("big.bin"), unchanged("X.QEB"), unchanged("Y.QEB"), absent("big.QEB"),
                   absent("X.$$$"), absent("Y.$$$")}}),
     scenarioName);
+
+QebOutcome qebIn(const TempDir& dir, std::vector<std::string> args) {
+  const RunResult r = runQeb(dir.path().string(), std::move(args));
+  return {r.exitCode, r.err};
+}
+
+TEST(LongNames, ComeBackThroughTheContainersName) {
+  std::vector<LongNameCase> cases = kLongNameCases;
+  // A colon and a backslash are bytes of a name here.
+  cases.push_back({"a:b.txt", "A:B.TXT", "a:b.txt"});
+  cases.push_back({"back\\slash.txt", "BACK\\SLA.TXT", "back\\slash.txt"});
+  expectLongNamesBothWays(cases, "-oout/", qebIn);
+}
+
+TEST(LongNames, RenamedContainersGiveTheStoredName) { expectRenamedContainersGiveTheStoredName(qebIn); }
 
 // Wiping: the size line, then whole records of 00 FF, seen through a handle
 // on the source that the test keeps open (a second name would make -s1
@@ -553,7 +587,8 @@ TEST(TimeStamps, DecryptedFileGetsTheStoredTimeExactly) {
     RunResult r = runQeb(dir.path().string(), args);
     EXPECT_EQ(r.exitCode, 0) << r.err;
   }
-  for (const char* out : {"A.TXT", "t/A.TXT"}) {
+  // b.QEB is a renamed container: its stored name.
+  for (const char* out : {"a.txt", "t/A.TXT"}) {
     SCOPED_TRACE(out);
     EXPECT_EQ(readText(dir / out), "alpha");
     struct timespec t = modified(dir / out);
@@ -570,9 +605,9 @@ TEST(TimeStamps, ContainerWithoutTheFlagLeavesTheTimeOfDecryption) {
   const std::time_t start = std::time(nullptr);
   RunResult r = runQeb(dir.path().string(), {"-d", "-t+", "-m", kKey, "a.QEB"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(readText(dir / "A.TXT"), "alpha");
+  EXPECT_EQ(readText(dir / "a.txt"), "alpha");
   // The file system's clock may lag the library's by less than a second.
-  EXPECT_GE(modified(dir / "A.TXT").tv_sec, start - 1);
+  EXPECT_GE(modified(dir / "a.txt").tv_sec, start - 1);
 }
 
 TEST(TimeStamps, HeaderlessDecryptionTakesTheCiphertextsTimeOnlyWithTPlus) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <set>
 
+#include "long_names_cases.hpp"
 #include "support/files.hpp"
 #include "support/spawn_win32.hpp"
 
@@ -23,8 +24,6 @@ WindowsResult qeb(const TempDir& dir, std::vector<std::string> args) {
   run.directory = dir.path().string();
   return runQebWindows(run);
 }
-
-fs::path utf8Path(const std::string& name) { return fs::path(std::u8string(name.begin(), name.end())); }
 
 // The container with another stored name: the name field and its length
 // replaced, the data moved along with them.
@@ -52,8 +51,37 @@ TEST(WindowsNames, Utf8NamesComeBackAsWholeCharacters) {
     const std::u8string name = entry.path().filename().u8string();
     names.insert(std::string(name.begin(), name.end()));
   }
-  EXPECT_EQ(names, (std::set<std::string>{"報告.DOC", "ANNECY_.TXT"}));
-  EXPECT_EQ(readText(dir.path() / "out" / utf8Path("報告.DOC")), "report");
+  EXPECT_EQ(names, (std::set<std::string>{"報告書.DOC", "Annecy_été.txt"}));
+  EXPECT_EQ(readText(dir.path() / "out" / utf8Path("報告書.DOC")), "report");
+}
+
+QebOutcome qebIn(const TempDir& dir, std::vector<std::string> args) {
+  const WindowsResult r = qeb(dir, std::move(args));
+  std::string err = r.err;
+  std::erase(err, '\r');
+  return {r.exitCode, err};
+}
+
+TEST(WindowsNames, LongNamesComeBackThroughTheContainersName) {
+  expectLongNamesBothWays(kLongNameCases, "-oout\\", qebIn);
+}
+
+TEST(WindowsNames, RenamedContainersGiveTheStoredName) { expectRenamedContainersGiveTheStoredName(qebIn); }
+
+// As for copy and move, an existing directory named without a separator
+// at its end takes the outputs; a name that is none stays a name.
+TEST(WindowsNames, ExistingDirectoryWithoutSeparatorTakesTheOutputs) {
+  TempDir dir;
+  writeText(dir.path() / "report.txt", "report");
+  fs::create_directory(dir.path() / "backup");
+  const std::string backup = (dir.path() / "backup").string();
+  ASSERT_EQ(qeb(dir, {"-e", kKey, "-m", "-o" + backup, "report.txt"}).exitCode, 0);
+  const WindowsResult decrypted = qeb(dir, {"-d", kKey, "-m", "-obackup", "backup\\report.QEB"});
+  EXPECT_EQ(decrypted.exitCode, 0) << decrypted.err;
+  EXPECT_EQ(namesIn(dir.path() / "backup"), (std::set<std::string>{"report.QEB", "report.txt"}));
+  EXPECT_EQ(readText(dir.path() / "backup" / "report.txt"), "report");
+  ASSERT_EQ(qeb(dir, {"-e", kKey, "-m", "-onew", "report.txt"}).exitCode, 0);
+  EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{"backup", "new.QEB", "report.txt"}));
 }
 
 TEST(WindowsNames, ForeignNamesAreMadeNamesWindowsCanHoldAndTheRunGoesOn) {

@@ -42,9 +42,9 @@ TEST(Refusals, HeaderWithARoundCountFealDoesNotDefine) {
   RunResult r = runQeb(dir.path().string(), {"-d", "-m", "-kkey", "-odec/", "a.QEB", "b.QEB"});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_NE(r.err.find("a.QEB: names a FEAL-N round count"), std::string::npos) << r.err;
-  EXPECT_FALSE(fileExists(dir / "dec/A"));
+  EXPECT_FALSE(fileExists(dir / "dec/a"));
   // Without FEAL-N the count byte plays no part.
-  EXPECT_EQ(readText(dir / "dec/B"), "bravo");
+  EXPECT_EQ(readText(dir / "dec/b"), "bravo");
 }
 
 TEST(Refusals, DirectoryAsInputIsPassedOverAndKept) {

@@ -84,9 +84,9 @@ TEST_P(RoundTrip, GivesBackEveryFileWithTheBodySizeOfItsForm) {
 
   for (std::size_t size : kSizes) {
     std::string name = std::string("s").append(std::to_string(size));
-    // With a header the stored name comes back in upper case; without one
-    // the output is the input's name with .OUT.
-    fs::path restored = dir.path() / "dec" / (c.header ? std::string("S").append(std::to_string(size)) : name + ".OUT");
+    // With a header the container's name gives the plain name back; without
+    // one the output is the input's name with .OUT.
+    fs::path restored = dir.path() / "dec" / (c.header ? name : name + ".OUT");
     ASSERT_TRUE(fileExists(restored)) << restored;
     EXPECT_EQ(readFile(restored), randomBytes(size, size + 1)) << restored;
   }

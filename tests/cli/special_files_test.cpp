@@ -164,8 +164,9 @@ TEST(PipeInputs, ADirectoryRenamedBetweenFilesIsNoticed) {
   RunResult r = runQeb(dir.path().string(), {"-d", "-m", kKey, "-oout/", "d/p.QEB", "d/b.QEB"});
   EXPECT_EQ(writer.wait(), 0);
   EXPECT_EQ(r.exitCode, 0) << r.err;
+  // A FIFO has no name of its own to give back: the stored name.
   EXPECT_EQ(readText(dir / "out/FIRST.TXT"), "first");
-  EXPECT_EQ(readText(dir / "out/B.TXT"), "in the new directory");
+  EXPECT_EQ(readText(dir / "out/b.txt"), "in the new directory");
 }
 
 // ---- outputs that are no regular file

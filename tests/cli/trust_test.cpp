@@ -170,23 +170,23 @@ TEST(Options, PlantedKeyFileNameCannotTakeOverTheKey) {
   EXPECT_EQ(r.exitCode, 6) << "not the planted key: " << r.err;
   r = runQeb(dir.path().string(), {"-d", "-m", "-kmy secret", "a.QEB", "b.QEB"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(readText(dir / "A.TXT"), "alpha");
-  EXPECT_EQ(readText(dir / "B.TXT"), "bravo");
+  EXPECT_EQ(readText(dir / "a.txt"), "alpha");
+  EXPECT_EQ(readText(dir / "b.txt"), "bravo");
 }
 
 TEST(Keys, DecryptingKeepsTheConversionOfEveryText) {
   // The empty key is 16 spaces, as ever: containers made under it open.
   TempDir dir;
   writeText(dir / "a.txt", "alpha");
-  ASSERT_EQ(runQeb(dir.path().string(), {"-e", "-m", "-k" + std::string(16, ' '), "a.txt"}).exitCode, 0);
+  ASSERT_EQ(runQeb(dir.path().string(), {"-e", "-m", "-s", "-k" + std::string(16, ' '), "a.txt"}).exitCode, 0);
   for (const std::vector<std::string>& key : {std::vector<std::string>{"-k"}, {"-k:"}}) {
-    fs::remove(dir.path() / "A.TXT");
+    fs::remove(dir.path() / "a.txt");
     std::vector<std::string> args = {"-d", "-m"};
     args.insert(args.end(), key.begin(), key.end());
     args.push_back("a.QEB");
     RunResult r = runQeb(dir.path().string(), args);
     ASSERT_EQ(r.exitCode, 0) << key[0] << r.err;
-    EXPECT_EQ(readText(dir / "A.TXT"), "alpha");
+    EXPECT_EQ(readText(dir / "a.txt"), "alpha");
   }
 }
 
@@ -253,8 +253,8 @@ TEST_P(MixedRuns, EndWithAnExitCodeThatTellsWhatHappened) {
   EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
   for (const std::string& message : c.messages) EXPECT_TRUE(contains(r.err, message)) << r.err;
   for (const std::string& name : c.restored)
-    EXPECT_EQ(readText(dir / name), "content of " + std::string(name == "ONE" ? "one" : "two"));
-  for (const char* name : {"ONE", "TWO"}) {
+    EXPECT_EQ(readText(dir / name), "content of " + std::string(name == "one" ? "one" : "two"));
+  for (const char* name : {"one", "two"}) {
     if (std::find(c.restored.begin(), c.restored.end(), name) == c.restored.end()) {
       EXPECT_FALSE(fileExists(dir / name)) << name;
     }
@@ -264,14 +264,14 @@ TEST_P(MixedRuns, EndWithAnExitCodeThatTellsWhatHappened) {
 INSTANTIATE_TEST_SUITE_P(
     Runs, MixedRuns,
     ::testing::Values(
-        MixedCase{"AllTreated", {"-d", "-m", "-kright", "one.QEB", "two.QEB"}, 0, {}, {"ONE", "TWO"}},
+        MixedCase{"AllTreated", {"-d", "-m", "-kright", "one.QEB", "two.QEB"}, 0, {}, {"one", "two"}},
         MixedCase{"MissingFile", {"-d", "-m", "-kright", "one.QEB", "gone.QEB", "two.QEB"}, 1,
-                  {"gone.QEB: cannot be read (No such file or directory); passed over"}, {"ONE", "TWO"}},
+                  {"gone.QEB: cannot be read (No such file or directory); passed over"}, {"one", "two"}},
         MixedCase{"DirectoryAndNoContainer",
                   {"-d", "-m", "-kright", "folder", "one.QEB", "plain.QEB", "two.QEB"}, 1,
                   {"folder: cannot be read (Is a directory); passed over",
                    "plain.QEB: is not a container"},
-                  {"ONE", "TWO"}},
+                  {"one", "two"}},
         MixedCase{"ListingWithAMissingFile", {"one.QEB", "gone.QEB"}, 1,
                   {"gone.QEB: cannot be read (No such file or directory)"}, {}},
         MixedCase{"EncryptingADirectory", {"-e", "-m", "-kright", "folder"}, 1,
@@ -280,7 +280,7 @@ INSTANTIATE_TEST_SUITE_P(
         MixedCase{"WrongKeyAfterAMissingFile", {"-d", "-m", "-kwrong", "gone.QEB", "one.QEB", "two.QEB"},
                   6, {"one.QEB: the key does not match"}, {}},
         MixedCase{"UnreadableListFile", {"-d", "-m", "-kright", "@folder", "one.QEB"}, 1,
-                  {"folder: cannot be read (Is a directory); passed over"}, {"ONE"}},
+                  {"folder: cannot be read (Is a directory); passed over"}, {"one"}},
         MixedCase{"RefusedValueIsNine", {"-e", "-a9", "gone"}, 9, {"-a9: -a takes"}, {}},
         MixedCase{"HelpStaysZero", {"-e", "-h", "gone"}, 0, {}, {}}),
     [](const ::testing::TestParamInfo<MixedCase>& param) { return std::string(param.param.name); });
@@ -440,14 +440,14 @@ TEST(ShortBody, WhatIsThereIsRestoredWithoutARecordAndNothingWithOne) {
       EXPECT_TRUE(contains(r.err, "a.QEB: does not decrypt to the data its check record vouches for (it ends "
                                   "after 40 bytes of 100)"))
           << r.err;
-      EXPECT_FALSE(fileExists(dir / "A.BIN"));
+      EXPECT_FALSE(fileExists(dir / "a.bin"));
       continue;
     }
     EXPECT_TRUE(contains(r.err, "a.QEB: ends before the size its header records: 40 bytes of 100 "
                                 "restored, the source kept; passed over"))
         << r.err;
     const Bytes plain = randomBytes(100, 13);
-    EXPECT_EQ(readFile(dir / "A.BIN"), Bytes(plain.begin(), plain.begin() + 40));
+    EXPECT_EQ(readFile(dir / "a.bin"), Bytes(plain.begin(), plain.begin() + 40));
   }
 }
 

@@ -111,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(NameCase{"report.txt", "REPORT.TXT"}, NameCase{"/some/dir/report.txt", "REPORT.TXT"},
                       NameCase{"DATA", "DATA"}, NameCase{"elevenchars", "ELEVENCH"},
                       NameCase{"archive.tar.gz", "ARCHIVE..GZ"}, NameCase{"notes.markdown", "NOTES.MAR"},
-                      NameCase{"D:\\X\\y.qeb", "Y.QEB"}, NameCase{".profile", ".PROFILE"},
+                      NameCase{".profile", ".PROFILE"},
                       // A double-byte lead byte keeps the byte after it as it is.
                       NameCase{"\x82" "a" "b.txt", "\x82" "aB.TXT"},
                       NameCase{"\xE0" "z.c", "\xE0" "z.C"},

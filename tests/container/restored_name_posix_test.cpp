@@ -1,7 +1,9 @@
-// Stored names on a POSIX system: every byte but '/' can stand in a name;
-// control bytes are shown as '?' and a DOS drive is dropped.
+// Stored names on a POSIX system: every byte but '/' can stand in a name,
+// so a colon or a backslash is stored and restored as it is; control bytes
+// are shown as '?'.
 #include <gtest/gtest.h>
 
+#include "container/header.hpp"
 #include "restored_name_cases.hpp"
 
 namespace qeb {
@@ -9,10 +11,12 @@ namespace {
 
 using namespace std::string_literals;
 
-TEST(RestorableName, TakesAnyBytesButControlBytesAndADrive) {
+TEST(RestorableName, TakesAnyBytesButControlBytesAndSlashes) {
   const NameCase cases[] = {
-      {"C:X.TXT", "X.TXT"},
-      {"D/C:X", "X"},
+      {"C:X.TXT", "C:X.TXT"},  // never a drive here
+      {"D/C:X", "C:X"},
+      {"A\\B\\C", "A\\B\\C"},
+      {"..\\", "..\\"},
       {"1:X", "1:X"},  // no drive letter
       {"WHAT?.TXT", "WHAT?.TXT"},
       {"AUX.TXT", "AUX.TXT"},
@@ -20,10 +24,17 @@ TEST(RestorableName, TakesAnyBytesButControlBytesAndADrive) {
       {"...", "..."},
       {"A\x01\x1f\x7f" "B", "A???B"},
       {"X\0Y"s, "X?Y"},
-      {"C:", std::nullopt},
-      {"C:..", std::nullopt},
+      {"C:", "C:"},
+      {"C:..", "C:.."},
   };
   expectRestoredNames(cases);
+}
+
+TEST(StoredName, KeepsAColonAndABackslash) {
+  EXPECT_EQ(storedNameOf("a:b.txt"), "A:B.TXT");
+  EXPECT_EQ(storedNameOf("back\\slash.txt"), "BACK\\SLA.TXT");
+  EXPECT_EQ(storedNameOf("dir/C:x.txt"), "C:X.TXT");
+  EXPECT_EQ(storedNameOf("D:\\X\\y.qeb"), "D:\\X\\Y.QEB");
 }
 
 }  // namespace

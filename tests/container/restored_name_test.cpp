@@ -14,7 +14,6 @@ TEST(RestorableName, KeepsTheLastElementAndWholeCharacters) {
       {"REPORT.TXT", "REPORT.TXT"},
       {"../UP.TXT", "UP.TXT"},
       {"/etc/PASSWD", "PASSWD"},
-      {"A\\B\\C", "C"},
       {".QEB", ".QEB"},
       {"\x81\x40.TXT", "\x81\x40.TXT"},  // double-byte names stay as they are
       // A character an older writer cut in two is dropped, in the base
@@ -30,9 +29,47 @@ TEST(RestorableName, KeepsTheLastElementAndWholeCharacters) {
       {"..", std::nullopt},
       {"/", std::nullopt},
       {"A/..", std::nullopt},
-      {"..\\", std::nullopt},
   };
   expectRestoredNames(cases);
+}
+
+// The container's own name gives back the long name that the stored name
+// was cut from, and nothing when it is another name.
+TEST(LongName, ComesFromTheContainersNameWhenItStoresTheStoredName) {
+  struct Case {
+    const char* container;
+    const char* stored;
+    std::optional<std::string> longName;
+  };
+  const Case cases[] = {
+      {"report.QEB", "REPORT.TXT", "report.txt"},
+      {"archive.tar.QEB", "ARCHIVE..GZ", "archive.tar.gz"},
+      {"quarterly-report-2026.final.QEB", "QUARTERL.TXT", "quarterly-report-2026.final.txt"},
+      {"my report.QEB", "MY REPOR.TXT", "my report.txt"},
+      {"dir/sub/Makefile.QEB", "MAKEFILE", "Makefile"},
+      {"Report.QEB", "REPORT.TXT", "Report.txt"},
+      {"report.enc", "REPORT.TXT", "report.txt"},  // a container named by -o
+      {"report", "REPORT.TXT", "report.txt"},
+      {"Annecy_\xC3\xA9t\xC3\xA9.QEB", "ANNECY_.TXT", "Annecy_\xC3\xA9t\xC3\xA9.txt"},
+      // A base name without a lower-case letter keeps the stored case.
+      {"README.QEB", "README.MD", "README.MD"},
+      {"2026.QEB", "2026.TXT", "2026.TXT"},
+      {"\xE5\xA0\xB1\xE5\x91\x8A\xE6\x9B\xB8.QEB", "\xE5\xA0\xB1\xE5\x91\x8A.DOC",
+       "\xE5\xA0\xB1\xE5\x91\x8A\xE6\x9B\xB8.DOC"},
+      // The second byte of a double-byte character is no letter to lower.
+      {"x.QEB", "X.\x82" "A", "x.\x82" "A"},
+      {"\x82" "ab.QEB", "\x82" "aB.TXT", "\x82" "ab.txt"},
+      // A renamed container, or one that holds another name.
+      {"renamed.QEB", "REPORT.TXT", std::nullopt},
+      {"repo.QEB", "REPORT.TXT", std::nullopt},
+      {"reports.QEB", "REPORT.TXT", std::nullopt},
+      {"report.QEB", "report.txt", std::nullopt},  // not upper case: qeb never stored it
+      {"report.QEB", "SUB/REPORT.TXT", std::nullopt},
+      {".QEB", "", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(longNameOf(c.container, c.stored), c.longName) << c.container << " " << c.stored;
+  }
 }
 
 }  // namespace

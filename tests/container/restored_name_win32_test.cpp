@@ -2,6 +2,7 @@
 // name it can, and the caller is told.
 #include <gtest/gtest.h>
 
+#include "container/header.hpp"
 #include "restored_name_cases.hpp"
 
 namespace qeb {
@@ -12,6 +13,8 @@ using namespace std::string_literals;
 TEST(RestorableName, BecomesANameWindowsCanHold) {
   const NameCase cases[] = {
       {"C:X.TXT", "C_X.TXT", true},  // never a drive or a stream
+      {"A\\B\\C", "C"},
+      {"..\\", std::nullopt},
       {"D/C:X", "C_X", true},
       {"1:X", "1_X", true},
       {"A<B>|\"*?.TXT", "A_B_____.TXT", true},
@@ -32,6 +35,12 @@ TEST(RestorableName, BecomesANameWindowsCanHold) {
       {"C:", "C_", true},
   };
   expectRestoredNames(cases);
+}
+
+TEST(StoredName, IsTheLastElementAfterADriveAndEitherSeparator) {
+  EXPECT_EQ(storedNameOf("a:b.txt"), "B.TXT");
+  EXPECT_EQ(storedNameOf("back\\slash.txt"), "SLASH.TXT");
+  EXPECT_EQ(storedNameOf("D:\\X\\y.qeb"), "Y.QEB");
 }
 
 }  // namespace

@@ -550,13 +550,15 @@ TEST_P(QebReadsWhatWasWrittenHere, GivesBackThePlainFile) {
       writeFile(dir / "made.QEB", file);
       RunResult run = runQeb(dir.path().string(), {"-d", "-m", "-kwritten elsewhere", "made.QEB"});
       ASSERT_EQ(run.exitCode, decrypts ? 0 : 1) << run.err;
+      // The container's name gives the stored name's long form back.
+      const fs::path restored = dir / "made.bin";
       if (!decrypts) {
-        EXPECT_FALSE(fs::exists(dir / name));
+        EXPECT_FALSE(fs::exists(restored));
         continue;
       }
-      EXPECT_EQ(readFile(dir / name), plain);
-      EXPECT_EQ(modifiedSeconds(dir / name), stamp);
-      fs::remove(dir / name);
+      EXPECT_EQ(readFile(restored), plain);
+      EXPECT_EQ(modifiedSeconds(restored), stamp);
+      fs::remove(restored);
     }
   } else {
     writeFile(dir / "made.raw", body);

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "derive_cases.hpp"
 #include "fileops/names.hpp"
 #include "support/files.hpp"
 #include "support/special_files.hpp"
@@ -18,18 +19,6 @@ using test::fileExists;
 using test::readText;
 using test::TempDir;
 using test::writeText;
-
-struct DeriveCase {
-  const char* what;
-  OutputKind kind;
-  const char* input;
-  std::optional<std::string> spec;
-  std::size_t fileCount;
-  const char* restored;  // decryption with header only
-  const char* expected;
-};
-
-void PrintTo(const DeriveCase& c, std::ostream* os) { *os << c.what; }
 
 class DeriveOutputPath : public ::testing::TestWithParam<DeriveCase> {};
 
@@ -51,8 +40,6 @@ INSTANTIATE_TEST_SUITE_P(
                    "dir/report.QEB"},
         DeriveCase{"a directory only", OutputKind::encrypted, "dir/report.txt", "safe/", 1, "",
                    "safe/report.QEB"},
-        DeriveCase{"a drive and directory", OutputKind::encrypted, "dir/report.txt", "D:\\SAFE\\", 1, "",
-                   "D:\\SAFE\\report.QEB"},
         DeriveCase{"a name with one file stays in the input's directory", OutputKind::encrypted,
                    "dir/report.txt", "NEW", 1, "", "dir/NEW.QEB"},
         DeriveCase{"a name is ignored with several files", OutputKind::encrypted, "dir/report.txt", "NEW",
@@ -63,8 +50,6 @@ INSTANTIATE_TEST_SUITE_P(
                    "D/ALL.ENC", 3, "", "D/report.ENC"},
         DeriveCase{"a directory without separator is a base name", OutputKind::encrypted, "dir/report.txt",
                    "safe", 1, "", "dir/safe.QEB"},
-        DeriveCase{"the same with a drive", OutputKind::encrypted, "report.txt", "C:\\SAFE", 1, "",
-                   "C:\\SAFE.QEB"},
         DeriveCase{"a container's own name", OutputKind::encrypted, "X.QEB", kNoSpec, 1, "", "X.QEB"},
         DeriveCase{"a long name kept whole", OutputKind::encrypted, "document-version-one.markdown",
                    kNoSpec, 1, "", "document-version-one.QEB"},
@@ -88,14 +73,10 @@ INSTANTIATE_TEST_SUITE_P(
                    "REPORT.TXT", "out//new.txt"},
         DeriveCase{"ALL.QEB with several files", OutputKind::restored, "X.QEB", "D/ALL.QEB", 2,
                    "REPORT.TXT", "D/REPORT.TXT"},
-        DeriveCase{"a directory without separator is the output itself", OutputKind::restored, "X.QEB",
-                   "C:\\SAFE", 1, "REPORT.TXT", "C:\\SAFE"},
         DeriveCase{"a restored directory is dropped", OutputKind::restored, "X.QEB", kNoSpec, 1,
                    "SUB/EVIL.TXT", "EVIL.TXT"},
         DeriveCase{"a restored climb is dropped", OutputKind::restored, "X.QEB", "safe/", 1,
                    "../../EV.TXT", "safe/EV.TXT"},
-        DeriveCase{"a restored drive is dropped", OutputKind::restored, "X.QEB", "safe/", 1,
-                   "C:\\EVIL.TXT", "safe/EVIL.TXT"},
         DeriveCase{"a name that is the input's", OutputKind::restored, "X.QEB", kNoSpec, 1, "X.QEB",
                    "X.QEB"}));
 
@@ -131,9 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MergeCase{"dir/a.txt", {"", "out/", "", ""}, ".QEB", "out/a.QEB"},
                       MergeCase{"dir/a.txt", {"", "", "b", ""}, ".QEB", "dir/b.QEB"},
                       MergeCase{"dir/a.txt", {"", "", "", ".X"}, ".QEB", "dir/a.X"},
-                      MergeCase{"dir/a.txt", {"C:", "", "", ""}, ".QEB", "C:dir/a.QEB"},
                       MergeCase{"dir/a.txt", {"", "out", "b", "Y"}, ".QEB", "out/b.Y"},
-                      MergeCase{"C:\\IN\\A.TXT", {}, ".QEB", "C:\\IN\\A.QEB"},
                       MergeCase{"a", {}, ".OUT", "a.OUT"}));
 
 // File operations, in a directory of their own.

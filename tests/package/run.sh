@@ -56,7 +56,7 @@ round_trip() {
   mkdir -p "$work/back"
   (cd "$work" && "$qeb" -e -m -a7 -c2 -k'package check' data.bin) &&
     (cd "$work/back" && "$qeb" -d -m -k'package check' ../data.QEB) &&
-    cmp "$work/data.bin" "$work/back/DATA.BIN"
+    cmp "$work/data.bin" "$work/back/data.bin"
 }
 
 # The installed program reads qeb.cfg from its own directory.

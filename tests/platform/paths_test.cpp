@@ -1,3 +1,5 @@
+// Paths as every system splits them; each system's own syntax is in
+// paths_posix_test.cpp and paths_win32_test.cpp.
 #include <gtest/gtest.h>
 
 #include "platform/paths.hpp"
@@ -33,8 +35,6 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"report.txt", "", "", "report", ".txt"},
         SplitCase{"dir/sub/report.txt", "", "dir/sub/", "report", ".txt"},
         SplitCase{"/abs/archive.tar.gz", "", "/abs/", "archive.tar", ".gz"},
-        SplitCase{"D:\\SAFE\\ALL.QEB", "D:", "\\SAFE\\", "ALL", ".QEB"},
-        SplitCase{"C:NAME", "C:", "", "NAME", ""},
         SplitCase{"DATA", "", "", "DATA", ""},
         SplitCase{"dir/", "", "dir/", "", ""},
         SplitCase{"a.b/c", "", "a.b/", "c", ""},
@@ -46,7 +46,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(JoinPath, AddsTheSeparatorsThatAreMissing) {
   EXPECT_EQ(joinPath({"", "out", "x", "QEB"}), "out/x.QEB");
-  EXPECT_EQ(joinPath({"", "out\\", "x", ".QEB"}), "out\\x.QEB");
   EXPECT_EQ(joinPath({"", "", "", ".QEB"}), ".QEB");
   EXPECT_EQ(joinPath({"", "", "", ""}), "");
 }

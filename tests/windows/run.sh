@@ -113,7 +113,7 @@ cross() {  # cross WRITER READER
         check "$what: same bytes" cmp -s "$work/original" "$work/x$n.OUT"
       else
         check "$what: decrypts" $reader -d $key -m "x$n.QEB"
-        check "$what: same bytes" cmp -s "$work/original" "$work/X$n.BIN"
+        check "$what: same bytes" cmp -s "$work/original" "$work/x$n.bin"
       fi
     done
   done
@@ -122,8 +122,8 @@ cross linux windows
 cross windows linux
 
 # Names beyond ASCII: each build stores them cut between characters and
-# restores them whole, under the same name.
-names=("報告書.docx:報告.DOC" "Annecy_été.txt:ANNECY_.TXT")
+# restores them whole, under the same long name.
+names=("報告書.docx:報告書.DOC" "Annecy_été.txt:Annecy_été.txt")
 for writer in linux windows; do
   for reader in linux windows; do
     for pair in "${names[@]}"; do
