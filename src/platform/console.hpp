@@ -68,4 +68,8 @@ InputStatus readInputLine(std::string& line);
 // page (UTF-8 without a console), at once.
 void writeText(std::FILE* stream, std::string_view text);
 
+// Whether standard error is a terminal (a console), where a line can be
+// rewritten in place.
+bool standardErrorIsTerminal();
+
 }  // namespace qeb
