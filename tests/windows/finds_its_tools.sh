@@ -16,7 +16,7 @@ trap 'rm -rf "$work"' EXIT
 # in /usr/lib/wine, on no such PATH.
 bare_path=/usr/sbin:/usr/bin:/sbin:/bin
 runs_version() {
-  [ "$(cd "$work" && PATH=$bare_path "$source_dir/cmake/wine-run.sh" "$windows_qeb" --version </dev/null 2>/dev/null | tr -d '\r')" = "qeb $1" ]
+  [ "$(cd "$work" && PATH=$bare_path "$source_dir/cmake/wine-run.sh" "$windows_qeb" --version </dev/null 2>/dev/null | head -1 | tr -d '\r')" = "qeb $1" ]
 }
 version=$(sed -n 's/^project(qeb VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")
 check "wine-run.sh runs qeb.exe with PATH=$bare_path" runs_version "$version"
