@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# shellcheck disable=SC2016  # the cases are commands in single quotes, evaluated where their variables are set
 # Whole-file speed of qeb against its peers, each qeb run paired with its
 # peer's run: qeb, peer, qeb, peer, ... PAIRS times (7 unless told), the
 # ratio taken pair by pair and its median given, so that a machine whose
@@ -88,6 +89,7 @@ mkdir small
 for ((i = 0; i < small_files; i++)); do
   head -c 1024 /dev/urandom >"small/f$(printf %04d "$i")"
 done
+# shellcheck disable=SC2034  # read by the commands the cases evaluate
 small=(small/*)
 small_bytes=$((small_files * 1024))
 sync
@@ -130,7 +132,7 @@ pair_case() {
   [[ -n $pcmd ]] && eval "$pclean"
 
   echo "$label"
-  local lines=() i
+  local i
   report() {  # report NAME NUMERATOR_TIMES... / DENOMINATOR_TIMES...
     local name=$1 ratios=() values
     shift
@@ -151,7 +153,8 @@ pair_case() {
     [[ -n $old ]] && report "older qeb / peer" peer_us old_us
   fi
   [[ -n $old ]] && report "qeb / older qeb" old_us new_us
-  local rates="qeb $(mbps "$size" "$(printf '%s\n' "${new_us[@]}" | median)")"
+  local rates
+  rates="qeb $(mbps "$size" "$(printf '%s\n' "${new_us[@]}" | median)")"
   [[ -n $pcmd ]] && rates+=", peer $(mbps "$size" "$(printf '%s\n' "${peer_us[@]}" | median)")"
   [[ -n $old ]] && rates+=", older qeb $(mbps "$size" "$(printf '%s\n' "${old_us[@]}" | median)")"
   echo "  median MB/s on this machine: $rates"
@@ -197,6 +200,7 @@ rm -f dst src src.QEB
 goal='>= 0.8'
 remake_moved='rm -rf moved out copies && mkdir out copies && cp -r small moved'
 eval "$remake_moved"
+# shellcheck disable=SC2034  # read by the commands the cases evaluate
 moved=(moved/*)
 pair_case "$small_files files of 1 KiB, qeb -e -s against cp, sync, rm" "$small_bytes" \
   "$remake_moved" '@QEB -e -m -s -k=$key -oout/ "${moved[@]}"' \

@@ -12,7 +12,7 @@ namespace {
 // has none in store either: the exception could not be thrown and the
 // run would abort. The first allocation that fails gives this back, so
 // that the exception can be made and the run end with message 4.
-constexpr std::size_t kReserveSize = 64 * 1024;
+constexpr std::size_t kReserveSize = std::size_t{64} * 1024;
 void* reserve = nullptr;
 
 void onNoMemory() {

@@ -37,12 +37,12 @@ std::uint32_t crc32FoldWide(std::uint32_t state, const std::uint8_t* p, std::siz
   // folded into one, in order.
   __m256i y[4];
   y[0] = _mm256_xor_si256(load256(p), _mm256_zextsi128_si256(_mm_cvtsi32_si128(static_cast<int>(state))));
-  for (int i = 1; i < 4; ++i) y[i] = load256(p + 32 * i);
+  for (std::size_t i = 1; i < 4; ++i) y[i] = load256(p + 32 * i);
   p += 128;
   size -= 128;
   const __m256i by1024 = _mm256_set_epi64x(kFold1024High, kFold1024Low, kFold1024High, kFold1024Low);
   for (; size >= 128; size -= 128, p += 128)
-    for (int i = 0; i < 4; ++i) y[i] = fold256(y[i], by1024, load256(p + 32 * i));
+    for (std::size_t i = 0; i < 4; ++i) y[i] = fold256(y[i], by1024, load256(p + 32 * i));
   const __m128i by128 = _mm_set_epi64x(kFold128High, kFold128Low);
   __m128i x1 = fold(_mm256_castsi256_si128(y[0]), by128, _mm256_extracti128_si256(y[0], 1));
   for (int i = 1; i < 4; ++i) {

@@ -46,7 +46,7 @@ struct KeyFileProblem {
 
 // The most a key file may hold. Its bytes are folded into the 16 of the
 // key however many there are; a larger file is refused, not cut.
-inline constexpr std::uint64_t kKeyFileBytesMax = 64 * 1024 * 1024;
+inline constexpr std::uint64_t kKeyFileBytesMax = std::uint64_t{64} * 1024 * 1024;
 
 // A key file may be a pipe, a FIFO or a device, read once to its end; with
 // terminalOnly, standard input carries an input of the run and is refused

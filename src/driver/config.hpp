@@ -32,7 +32,7 @@ inline constexpr int kOptionLineCount = 10;
 
 // The largest configuration file read: far beyond what its entries can
 // hold, and small enough to be read at every start.
-inline constexpr std::uint64_t kConfigBytesMax = 1024 * 1024;
+inline constexpr std::uint64_t kConfigBytesMax = std::uint64_t{1024} * 1024;
 
 struct OptionLines {
   std::array<std::optional<std::string>, kOptionLineCount> lines;

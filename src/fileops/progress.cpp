@@ -1,6 +1,7 @@
 #include "fileops/progress.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "fileops/chunk_size.hpp"
@@ -63,7 +64,7 @@ void Progress::showLine(std::int64_t done) {
   // Without a moment gone by there is no rate yet, and no time left.
   if (done > 0 && seconds > 0.0) {
     const double rate = static_cast<double>(done) / seconds;
-    const auto left = static_cast<std::int64_t>(static_cast<double>(total_ - done) / rate + 0.5);
+    const auto left = static_cast<std::int64_t>(std::llround(static_cast<double>(total_ - done) / rate));
     std::snprintf(numbers, sizeof numbers, "  %3d%%  %.1f MiB/s  %s left", percent, rate / (1024.0 * 1024.0),
                   clockText(left).c_str());
   } else {

@@ -106,9 +106,12 @@ dependencies_match_libraries() {
   local loaded named
   loaded=$(ldd "$qeb" | awk '/=>/ { print $3; next } $1 ~ /^\// { print $1 }' |
     while read -r library; do owner_of "$library"; done | sort -u)
-  named=$(dpkg-deb -f "$package" Depends | tr ',|' '\n\n' | awk '{ print $1 }' | grep . | sort -u)
-  [ -n "$loaded" ] && [ "$loaded" = "$named" ] && ! grep -q '^libstdc++' <<<"$named" ||
-    { echo "loads libraries of: $(echo $loaded); the package depends on: $(echo $named)" >&2; return 1; }
+  # Alternatives count as names of their own: both sides of a | are listed.
+  named=$(dpkg-deb -f "$package" Depends | sed 's/[,|]/\n/g' | awk '{ print $1 }' | grep . | sort -u)
+  if [ -z "$loaded" ] || [ "$loaded" != "$named" ] || grep -q '^libstdc++' <<<"$named"; then
+    echo "loads libraries of: ${loaded//$'\n'/ }; the package depends on: ${named//$'\n'/ }" >&2
+    return 1
+  fi
 }
 
 check "the package holds the program, its manual page, the example configuration, the README with its pages and the bash completion" files_installed

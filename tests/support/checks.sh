@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the shell checks: `check DESCRIPTION COMMAND...` runs the
 # command and counts it in $passed or $failed, naming each failure.
 passed=0

@@ -45,13 +45,14 @@ readme="${folder[0]}/README.txt"
 QEB_CHECK_QUIET=1
 source tests/support/checks.sh
 
-contents=$(cd "${folder[0]}" && ls | sort | tr '\n' ' ')
+contents=$(cd "${folder[0]}" && printf '%s\n' * | sort | tr '\n' ' ')
 check "the ZIP holds qeb.exe, the example and the README (got: $contents)" \
   test "$contents" = "README.txt qeb.cfg.example qeb.exe "
 for text in README.txt qeb.cfg.example; do
   file="${folder[0]}/$text"
   check "$text: every line ends in CR LF" \
     test "$(grep -c $'\r$' "$file")" = "$(wc -l <"$file")"
+  # shellcheck disable=SC2016  # $1 is the inner shell's
   check "$text: nothing of Linux in it (/usr/bin, /home, chmod)" \
     bash -c '! grep -E -q "/usr/bin|/home/|chmod" "$1"' - "$file"
 done
@@ -80,7 +81,7 @@ weak=$(grep -n -m1 -F 'The defaults are weak' "$readme" | cut -d: -f1)
 check "README.txt: the weak defaults and -a7 -c2 before the first example" \
   test -n "$weak" -a -n "$strong" -a "${weak:-0}" -lt "${first_example:-0}" -a "${strong:-0}" -lt "${first_example:-0}"
 # Only DLLs every Windows has: nothing needs to be shipped beside qeb.exe.
-imports=$(x86_64-w64-mingw32-objdump -p "$windows_qeb" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z' | sort | tr '\n' ' ')
+imports=$(x86_64-w64-mingw32-objdump -p "$windows_qeb" | sed -n 's/^\s*DLL Name: //p' | tr '[:upper:]' '[:lower:]' | sort | tr '\n' ' ')
 check "qeb.exe imports system DLLs only (got: $imports)" \
   test "$imports" = "kernel32.dll msvcrt.dll shell32.dll "
 
@@ -112,6 +113,7 @@ cross() {  # cross WRITER READER
         check "$what: decrypts" $reader -d $key -m $form "x$n.QEB"
         check "$what: same bytes" cmp -s "$work/original" "$work/x$n.OUT"
       else
+        # shellcheck disable=SC2086
         check "$what: decrypts" $reader -d $key -m "x$n.QEB"
         check "$what: same bytes" cmp -s "$work/original" "$work/x$n.bin"
       fi
@@ -134,7 +136,7 @@ for writer in linux windows; do
       check "$what: encrypts" $writer -e $key -m -s "$plain"
       check "$what: decrypts" $reader -d $key -m "${plain%.*}.QEB"
       check "$what: restored as $restored, nothing else beside the container" \
-        test "$(cd "$work" && ls | sort | tr '\n' ' ')" = "$(printf '%s\n' "${plain%.*}.QEB" "$restored" | sort | tr '\n' ' ')"
+        test "$(cd "$work" && printf '%s\n' * | sort | tr '\n' ' ')" = "$(printf '%s\n' "${plain%.*}.QEB" "$restored" | sort | tr '\n' ' ')"
       check "$what: same bytes" cmp -s "$original" "$work/$restored"
     done
   done
