@@ -56,7 +56,7 @@ for console in no yes; do
 done
 
 # has FILE BYTES: the file holds these bytes (printf escapes) in a listing line.
-has() { grep -a -q -F -- " $(printf "$2") " "$1"; }
+has() { grep -a -q -F -- " $(printf '%b' "$2") " "$1"; }
 utf8_cafe='CAF\xc3\xa9.TXT' utf8_report='\xe5\xa0\xb1\xe5\x91\x8a.TXT'
 # console, code page (chcp; - for none), CAFé.TXT and 報告.TXT as written
 cases=(

@@ -19,6 +19,7 @@ directory=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n '/The .rsrc Resource D
 # type 24, the name table holds resource 1, which Windows reads at start.
 check "a manifest resource (type 24)" grep -q 'Entry: ID: 0x000018' <<<"$directory"
 check "a version resource (type 16)" grep -q 'Entry: ID: 0x000010' <<<"$directory"
+# shellcheck disable=SC2016  # $1 is the inner shell's
 check "the manifest is resource 1" \
   bash -c 'sed -n "/ID: 0x000018/,/ID: 0x0000/p" <<<"$1" | grep -q "Entry: ID: 0x000001"' - "$directory"
 

@@ -56,12 +56,15 @@ for text in README.txt qeb.cfg.example; do
   check "$text: nothing of Linux in it (/usr/bin, /home, chmod)" \
     bash -c '! grep -E -q "/usr/bin|/home/|chmod" "$1"' - "$file"
 done
-check "the ZIP holds one folder (got: $(cd "$root" && ls | tr '\n' ' '))" test "${#folder[@]}" = 1
+check "the ZIP holds one folder (got: $(find "$root" -mindepth 1 -maxdepth 1 -printf '%f ')" test "${#folder[@]}" = 1
 check "README.txt names the ZIP's folder, ${folder[0]##*/}" grep -q -F "one folder, ${folder[0]##*/}," "$readme"
+# shellcheck disable=SC2001  # a pattern of digits and dots is sed's to say
 check "doc/windows.md names the ZIP's folder as the README does" \
   grep -q -F "\`$(sed 's/-[0-9][0-9.]*-/-<version>-/' <<<"${folder[0]##*/}")\`" doc/windows.md
 check "README.txt: the cmd form of a quoted folder" grep -q -F -- '-o"D:\Safe copies"\ ' "$readme"
-# What a Windows user needs from the README, in cmd and PowerShell.
+# What a Windows user needs from the README, in cmd and PowerShell; the
+# $ words are PowerShell's, not this shell's.
+# shellcheck disable=SC2016
 readme_says=(
   "-a7 -c2"                  # the strong choice
   "-k#FILE" "-k=HEX" '-k"a phrase with spaces"'
