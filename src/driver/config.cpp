@@ -6,6 +6,7 @@
 #include "driver/options.hpp"
 #include "driver/text_input.hpp"
 #include "platform/file.hpp"
+#include "platform/files.hpp"
 #include "platform/regular_input.hpp"
 #include "platform/text.hpp"
 
@@ -136,6 +137,17 @@ ConfigResult readConfig(const std::string& path, OptionLines& optionLines, KeyLi
   }
   if (opened.size > static_cast<std::int64_t>(kConfigBytesMax)) {
     if (reason != nullptr) *reason = textProblemText(TextProblem::tooLarge, kConfigBytesMax);
+    return ConfigResult::readError;
+  }
+  // Its option lines and keys steer the run: a file someone else may have
+  // written is not taken.
+  FileStatus opens;
+  if (!opened.file.status(opens)) {
+    if (reason != nullptr) *reason = lastErrorText();
+    return ConfigResult::readError;
+  }
+  if (std::string untrusted = untrustedFileReason(opens); !untrusted.empty()) {
+    if (reason != nullptr) *reason = untrusted + ", so it is not taken";
     return ConfigResult::readError;
   }
 

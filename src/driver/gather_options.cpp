@@ -6,7 +6,9 @@
 #include "cipher/wipe.hpp"
 #include "driver/config.hpp"
 #include "driver/options.hpp"
+#include "platform/files.hpp"
 #include "platform/paths.hpp"
+#include "platform/places.hpp"
 #include "platform/self.hpp"
 
 namespace qeb {
@@ -25,6 +27,20 @@ std::string configPathOf(const std::string& executable) {
 }
 
 }  // namespace
+
+std::vector<std::string> configPlaces() {
+  std::vector<std::string> places = configurationPlaces();
+  if (std::string beside = configPathOf(executablePath()); !beside.empty()) places.push_back(std::move(beside));
+  return places;
+}
+
+std::string configPathAmong(const std::vector<std::string>& places) {
+  for (const std::string& place : places) {
+    FileStatus status;
+    if (linkStatus(place, status)) return place;
+  }
+  return {};
+}
 
 void takeCommandWords(int argc, char** argv, std::vector<std::string>& words) {
   // Room for all at once: a growing vector would move short key texts and
@@ -56,7 +72,7 @@ RunEnd gatherOptions(Run& run) {
   for (auto& word : environmentWords) secureWipeString(word);
   if (end) return end;
 
-  run.configPath = configPathOf(executablePath());
+  run.configPath = configPathAmong(configPlaces());
   std::string reason;
   ConfigResult config = run.configPath.empty() ? ConfigResult::missing
                                                : readConfig(run.configPath, run.optionLines,

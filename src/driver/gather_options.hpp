@@ -14,6 +14,14 @@ namespace qeb {
 // through the process list: our own copy is taken, the original blanked.
 void takeCommandWords(int argc, char** argv, std::vector<std::string>& words);
 
+// Where a configuration file is looked for, in order: the user's own, the
+// system's, then the one beside the program.
+std::vector<std::string> configPlaces();
+
+// The first place that holds something: that is the file read, whatever it
+// turns out to be; empty when none does.
+std::string configPathAmong(const std::vector<std::string>& places);
+
 // The options from their sources, in order: defaults, the environment
 // variable, the configuration option line (with the command line applied
 // once before it, so that its -eN or -dN chooses the line), the command

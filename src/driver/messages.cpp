@@ -293,10 +293,19 @@ ExitCode refuseCommandLineWithMessage(const MessageTable& table, MessageCode cod
   return refuseCommandLine(table, slotOf(code), subject, detail);
 }
 
-ExitCode showVersion() {
+ExitCode showVersion(const std::string& configPath, const std::vector<std::string>& places) {
   std::fputs("qeb ", stdout);
   std::fputs(kVersion, stdout);
   std::fputc('\n', stdout);
+  std::string line = "configuration file: ";
+  if (!configPath.empty()) {
+    line += withControlBytesMasked(configPath);
+  } else {
+    line += "none (looked for";
+    for (std::size_t i = 0; i < places.size(); ++i) line += (i == 0 ? " " : ", ") + withControlBytesMasked(places[i]);
+    line += ")";
+  }
+  writeText(stdout, line + "\n");
   std::fflush(stdout);
   return kExitDone;
 }

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qeb {
 
@@ -202,7 +203,9 @@ ExitCode refuseCommandLine(const MessageTable& table, MessageSlot slot, std::str
 ExitCode refuseCommandLineWithMessage(const MessageTable& table, MessageCode code, std::string_view subject = {},
                                       std::string_view detail = {});
 
-// The version line on standard output. Returns kExitDone.
-ExitCode showVersion();
+// The version line on standard output, then the line that names the
+// configuration file a run reads (`configPath`), or says that there is
+// none at any of `places`. Returns kExitDone.
+ExitCode showVersion(const std::string& configPath, const std::vector<std::string>& places);
 
 }  // namespace qeb

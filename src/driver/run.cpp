@@ -337,6 +337,7 @@ Step passStep(Run& run, FileState& f) {
   if (recordsSizeAtEnd) setup.inputBound = run.unknownSizeBound;
   setup.text = run.text();
   setup.flushFollows = outputMustReachDisk(f.output, disposalOf(run, f));
+  setup.progressOnTerminal = run.errorIsTerminal;
   const bool checksRecord = f.plan.mode == Mode::decrypt && f.plan.container && hasCheckRecord(f.plan.header);
   setup.checkData = f.plan.container && (f.plan.mode == Mode::encrypt || checksRecord);
   PassCounts counts;
@@ -447,7 +448,10 @@ ExitCode runFiles(Run& run) {
   switch (helpOrVersionRequest(run.commandWords)) {
     case Request::none: break;
     case Request::help: return showHelp(run.messages);
-    case Request::version: return showVersion();
+    case Request::version: {
+      const std::vector<std::string> places = configPlaces();
+      return showVersion(configPathAmong(places), places);
+    }
   }
   RunEnd gathered = gatherOptions(run);
   wipeKeyTexts(run);

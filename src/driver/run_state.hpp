@@ -19,6 +19,7 @@
 #include "fileops/pass.hpp"
 #include "fileops/publication.hpp"
 #include "fileops/spool.hpp"
+#include "platform/console.hpp"
 #include "platform/files.hpp"
 
 namespace qeb {
@@ -50,6 +51,8 @@ struct Run {
   // in the run moves them.
   FileIdentity standardOutput = standardOutputIdentity();
   FileIdentity standardInput = standardInputIdentity();
+  // Whether progress goes to a terminal, where one line can be rewritten.
+  bool errorIsTerminal = standardErrorIsTerminal();
   // What -o names (a stream, an existing directory, else a name), asked
   // for the first file and kept: the names of all the run's outputs come
   // from that one answer.

@@ -335,7 +335,10 @@ PassResult cipherPass(const FilePlan& s, const CascadeKeys& keys, File& in, File
   // Short of memory for the ring, the pass runs in the one buffer it has.
   if (!obtainTransferBuffers(buffers, transfersInFlight(shape))) shape.threads = 1;
 
-  Progress progress(rules.verbose, rules.encrypt);
+  // The total is known where the size is: what the header records, or the
+  // input's size.
+  const std::int64_t total = inputSizeKnown ? s.fileSize : -1;
+  Progress progress(rules.verbose, rules.encrypt, total, setup.progressOnTerminal);
   Pass pass{rules, keys, in, out, setup.spool, progress, setup.flushFollows && setup.spool == nullptr};
   const bool chained = shape.chained;
   runTransfers(buffers, shape,

@@ -59,6 +59,9 @@ struct PassSetup {
   // The output will be flushed to the storage device once written: the
   // disk's writing is started as it grows.
   bool flushFollows = false;
+  // Standard error is a terminal: the progress of a file of more than a
+  // few chunks is one line rewritten in place.
+  bool progressOnTerminal = false;
   // The CRC-32 of the plain data is taken as it goes through, for the
   // check record: piece by piece on the cipher threads, before enciphering
   // or after deciphering, and combined in order.

@@ -67,4 +67,8 @@ InputStatus readInputLine(std::string& line);
 // its code page; a file or a pipe gets the UTF-8 bytes.
 void writeText(std::FILE* stream, std::string_view text);
 
+// Whether standard error is a terminal (a console), where a line can be
+// rewritten in place.
+bool standardErrorIsTerminal();
+
 }  // namespace qeb

@@ -221,4 +221,10 @@ void writeText(std::FILE* stream, std::string_view text) {
   }
 }
 
+bool standardErrorIsTerminal() {
+  const HANDLE handle = ::GetStdHandle(STD_ERROR_HANDLE);
+  DWORD mode = 0;
+  return handle != nullptr && handle != INVALID_HANDLE_VALUE && ::GetConsoleMode(handle, &mode);
+}
+
 }  // namespace qeb

@@ -66,6 +66,12 @@ FileIdentity standardOutputIdentity();
 // The same for standard input.
 FileIdentity standardInputIdentity();
 
+// Why a file that sets how the run works (a configuration) cannot be
+// trusted, or empty when it can: another user may write it (it is group
+// or world writable), or it belongs to neither this user nor the
+// administrator. On Windows, whose access lists are not looked at, empty.
+std::string untrustedFileReason(const FileStatus& status);
+
 // The text of the last operating-system error, for messages.
 std::string lastErrorText();
 

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include "platform/self.hpp"
+
 namespace qeb {
 
 namespace {
@@ -29,6 +31,19 @@ bool isSystemDirectory(const std::string& directory) {
   // A file system under /dev (the shared-memory one, for one) is a place
   // for files like any other.
   return path == "/dev" || under(path, "/proc") || under(path, "/sys");
+}
+
+
+std::vector<std::string> configurationPlaces() {
+  std::vector<std::string> places;
+  // A relative value is no base directory, and is passed over for the
+  // default.
+  const char* config = environmentValue("XDG_CONFIG_HOME");
+  const char* home = environmentValue("HOME");
+  if (config != nullptr && config[0] == '/') places.push_back(std::string(config) + "/qeb/qeb.cfg");
+  else if (home != nullptr && home[0] != '\0') places.push_back(std::string(home) + "/.config/qeb/qeb.cfg");
+  places.push_back("/etc/qeb.cfg");
+  return places;
 }
 
 }  // namespace qeb

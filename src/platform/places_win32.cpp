@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "platform/self.hpp"
 #include "platform/wide_win32.hpp"
 
 namespace qeb {
@@ -15,5 +16,13 @@ std::string scratchDirectory() {
 
 // Devices are names (NUL, CON, COM1), which a new file never opens as.
 bool isSystemDirectory(const std::string&) { return false; }
+
+
+std::vector<std::string> configurationPlaces() {
+  std::vector<std::string> places;
+  const char* appData = environmentValue("APPDATA");
+  if (appData != nullptr && appData[0] != '\0') places.push_back(std::string(appData) + "\\qeb\\qeb.cfg");
+  return places;
+}
 
 }  // namespace qeb

@@ -225,14 +225,19 @@ TEST(CommandLine, HelpIsOnStandardOutputAndItsLastLineListsEveryExitCode) {
   }
 }
 
-TEST(CommandLine, VersionIsTheVersionLineAlone) {
+// The version line, then the line that names the configuration file.
+TEST(CommandLine, VersionIsTheVersionLineAndTheConfigurationFile) {
   TempDir dir;
   RunResult help = runQeb(dir.path().string(), {});
   const std::string title = help.out.substr(0, help.out.find('\n'));
   ASSERT_NE(title.find(" - "), std::string::npos) << title;
   RunResult r = runQeb(dir.path().string(), {"--version"});
   EXPECT_EQ(r.exitCode, 0);
-  EXPECT_EQ(r.out, title.substr(0, title.find(" - ")) + "\n");
+  const std::string version = title.substr(0, title.find(" - ")) + "\n";
+  ASSERT_EQ(r.out.substr(0, version.size()), version) << r.out;
+  const std::string rest = r.out.substr(version.size());
+  EXPECT_EQ(rest.rfind("configuration file: ", 0), 0u) << rest;
+  EXPECT_EQ(rest.find('\n'), rest.size() - 1) << rest;
   EXPECT_EQ(r.err, "");
 }
 

@@ -2,6 +2,7 @@
 // built qeb: option lines and their precedence, the key list with its
 // key-number prompt, replaced prompts, read errors, list-file names.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <set>
@@ -213,6 +214,140 @@ TEST(Configuration, ReadErrorEndsTheRunBeforeAnyFile) {
     EXPECT_EQ(filesIn(qeb.work), std::set<std::string>{"x.txt"});
     EXPECT_EQ(readText(qeb.work / "x.txt"), "plain text");
   }
+}
+
+// ---------------------------------------------------------------------------
+// Where the configuration file is looked for: the user's own
+// ($XDG_CONFIG_HOME/qeb/qeb.cfg, else ~/.config/qeb/qeb.cfg), the system's,
+// then beside the program; the first that is there is the one read, and
+// --version names it.
+
+struct PlaceCase {
+  const char* name;
+  bool xdgFile;             // a file under the XDG directory
+  bool homeFile;            // a file under ~/.config
+  std::string xdgVariable;  // "xdg": the XDG directory, "" empty, else as it is
+  int cipherMask;           // of the option line that was applied
+  std::string read;         // "xdg", "home" or "beside": the file --version names
+};
+
+void PrintTo(const PlaceCase& c, std::ostream* os) { *os << c.name; }
+
+class ConfigurationPlace : public ::testing::TestWithParam<PlaceCase> {};
+
+TEST_P(ConfigurationPlace, TheFirstThatIsThereIsRead) {
+  const PlaceCase& c = GetParam();
+  ConfiguredQeb qeb("[OPTION]\nOpt0=-a4\n");
+  TempDir xdg, home;
+  if (c.xdgFile) {
+    fs::create_directories(xdg.path() / "qeb");
+    writeText(xdg.path() / "qeb" / "qeb.cfg", "[OPTION]\nOpt0=-a2\n");
+  }
+  if (c.homeFile) {
+    fs::create_directories(home.path() / ".config" / "qeb");
+    writeText(home.path() / ".config" / "qeb" / "qeb.cfg", "[OPTION]\nOpt0=-a3\n");
+  }
+  writeText(qeb.work / "x.txt", "plain text");
+  RunSpec spec = qeb.runSpec({"-e", "-m", "-kkey", "x.txt"});
+  spec.environment = {{"XDG_CONFIG_HOME", c.xdgVariable == "xdg" ? xdg.path().string() : c.xdgVariable},
+                      {"HOME", home.path().string()}};
+  RunResult r = runQeb(spec);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(recordedIn(qeb.work / "x.QEB").cipherMask, c.cipherMask);
+
+  spec.args = {"--version"};
+  r = runQeb(spec);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  const std::string named = c.read == "xdg"    ? (xdg.path() / "qeb" / "qeb.cfg").string()
+                            : c.read == "home" ? (home.path() / ".config" / "qeb" / "qeb.cfg").string()
+                                               : (fs::path(qeb.program).parent_path() / "qeb.cfg").string();
+  EXPECT_TRUE(contains(r.out, "\nconfiguration file: " + named + "\n")) << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, ConfigurationPlace,
+    ::testing::Values(PlaceCase{"XdgFirst", true, true, "xdg", 2, "xdg"},
+                      // With the variable set, ~/.config is not where the
+                      // user's file is.
+                      PlaceCase{"XdgSetWithoutFileSkipsHome", false, true, "xdg", 4, "beside"},
+                      PlaceCase{"HomeWithoutXdg", true, true, "", 3, "home"},
+                      PlaceCase{"RelativeXdgCountsAsUnset", true, true, "relative/dir", 3, "home"},
+                      PlaceCase{"BesideTheProgramLast", false, false, "", 4, "beside"}),
+    [](const ::testing::TestParamInfo<PlaceCase>& p) { return std::string(p.param.name); });
+
+TEST(ConfigurationPlace, VersionSaysWhereNoneWasFound) {
+  TempDir empty;
+  ConfiguredQeb qeb("");
+  fs::remove(fs::path(qeb.program).parent_path() / "qeb.cfg");
+  RunSpec spec = qeb.runSpec({"--version"});
+  spec.environment = {{"XDG_CONFIG_HOME", empty.path().string()}};
+  RunResult r = runQeb(spec);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  if (fs::exists("/etc/qeb.cfg")) GTEST_SKIP() << "this machine has /etc/qeb.cfg";
+  EXPECT_TRUE(contains(r.out, "\nconfiguration file: none (looked for " + (empty.path() / "qeb" / "qeb.cfg").string() +
+                                  ", /etc/qeb.cfg, " + (fs::path(qeb.program).parent_path() / "qeb.cfg").string() +
+                                  ")\n"))
+      << r.out;
+}
+
+// A configuration file that another user may have written is not taken:
+// its option lines and keys would steer the run. The run ends before any
+// file, naming the file and why.
+TEST(ConfigurationPlace, OneOthersMayWriteIsRefused) {
+  struct Case {
+    const char* name;
+    fs::perms mode;
+    bool otherOwner;
+    std::string why;
+  };
+  const fs::perms readable = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read;
+  for (const Case& c : {Case{"GroupWritable", readable | fs::perms::group_write, false, "its group may write it"},
+                        Case{"WorldWritable", readable | fs::perms::others_write, false, "every user may write it"},
+                        Case{"AnotherUsers", readable, true, "it belongs to another user"}}) {
+    SCOPED_TRACE(c.name);
+    if (c.otherOwner && ::geteuid() != 0) continue;  // only root can give a file away
+    TempDir xdg;
+    ConfiguredQeb qeb("[OPTION]\nOpt0=-a4\n");
+    fs::create_directories(xdg.path() / "qeb");
+    const fs::path config = xdg.path() / "qeb" / "qeb.cfg";
+    writeText(config, "[OPTION]\nOpt0=-a2\n");
+    fs::permissions(config, c.mode);
+    if (c.otherOwner) {
+      ASSERT_EQ(::chown(config.c_str(), 65534, 65534), 0);
+    }
+    writeText(qeb.work / "x.txt", "plain text");
+    for (auto args : std::vector<std::vector<std::string>>{{"-e", "-m", "-kkey", "x.txt"}, {"x.txt"}}) {
+      RunSpec spec = qeb.runSpec(args);
+      spec.environment = {{"XDG_CONFIG_HOME", xdg.path().string()}};
+      RunResult r = runQeb(spec);
+      EXPECT_EQ(r.exitCode, exitStatusOf(kMsgReadFailed)) << r.err;
+      EXPECT_TRUE(contains(r.err, config.string() + ": " + messageLead(kMsgReadFailed))) << r.err;
+      EXPECT_TRUE(contains(r.err, c.why)) << r.err;
+      EXPECT_EQ(filesIn(qeb.work), std::set<std::string>{"x.txt"});
+    }
+  }
+}
+
+// Root's file serves every user: another user runs with it.
+TEST(ConfigurationPlace, RootsFileIsTakenByAnotherUser) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run qeb as another user";
+  TempDir xdg, work;
+  fs::permissions(xdg.path(), fs::perms(0755));
+  fs::permissions(work.path(), fs::perms(0777));
+  fs::create_directories(xdg.path() / "qeb");
+  fs::permissions(xdg.path() / "qeb", fs::perms(0755));
+  writeText(xdg.path() / "qeb" / "qeb.cfg", "[OPTION]\nOpt0=-a2\n");
+  fs::permissions(xdg.path() / "qeb" / "qeb.cfg", fs::perms(0644));
+  writeText(work / "x.txt", "plain text");
+  fs::permissions(work.path() / "x.txt", fs::perms(0644));
+  RunSpec spec;
+  spec.directory = work.path().string();
+  spec.args = {"-e", "-m", "-kkey", "x.txt"};
+  spec.user = 65534;
+  spec.environment = {{"XDG_CONFIG_HOME", xdg.path().string()}};
+  RunResult r = runQeb(spec);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(recordedIn(work / "x.QEB").cipherMask, 2);
 }
 
 // ---------------------------------------------------------------------------

@@ -398,7 +398,9 @@ TEST_P(Interrupted, RemovesThePartialOutputKeepsTheInputAndEndsBySignal) {
   }
   PtySession session(spec);
   const termios before = session.settings();
-  ASSERT_TRUE(session.waitFor("*", 60000)) << session.transcript();
+  // The pass is under way once its progress shows: on a terminal a file
+  // this large shows one line, not marks.
+  ASSERT_TRUE(session.waitFor("crypting -->  ", 60000)) << session.transcript();
   session.signal(c.signal);
   RunResult r = session.finish(60000);
   EXPECT_EQ(r.signal, c.signal) << "ended by the signal it got; " << r.out;

@@ -269,7 +269,9 @@ TEST_P(ChangedWhileRead, GivesNoOutputAndKeepsTheSource) {
   spec.directory = dir.path().string();
   spec.args = {c.decrypting ? "-d" : "-e", "-s1", "-a7", "-c2", kKey, input};
   PtySession session(spec);
-  ASSERT_TRUE(session.waitFor("*", 60000)) << session.transcript();
+  // The pass is under way once its progress shows: on a terminal a file
+  // this large shows one line, not marks.
+  ASSERT_TRUE(session.waitFor("crypting -->  ", 60000)) << session.transcript();
   if (c.grow) {
     std::ofstream(dir / input, std::ios::binary | std::ios::app) << "more";
   } else {

@@ -198,6 +198,38 @@ TEST(WindowsRun, ConfigurationSitsBesideTheProgram) {
   EXPECT_EQ(readText(dir.path() / "data.txt"), "configured");
 }
 
+// The user's own configuration, under %APPDATA%, comes before the one
+// beside qeb.exe, and --version names it.
+TEST(WindowsRun, ConfigurationOfTheUserComesFirst) {
+  TempDir dir;
+  fs::create_directory(dir.path() / "bin");
+  fs::create_directories(dir.path() / "appdata" / "qeb");
+  fs::copy_file(builtQebPath(), dir.path() / "bin" / "qeb.exe");
+  writeText(dir.path() / "bin" / "qeb.cfg", "[OPTION]\r\nOpt0=-a4\r\n");
+  writeText(dir.path() / "appdata" / "qeb" / "qeb.cfg", "[OPTION]\r\nOpt0=-a2\r\n");
+  writeText(dir.path() / "data.txt", "configured");
+  WindowsRun run;
+  run.program = (dir.path() / "bin" / "qeb.exe").string();
+  run.directory = dir.path().string();
+  run.environment = {{"APPDATA", (dir.path() / "appdata").string()}};
+  run.args = {"-e", "-m", kKey, "data.txt"};
+  WindowsResult encrypted = runQebWindows(run);
+  ASSERT_EQ(encrypted.exitCode, 0) << encrypted.err;
+  EXPECT_EQ(readFile(dir.path() / "data.QEB").at(8), 2);  // the cipher mask of the user's option line
+  run.args = {"--version"};
+  WindowsResult version = runQebWindows(run);
+  EXPECT_EQ(version.exitCode, 0) << version.err;
+  EXPECT_NE(version.out.find("configuration file: " + (dir.path() / "appdata" / "qeb" / "qeb.cfg").string()),
+            std::string::npos)
+      << version.out;
+  // Without one of the user's, the one beside qeb.exe.
+  fs::remove(dir.path() / "appdata" / "qeb" / "qeb.cfg");
+  fs::remove(dir.path() / "data.QEB");
+  run.args = {"-e", "-m", kKey, "data.txt"};
+  ASSERT_EQ(runQebWindows(run).exitCode, 0);
+  EXPECT_EQ(readFile(dir.path() / "data.QEB").at(8), 4);
+}
+
 TEST(WindowsRun, CtrlBreakLeavesNoPartialOutput) {
   TempDir dir;
   const Bytes data = randomBytes(32u << 20, 5);

@@ -59,14 +59,33 @@ round_trip() {
     cmp "$work/data.bin" "$work/back/data.bin"
 }
 
-# The installed program reads qeb.cfg from its own directory.
+# The installed program reads qeb.cfg from its own directory when the user
+# has none of their own (and the system none in /etc).
 config_beside_program() {
   printf '[OPTION]\nOpt0=-a4 -c2\n' >"$root/usr/bin/qeb.cfg"
   printf 'configured\n' >"$work/conf.txt"
   local listing
-  (cd "$work" && "$qeb" -e -m -k'package check' conf.txt) &&
+  (cd "$work" && XDG_CONFIG_HOME="$work/no-config" "$qeb" -e -m -k'package check' conf.txt) &&
     listing=$(cd "$work" && "$qeb" conf.QEB 2>/dev/null) &&
     grep -q ' CBC    4 ' <<<"$listing"
+  local status=$?
+  rm -f "$root/usr/bin/qeb.cfg"
+  return $status
+}
+
+# A configuration of the user's own comes before the one beside the program.
+config_of_the_user() {
+  mkdir -p "$work/config/qeb"
+  printf '[OPTION]\nOpt0=-a2\n' >"$work/config/qeb/qeb.cfg"
+  chmod 644 "$work/config/qeb/qeb.cfg"
+  printf '[OPTION]\nOpt0=-a4 -c2\n' >"$root/usr/bin/qeb.cfg"
+  printf 'configured\n' >"$work/user.txt"
+  local listing named
+  (cd "$work" && XDG_CONFIG_HOME="$work/config" "$qeb" -e -m -k'package check' user.txt) &&
+    listing=$(cd "$work" && "$qeb" user.QEB 2>/dev/null) &&
+    grep -q ' ECB    2 ' <<<"$listing" &&
+    named=$(XDG_CONFIG_HOME="$work/config" "$qeb" --version) &&
+    grep -qx "configuration file: $work/config/qeb/qeb.cfg" <<<"$named"
   local status=$?
   rm -f "$root/usr/bin/qeb.cfg"
   return $status
@@ -98,6 +117,7 @@ check "help with status 0 and the package version" help_shows_version
 check "the dependency list names the packages of the libraries the program loads" dependencies_match_libraries
 check "encrypt and decrypt give back the file" round_trip
 check "the configuration beside the installed program is read" config_beside_program
+check "the user's own configuration comes first" config_of_the_user
 
 echo "package: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

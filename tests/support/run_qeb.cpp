@@ -32,9 +32,14 @@ std::vector<std::string> childEnvironment(const RunSpec& spec) {
   };
   for (char** e = environ; *e != nullptr; ++e) {
     std::string entry(*e);
-    if (entry.rfind("QEB=", 0) == 0 || entry.rfind("TZ=", 0) == 0 || given(entry)) continue;
+    if (entry.rfind("QEB=", 0) == 0 || entry.rfind("TZ=", 0) == 0 || entry.rfind("XDG_CONFIG_HOME=", 0) == 0 ||
+        given(entry))
+      continue;
     env.push_back(entry);
   }
+  // No configuration file of the user running the tests: one the test
+  // asks for, or none.
+  if (!given("XDG_CONFIG_HOME=")) env.push_back("XDG_CONFIG_HOME=/nonexistent/qeb-test-config");
   for (const auto& [name, value] : spec.environment) env.push_back(name + "=" + value);
   return env;
 }

@@ -18,7 +18,8 @@ struct RunSpec {
   std::string directory;           // working directory; empty: the current one
   std::optional<std::string> input;  // standard input; none: /dev/null
   // Added to the environment, in place of any variable of the same name
-  // from outside; QEB and TZ never come from outside.
+  // from outside; QEB and TZ never come from outside, nor XDG_CONFIG_HOME,
+  // which leads nowhere unless given: no configuration file of the user.
   std::vector<std::pair<std::string, std::string>> environment;
   std::string program;             // empty: the built qeb
   std::optional<rlim_t> fileSizeLimit;  // RLIMIT_FSIZE of the child

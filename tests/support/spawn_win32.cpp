@@ -30,18 +30,26 @@ bool startsWithName(const wchar_t* entry, const wchar_t* name) {
   return *entry == L'=';
 }
 
-// The inherited environment without QEB and TZ, the additions after it.
+// The inherited environment without QEB, TZ and APPDATA, the additions
+// after it. APPDATA leads nowhere unless given: no configuration file of
+// the user running the tests.
 std::wstring environmentBlock(const WindowsRun& run) {
   std::wstring block;
   wchar_t* all = ::GetEnvironmentStringsW();
   for (const wchar_t* p = all; *p != L'\0'; p += ::wcslen(p) + 1) {
-    if (startsWithName(p, L"QEB") || startsWithName(p, L"TZ")) continue;
+    if (startsWithName(p, L"QEB") || startsWithName(p, L"TZ") || startsWithName(p, L"APPDATA")) continue;
     block += p;
     block.push_back(L'\0');
   }
   ::FreeEnvironmentStringsW(all);
+  bool appData = false;
   for (const auto& [name, value] : run.environment) {
     block += wide(name + "=" + value);
+    block.push_back(L'\0');
+    appData = appData || name == "APPDATA";
+  }
+  if (!appData) {
+    block += L"APPDATA=C:\\nonexistent\\qeb-test-config";
     block.push_back(L'\0');
   }
   block.push_back(L'\0');
