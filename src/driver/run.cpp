@@ -161,7 +161,7 @@ Step encryptSteps(Run& run, FileState& f) {
   if (notes.timeClamped)
     showNotice(run.messages, kSlotTimeClamped, f.input.path,
                f.plan.fileTime == 0 ? "1970-01-01 00:00:00 UTC" : "2106-02-07 06:28:15 UTC");
-  if (Step step = prepareOutputStep(run, f, true); step.kind != Step::proceed) return step;
+  if (Step step = prepareOutputStep(run, f); step.kind != Step::proceed) return step;
   // Standard output's own file, at its end, is written as a new file is:
   // the header completed where it began.
   const bool writtenOnce = f.output.writtenInPlace() && !startStandardOutputHere(f.output);
@@ -196,7 +196,7 @@ Step decryptSteps(Run& run, FileState& f) {
     }
     statPlainFile(s, f.input.read, f.plan);
     f.output.path = outputPathFor(run, f, OutputKind::headerlessPlain, {});
-    return prepareOutputStep(run, f, false);
+    return prepareOutputStep(run, f);
   }
 
   ContainerHeader header;
@@ -230,7 +230,7 @@ Step decryptSteps(Run& run, FileState& f) {
     showNotice(run.messages, kSlotStoredNameAdapted, f.input.path, *restored);
     run.filePassedOver = true;
   }
-  return prepareOutputStep(run, f, true);
+  return prepareOutputStep(run, f);
 }
 
 Step listSteps(Run& run, FileState& f) {
