@@ -105,7 +105,12 @@ enum class MessageSlot : int {
   kSlotWrongKeyStreamed = 119,
   kSlotInputReadFailedStreamed = 120,
   kSlotChangedWhileReadStreamed = 121,
-  kSlotCount = 122,
+  // Names and outputs a source's disposal must not rely on.
+  kSlotDerivedNameNotAFile = 122,
+  kSlotOutputNotOnDisk = 123,
+  kSlotOutputChanged = 124,
+  kSlotNoHandleToHold = 125,
+  kSlotCount = 126,
 };
 using enum MessageSlot;
 

@@ -490,6 +490,8 @@ ExitCode runFiles(Run& run) {
   makeKeyCheck(run.key.key, run.key.keyCheck);
 
   for (const std::string& name : run.fileNames) {
+    // The sources waiting hold handles: the next file gets room for its own.
+    if (groupLeavesNoRoom(run.publications.waiting)) disposeWaitingSources(run);
     Step step = treatFile(run, name);
     std::fflush(stdout);
     if (step.kind == Step::endRun) {
