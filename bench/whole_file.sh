@@ -17,7 +17,8 @@
 # ECB) against openssl enc -des-ecb with a key (when the legacy provider is
 # there); 1,000 files of 1 KiB in one qeb run against one cp of them; the
 # moves, -e -s of the file against cp, sync and rm of it, and -e -s of the
-# 1,000 files against one cp of them, a sync of the copies and an rm; CBC
+# 1,000 files against one cp of them, a sync of the copies and an rm; a
+# pipe encrypted into standard output that is a file against cat | cat; CBC
 # encryption with every mask; peak resident memory at 1 GiB from
 # /usr/bin/time -v. The file is SIZE_MIB MiB (256) of random bytes in the
 # page cache; RSS_MIB (1024) sets the size for the memory figures. Each
@@ -207,6 +208,12 @@ pair_case "$small_files files of 1 KiB, qeb -e -s against cp, sync, rm" "$small_
   "$remake_moved" 'cp "${moved[@]}" copies/ && (cd copies && sync -- *) && rm "${moved[@]}"'
 rm -rf moved out copies
 goal=''
+
+# A pipe encrypted into standard output that is a regular file, written
+# as it comes, against cat through a pipe into a file.
+goal=''
+pair_case "cat | qeb -e -o- - > file against cat | cat > file" "$bytes" \
+  'rm -f out.QEB' 'cat plain | @QEB -e -m -k=$key -o- - > out.QEB' 'rm -f copy' 'cat plain | cat > copy'
 
 # CBC encryption is one serial chain: nothing to pair it with but an
 # older qeb, and its rate alone otherwise.

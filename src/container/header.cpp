@@ -111,21 +111,22 @@ void recordSizeAndTime(ContainerHeader& header, std::int64_t size, std::int64_t 
 
 namespace {
 
-int rewriteFields(File& out, const ContainerHeader& header, std::size_t first, std::size_t end) {
+int rewriteFields(File& out, const ContainerHeader& header, std::int64_t start, std::size_t first,
+                  std::size_t end) {
   const std::span<const std::uint8_t> bytes(header.bytes.data() + first, end - first);
-  return out.writeAt(static_cast<std::int64_t>(kMagicSize + first), bytes) == bytes.size() ? 0 : 1;
+  return out.writeAt(start + static_cast<std::int64_t>(kMagicSize + first), bytes) == bytes.size() ? 0 : 1;
 }
 
 }  // namespace
 
-int rewriteCheckRecord(File& out, const ContainerHeader& header) {
-  return rewriteFields(out, header, header_field::checkRecord, header_field::checkRecord + 4);
+int rewriteCheckRecord(File& out, const ContainerHeader& header, std::int64_t start) {
+  return rewriteFields(out, header, start, header_field::checkRecord, header_field::checkRecord + 4);
 }
 
-int rewriteSizeTimeAndRecord(File& out, const ContainerHeader& header) {
+int rewriteSizeTimeAndRecord(File& out, const ContainerHeader& header, std::int64_t start) {
   static_assert(header_field::fileTime == header_field::fileSize + 4 &&
                 header_field::checkRecord == header_field::fileTime + 4);
-  return rewriteFields(out, header, header_field::fileSize, header_field::checkRecord + 4);
+  return rewriteFields(out, header, start, header_field::fileSize, header_field::checkRecord + 4);
 }
 
 ReadHeaderResult readHeader(const std::string& inputPath, ContainerHeader& header,

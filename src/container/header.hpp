@@ -98,9 +98,10 @@ void recordSizeAndTime(ContainerHeader& header, std::int64_t size, std::int64_t 
 // `output`, in place; the rest of the file is left as it is: the check
 // record, known once the data has gone through, or with it the size and
 // time of an input whose size was known only at its end (the three fields
-// lie side by side). 0 done; 1 the writing failed.
-int rewriteCheckRecord(File& output, const ContainerHeader& header);
-int rewriteSizeTimeAndRecord(File& output, const ContainerHeader& header);
+// lie side by side). `start`: where the container begins in `output`.
+// 0 done; 1 the writing failed.
+int rewriteCheckRecord(File& output, const ContainerHeader& header, std::int64_t start = 0);
+int rewriteSizeTimeAndRecord(File& output, const ContainerHeader& header, std::int64_t start = 0);
 
 enum class ReadHeaderResult { ok = 0, cannotOpen = 1, notContainer = 2 };
 

@@ -162,14 +162,17 @@ Step encryptSteps(Run& run, FileState& f) {
     showNotice(run.messages, kSlotTimeClamped, f.input.path,
                f.plan.fileTime == 0 ? "1970-01-01 00:00:00 UTC" : "2106-02-07 06:28:15 UTC");
   if (Step step = prepareOutputStep(run, f); step.kind != Step::proceed) return step;
+  // Standard output's own file, at its end, is written as a new file is:
+  // the header completed where it began.
+  const bool writtenOnce = f.output.writtenInPlace() && !startStandardOutputHere(f.output);
   if (!f.plan.container) return kProceed;
-  if (sizeUnknown(run, f) && f.output.writtenInPlace()) {
+  if (sizeUnknown(run, f) && writtenOnce) {
     f.spool.emplace(scratchDirectory());
     return kProceed;
   }
   // A stream cannot take the check record back at its start: the input
   // is read once before the pass for it.
-  if (f.output.writtenInPlace()) {
+  if (writtenOnce) {
     std::uint32_t crc = 0;
     if (!crcOfWholeInput(f.input.in, run.transferBuffers, crc)) {
       showMessage(run.messages, kMsgCannotRead, f.input.path, lastErrorText());
@@ -248,6 +251,16 @@ bool changedWhileRead(const FileState& f) {
   return !f.input.in.status(now) || !unchangedSinceRead(now, f.input.read);
 }
 
+// A write into the output failed: what of it stays in a file written
+// where it is, unless standard output's own file could be cut back to
+// where this output began, is said.
+Step writeFailed(Run& run, FileState& f) {
+  const std::string reason = reasonOf(f.output.file().writeError());
+  if (!withdrawOutput(f.output) && f.output.writtenInPlace())
+    return endRunFor(run, f, kMsgWriteFailed, f.output.path, reason, kSlotDirectWriteFailed);
+  return endRunFor(run, f, kMsgWriteFailed, f.output.path, reason);
+}
+
 // An input of unknown size has ended: the header gets its size, the time
 // of its end and its check record, in place in a new file, or written
 // ahead of the body held back for an output written once from its start.
@@ -257,8 +270,8 @@ Step completeHeader(Run& run, FileState& f, std::int64_t plainSize, std::uint32_
   f.plan.fileTime = f.plan.header.fileTime();
   putCheckRecord(f.plan.header, checkRecordFor(f.plan, run.key.key, crc));
   if (!f.spool) {
-    if (rewriteSizeTimeAndRecord(f.output.file(), f.plan.header) != 0)
-      return endRunFor(run, f, kMsgWriteFailed, f.output.path, reasonOf(f.output.file().writeError()));
+    if (rewriteSizeTimeAndRecord(f.output.file(), f.plan.header, f.output.headerAt()) != 0)
+      return writeFailed(run, f);
     return kProceed;
   }
   std::vector<std::uint8_t> buffer(1u << 20);
@@ -269,9 +282,10 @@ Step completeHeader(Run& run, FileState& f, std::int64_t plainSize, std::uint32_
 
 // Whether some of the file's output went where nothing takes it back: a
 // stream or a device written where it is, not held back, that got the
-// header written before the pass or any of the body.
-bool reachedStream(const FileState& f, const PassCounts& counts) {
-  if (!f.output.writtenInPlace() || f.spool) return false;
+// header written before the pass or any of the body. Standard output's
+// own file written from where it stood is cut back to that first.
+bool reachedStream(FileState& f, const PassCounts& counts) {
+  if (withdrawOutput(f.output) || !f.output.writtenInPlace() || f.spool) return false;
   return counts.written > 0 || (f.plan.container && f.plan.mode == Mode::encrypt);
 }
 
@@ -291,8 +305,7 @@ Step recordData(Run& run, FileState& f, std::uint32_t crc) {
     return kProceed;
   }
   putCheckRecord(f.plan.header, checkRecordFor(f.plan, run.key.key, crc));
-  if (rewriteCheckRecord(f.output.file(), f.plan.header) != 0)
-    return endRunFor(run, f, kMsgWriteFailed, f.output.path, reasonOf(f.output.file().writeError()));
+  if (rewriteCheckRecord(f.output.file(), f.plan.header, f.output.headerAt()) != 0) return writeFailed(run, f);
   return kProceed;
 }
 
@@ -343,16 +356,13 @@ Step passStep(Run& run, FileState& f) {
         return passOverDiscarding(run, f, kSlotInputReadFailedStreamed, f.input.path, streamName(f));
       return passOverDiscarding(run, f, kSlotInputReadFailed, f.input.path);
     case PassResult::inputTooLarge:
+      if (f.output.start >= 0 && !withdrawOutput(f.output)) return writeFailed(run, f);
       discardOutput(run, f);
       return passOver(run, kSlotInputTooLarge, f.input.path, std::to_string(run.unknownSizeBound));
     case PassResult::noSpoolRoom:
       return endRunFor(run, f, kMsgWriteFailed, scratchDirectory(), f.spool->failure());
     case PassResult::noBuffer: return endRunFor(run, f, kMsgNoMemory, {});
-    case PassResult::writeFailed:
-      if (f.output.writtenInPlace())
-        return endRunFor(run, f, kMsgWriteFailed, f.output.path, reasonOf(f.output.file().writeError()),
-                         kSlotDirectWriteFailed);
-      return endRunFor(run, f, kMsgWriteFailed, f.output.path, reasonOf(f.output.file().writeError()));
+    case PassResult::writeFailed: return writeFailed(run, f);
   }
   if (changedWhileRead(f)) {
     if (reachedStream(f, counts))

@@ -143,8 +143,28 @@ Prepared prepareOutput(Source& source, Output& output, bool backUp, const FileId
   return {};
 }
 
+bool startStandardOutputHere(Output& output) {
+  if (output.place != OutputPlace::standardOutput) return false;
+  FileStatus now;
+  const std::int64_t at = output.direct.writePosition();
+  // Only at its end does cutting back leave the file as it was.
+  if (at < 0 || !output.direct.status(now) || now.size != at) return false;
+  output.start = at;
+  guardStandardOutputStart(at);
+  return true;
+}
+
+bool withdrawOutput(Output& output) {
+  if (output.start < 0) return false;
+  if (!output.direct.cutTo(output.start)) return false;
+  releaseStandardOutputStart();
+  output.start = -1;
+  return true;
+}
+
 void discardOutput(Source& source, Output& output) {
   output.newFile.discard();
+  withdrawOutput(output);
   giveNameBack(source);
 }
 

@@ -125,7 +125,12 @@ struct Output {
   FormerOutput former = FormerOutput::nothing;
   FileIdentity replaced;  // what the name held when the output was prepared
   OutputFlush flush = OutputFlush::pending;
+  // Standard output's own file, written from this offset as a new file is
+  // from its start: the header is completed there, and a failed output is
+  // cut back to it. -1: written once, from where it stands.
+  std::int64_t start = -1;
 
+  std::int64_t headerAt() const { return start < 0 ? 0 : start; }
   bool writtenInPlace() const { return place == OutputPlace::inPlace || place == OutputPlace::standardOutput; }
   File& file() { return writtenInPlace() ? direct : newFile.file(); }
 };
@@ -205,6 +210,18 @@ struct Prepared {
 // -o-: standard output as it is, whatever it is; what its status tells
 // serves only to keep it from being the input.
 Prepared prepareStandardOutput(const Source& source, Output& output);
+
+// Standard output, when it is a regular file that stands at its end and
+// takes writes at an offset, is written as a new file is: output.start is
+// then where this output begins, and an interruption cuts the file back to
+// it. False (a pipe, a device, a file opened to append, one standing short
+// of its end): the output goes out once, from where it stands.
+bool startStandardOutputHere(Output& output);
+
+// A failed output written from output.start is cut back to it, the file
+// as it was before: true when it was. False where the output was not
+// written so, or the cut failed (its error in output.direct.writeError()).
+bool withdrawOutput(Output& output);
 
 // Makes room for the output at output.path and the new file that will take
 // its name: the input set aside when the output takes its name, an

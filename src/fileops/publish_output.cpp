@@ -86,7 +86,10 @@ bool outputMustReachDisk(const Output& output, Disposal disposal) {
 
 Published publishOutput(const Source& source, Output& output, std::optional<std::int64_t> time,
                         Disposal disposal, Publications& run) {
-  if (output.writtenInPlace()) return {};
+  if (output.writtenInPlace()) {
+    if (output.start >= 0) releaseStandardOutputStart();
+    return {};
+  }
   NewFile& out = output.newFile;
   Published notes;
   // The output is private until now: a failure leaves it so, with a word.

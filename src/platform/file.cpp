@@ -147,6 +147,26 @@ std::int64_t File::seekToEnd() {
   return ::lseek(detail::descriptorOf(handle_), 0, SEEK_END);
 }
 
+std::int64_t File::writePosition() const {
+  if (!isOpen()) return -1;
+  const int fd = detail::descriptorOf(handle_);
+  struct stat st {};
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || (flags & O_APPEND) != 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  return ::lseek(fd, 0, SEEK_CUR);
+}
+
+bool File::cutTo(std::int64_t size) {
+  if (!isOpen()) return false;
+  int result;
+  do {
+    result = ::ftruncate(detail::descriptorOf(handle_), static_cast<off_t>(size));
+  } while (result != 0 && errno == EINTR);
+  if (result == 0) return true;
+  failure_ = errno;
+  return false;
+}
+
 bool File::status(FileStatus& status) const {
   if (isOpen() && detail::descriptorStatus(detail::descriptorOf(handle_), status)) return true;
   statusError_ = isOpen() ? errno : EBADF;

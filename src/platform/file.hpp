@@ -66,6 +66,12 @@ class File {
   bool seekTo(std::int64_t offset);
   // Moves to the end and returns the size, or -1.
   std::int64_t seekToEnd();
+  // Where the next write goes, for a regular file that also takes writes
+  // at an offset; -1 where that is not known, or where every write goes to
+  // the end (a file opened for appending), an offset's too.
+  std::int64_t writePosition() const;
+  // The file cut to `size` bytes; a failure is kept as writeError.
+  bool cutTo(std::int64_t size);
   // The status of the open file itself, whatever name led to it.
   bool status(FileStatus& status) const;
   // Data and metadata reach the storage device.

@@ -173,6 +173,20 @@ std::int64_t File::seekToEnd() {
   return at.QuadPart;
 }
 
+// A handle here does not tell whether it was opened to append only, where
+// writes at an offset go to the end: none is taken for one that writes at
+// an offset.
+std::int64_t File::writePosition() const { return -1; }
+
+bool File::cutTo(std::int64_t size) {
+  LARGE_INTEGER at;
+  at.QuadPart = size;
+  if (isOpen() && ::SetFilePointerEx(handleOf(handle_), at, nullptr, FILE_BEGIN) && ::SetEndOfFile(handleOf(handle_)))
+    return true;
+  failure_ = static_cast<int>(isOpen() ? ::GetLastError() : ERROR_INVALID_HANDLE);
+  return false;
+}
+
 bool File::status(FileStatus& status) const {
   if (isOpen() && detail::handleStatus(handleOf(handle_), false, status)) return true;
   statusError_ = static_cast<int>(isOpen() ? ::GetLastError() : ERROR_INVALID_HANDLE);

@@ -40,6 +40,9 @@ struct NameToGiveBack {
 };
 NameToGiveBack setAside;
 NameToGiveBack backup;
+// Where standard output's file is cut back to, when it is.
+volatile sig_atomic_t standardOutputGuarded = 0;
+off_t standardOutputStart = 0;
 
 class SignalBlock {
  public:
@@ -96,6 +99,7 @@ void onFatalSignal(int sig) {
   if (temporaryName != nullptr && !temporaryName->empty()) unlinkat(temporaryDirectory, temporaryName->data(), 0);
   giveBack(backup);
   giveBack(setAside);
+  if (standardOutputGuarded) (void)ftruncate(STDOUT_FILENO, standardOutputStart);
   reraise(sig);
 }
 
@@ -172,6 +176,18 @@ void guardBackup(const Directory& directory, const std::string& backupName, cons
 }
 
 void releaseBackup() { release(backup); }
+
+void guardStandardOutputStart(std::int64_t start) {
+  SignalBlock block;
+  standardOutputStart = static_cast<off_t>(start);
+  standardOutputGuarded = 1;
+}
+
+void releaseStandardOutputStart() {
+  if (!standardOutputGuarded) return;
+  SignalBlock block;
+  standardOutputGuarded = 0;
+}
 
 namespace detail {
 

@@ -5,6 +5,7 @@
 // under its set-aside name, an earlier output under its backup name, and a
 // terminal without echo. The handlers put all of it right and then end the process by the same signal, so
 // the caller sees the usual death by that signal.
+#include <cstdint>
 #include <string>
 
 #include "platform/directory.hpp"
@@ -24,5 +25,10 @@ void releaseSetAside();
 // old file gets its name back, unless something else holds it.
 void guardBackup(const Directory& directory, const std::string& backupName, const std::string& outputName);
 void releaseBackup();
+
+// An output written into standard output's own file from `start`: if the
+// run is interrupted, that file is cut back to it, as it was before.
+void guardStandardOutputStart(std::int64_t start);
+void releaseStandardOutputStart();
 
 }  // namespace qeb

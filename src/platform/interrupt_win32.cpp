@@ -153,4 +153,8 @@ void forgetConsoleMode() {
 
 }  // namespace detail
 
+// Standard output is never written from an offset here (File::writePosition).
+void guardStandardOutputStart(std::int64_t) {}
+void releaseStandardOutputStart() {}
+
 }  // namespace qeb

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,8 @@ namespace fs = std::filesystem;
 const std::string kKey = "-kpipe key";
 const std::string kQeb = std::string("'") + QEB_BINARY + "'";
 constexpr std::size_t kNameOffset = 26;
+// What an output held back keeps in memory before it needs a scratch file.
+constexpr std::size_t kSpoolMemoryBytesForTests = 16u << 20;
 
 const MessageTable kMessages = builtInMessages();
 
@@ -124,8 +127,8 @@ TEST_P(PipeEncryption, IntoAFileAndIntoStandardOutputGivesTheContainerAFileGives
   expectLikeFromFile(dir, "", "piped.tar.QEB", "PIPED.TAR");
   expectDecryptsFromPipe(dir, "piped.tar.QEB", plain);
 
-  // Into standard output: held back until the input ended, then header,
-  // name and body; the fixed stored name.
+  // Into standard output's file: the container a file gives, with the
+  // fixed stored name.
   r = sh(dir, "cat plain | " + qeb("-e -m '" + kKey + "' -o- /dev/stdin") + " > out.QEB");
   ASSERT_EQ(r.exitCode, 0) << r.err;
   expectLikeFromFile(dir, "", "out.QEB", "STDIN");
@@ -390,8 +393,11 @@ TEST(PipeSpool, HoldsOnlyCiphertextAndOnlyWhileTheRunLasts) {
   spec.program = "/bin/sh";
   // The scratch file has no name: it is found through the process's open
   // files, read, and the result left for the test.
-  spec.args = {"-c", "(cat plain; read line < go) | " + qeb("-e -m '" + kKey + "' -o- /dev/stdin") +
-                         " > out.QEB & pid=$!; "
+  // Standard output a FIFO, which takes the container once, from its start.
+  ASSERT_EQ(::mkfifo((dir / "stream").c_str(), 0600), 0);
+  spec.args = {"-c", "cat stream > out.QEB & reader=$!; "
+                     "(cat plain; read line < go) | " + qeb("-e -m '" + kKey + "' -o- /dev/stdin") +
+                         " > stream & pid=$!; "
                          "found=; n=0; while [ -z \"$found\" ] && [ $n -lt 600 ]; do n=$((n+1)); "
                          "  for fd in /proc/$pid/fd/*; do case $(readlink $fd) in \"$PWD/tmp/\"*) found=$fd;; esac; done; "
                          "  [ -n \"$found\" ] || sleep 0.1; "
@@ -399,7 +405,7 @@ TEST(PipeSpool, HoldsOnlyCiphertextAndOnlyWhileTheRunLasts) {
                          // Never found (a slow machine): the writer is let go all the same,
                          // so the run ends and the expectations below say what is missing.
                          "if [ -n \"$found\" ]; then cat $found > seen; stat -L -c %a $found > mode; fi; "
-                         "stat -c %s out.QEB > early; echo > go; wait $pid"};
+                         "stat -c %s out.QEB > early; echo > go; wait $pid; code=$?; wait $reader; exit $code"};
   spec.environment = {{"TMPDIR", (dir.path() / "tmp").string()}};
   spec.timeoutMs = 120000;
   RunResult r = runQeb(spec);
@@ -414,6 +420,141 @@ TEST(PipeSpool, HoldsOnlyCiphertextAndOnlyWhileTheRunLasts) {
   EXPECT_TRUE(fs::is_empty(dir.path() / "tmp"));
   expectDecryptsFromPipe(dir, "out.QEB", Bytes(text.begin(), text.end()));
 }
+
+// ---- standard output that is a regular file
+
+// Standard output is a regular file standing at its end: the container is
+// written as it comes from where the file stood and its header completed
+// there; else (a pipe, appending, a file standing short of its end) it is
+// held back. What is held back beyond memory needs the scratch place, so
+// a run with none tells which of the two happened.
+struct StandardOutputCase {
+  const char* name;
+  std::string command;                // `QEB` stands for the run; in a directory holding plain
+  std::optional<std::string> before;  // what out holds before the run
+  std::string lead;                   // what goes before the container in out after the run
+  bool inPlace;
+};
+
+void PrintTo(const StandardOutputCase& c, std::ostream* os) { *os << c.name; }
+
+class StandardOutputFile : public ::testing::TestWithParam<StandardOutputCase> {};
+
+std::string withRun(std::string command, const std::string& run) {
+  command.replace(command.find("QEB"), 3, run);
+  return command;
+}
+
+TEST_P(StandardOutputFile, IsWrittenInPlaceOrHeldBack) {
+  const StandardOutputCase& c = GetParam();
+  TempDir dir;
+  // More than is held in memory.
+  const Bytes plain = cheapBytes(kSpoolMemoryBytesForTests + 12345, 21);
+  writeFile(dir / "plain", plain);
+  const std::string run = qeb("-e -m '" + kKey + "' -o-");
+  const std::vector<std::pair<std::string, std::string>> noScratch{{"TMPDIR", (dir.path() / "none").string()}};
+  if (c.before) writeText(dir / "out", *c.before);
+  RunResult r = sh(dir, withRun(c.command, run), noScratch);
+  if (c.inPlace) {
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+  } else {
+    EXPECT_EQ(r.exitCode, 3) << r.err;
+    EXPECT_NE(r.err.find(dir / "none"), std::string::npos) << r.err;
+    // Nothing reached the stream.
+    EXPECT_TRUE(readText(dir / "out") == c.before.value_or(std::string()));
+    // With a scratch place it goes through.
+    if (c.before) writeText(dir / "out", *c.before);
+    fs::create_directory(dir.path() / "tmp");
+    r = sh(dir, withRun(c.command, run), {{"TMPDIR", (dir.path() / "tmp").string()}});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(fs::is_empty(dir.path() / "tmp"));
+  }
+  const Bytes out = readFile(dir / "out");
+  ASSERT_GE(out.size(), c.lead.size());
+  EXPECT_EQ(std::string(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(c.lead.size())), c.lead);
+  writeFile(dir / "c.QEB", Bytes(out.begin() + static_cast<std::ptrdiff_t>(c.lead.size()), out.end()));
+  const Fields fields = fieldsOf(readFile(dir / "c.QEB"));
+  EXPECT_EQ(fields.size, plain.size());
+  EXPECT_NE(fields.record, 0u);
+  // The check record is verified on the way back.
+  expectDecryptsFromPipe(dir, "c.QEB", plain);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, StandardOutputFile,
+    ::testing::Values(
+        StandardOutputCase{"a_new_file", "cat plain | QEB - > out", std::nullopt, "", true},
+        StandardOutputCase{"a_file_cut_by_the_shell", "cat plain | QEB - > out", "old", "", true},
+        StandardOutputCase{"standing_after_earlier_writes", "{ printf lead; cat plain | QEB -; } > out", std::nullopt,
+                           "lead", true},
+        StandardOutputCase{"by_its_device_name", "{ printf lead; cat plain | QEB /dev/stdin; } > out", std::nullopt,
+                           "lead", true},
+        StandardOutputCase{"appended", "cat plain | QEB - >> out", "lead", "lead", false},
+        StandardOutputCase{"standing_short_of_its_end", "cat plain | QEB - 1<> out", "old data", "", false},
+        StandardOutputCase{"a_pipe", "cat plain | (QEB -; echo $? > code) | cat > out; exit $(cat code)", std::nullopt, "", false}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+TEST(StandardOutputFile, TakesAFileOfKnownSizeAndGivesDecryptionBackWithoutScratch) {
+  TempDir dir;
+  const Bytes plain = cheapBytes(kSpoolMemoryBytesForTests + 999, 22);
+  writeFile(dir / "plain", plain);
+  const std::vector<std::pair<std::string, std::string>> noScratch{{"TMPDIR", (dir.path() / "none").string()}};
+  RunResult r = sh(dir, "{ printf lead; " + qeb("-e -m '" + kKey + "' -o- plain") + "; } > out", noScratch);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const Bytes out = readFile(dir / "out");
+  ASSERT_GT(out.size(), 4u);
+  EXPECT_EQ(std::string(out.begin(), out.begin() + 4), "lead");
+  writeFile(dir / "c.QEB", Bytes(out.begin() + 4, out.end()));
+  EXPECT_EQ(fieldsOf(readFile(dir / "c.QEB")).size, plain.size());
+  // Decrypting into standard output holds nothing back, into a file or a pipe.
+  for (const std::string into : {" > back", " | cat > back"}) {
+    r = sh(dir, "cat c.QEB | " + qeb("-d -m '" + kKey + "' -o- -") + into, noScratch);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(readFile(dir / "back") == plain) << into;
+  }
+}
+
+// A failed encryption into standard output's file leaves the file as it
+// was before the run wrote to it, as an output held back does, and the
+// message says nothing was written.
+struct CutBackCase {
+  const char* name;
+  std::size_t size;  // of the input
+  std::vector<std::pair<std::string, std::string>> environment;
+  std::optional<rlim_t> fileSizeLimit;
+  int exitCode;
+  std::string said;  // in the message
+};
+
+void PrintTo(const CutBackCase& c, std::ostream* os) { *os << c.name; }
+
+class StandardOutputCutBack : public ::testing::TestWithParam<CutBackCase> {};
+
+TEST_P(StandardOutputCutBack, LeavesTheFileAsItWas) {
+  const CutBackCase& c = GetParam();
+  TempDir dir;
+  writeFile(dir / "plain", randomBytes(c.size, 23));
+  RunSpec spec;
+  spec.directory = dir.path().string();
+  spec.program = "/bin/sh";
+  spec.args = {"-c", "{ printf lead; cat plain | " + qeb("-e -m '" + kKey + "' -o- -") + "; } > out"};
+  spec.environment = c.environment;
+  spec.fileSizeLimit = c.fileSizeLimit;
+  spec.timeoutMs = 120000;
+  RunResult r = runQeb(spec);
+  EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+  EXPECT_EQ(readText(dir / "out"), "lead");
+  EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("stays"), std::string::npos) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, StandardOutputCutBack,
+    ::testing::Values(CutBackCase{"a_write_that_fails", 300000, {}, 100000, 3, "writing failed (File too large); the partial output was removed"},
+                      CutBackCase{"an_input_past_the_bound", 100001, {{"QEB_SIZE_BOUND", "100000"}}, std::nullopt, 1,
+                                  "went on past 100000 bytes, more than a container's header records; nothing was "
+                                  "written"}),
+    [](const auto& param) { return std::string(param.param.name); });
 
 // Standard input that carries an input of the run is never read for a key:
 // without a terminal the run stops before anything is written, naming the
