@@ -102,7 +102,11 @@ enum class MessageSlot : int {
   kSlotWrongKeyStreamed = 119,
   kSlotInputReadFailedStreamed = 120,
   kSlotChangedWhileReadStreamed = 121,
-  kSlotCount = 122,
+  // Trees walked with --recursive.
+  kSlotSpecialFileInTree = 122,
+  kSlotRecursiveOnlyOnCommandLine = 123,
+  kSlotDirectoryLoop = 124,
+  kSlotCount = 125,
 };
 using enum MessageSlot;
 

@@ -53,11 +53,17 @@ std::string nameOnly(const std::string& path) {
 
 bool outputSpecNamesStream(Run& run) { return outputSpecKindOf(run) == OutputSpecKind::stream; }
 
+bool outputSpecNamesDirectory(Run& run) { return outputSpecKindOf(run) == OutputSpecKind::directory; }
+
 std::string outputPathFor(Run& run, const FileState& f, OutputKind kind, std::string_view restored) {
   std::optional<std::string> spec = run.options.outputSpec;
   switch (outputSpecKindOf(run)) {
     case OutputSpecKind::stream: return *spec;
-    case OutputSpecKind::directory: spec = asDirectoryPath(*spec); break;
+    case OutputSpecKind::directory:
+      spec = asDirectoryPath(*spec);
+      // A file of a walked tree keeps its place below the directory named.
+      if (f.treePlace && !f.treePlace->empty()) spec = asDirectoryPath(*spec + *f.treePlace);
+      break;
     case OutputSpecKind::name: break;
   }
   const std::string source = lendsItsDirectory(f.input) ? f.input.path

@@ -17,6 +17,8 @@ inline constexpr char kStandardInputName[] = "stdin";
 // asked for the first time and kept: the names of all the run's outputs
 // come from that one answer.
 bool outputSpecNamesStream(Run& run);
+// Whether -o names an existing directory, from the same answer.
+bool outputSpecNamesDirectory(Run& run);
 
 // Where the file's output goes. A pipe, a device or standard input lends
 // no directory to its output: a bare name lands in the current directory,
