@@ -17,7 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "cipher/bytes.hpp"
 #include "cipher/des.hpp"
+#include "cipher/des_chain.hpp"
 #include "cipher/des_sliced.hpp"
 #include "interleaved.hpp"
 #include "peers.hpp"
@@ -73,20 +75,19 @@ void tableEcb(benchmark::State& state, int direction) {
 }
 
 // CBC encryption: each block waits for the one before it. Block by block
-// through desRunBlocks, as a cascade of several ciphers runs it...
+// through desChainBlock, as a cascade of several ciphers runs it...
 void tableCbcEncryptByBlocks(benchmark::State& state) {
   DesSchedule schedule;
   desKeySchedule(0, kKey, schedule);
   std::vector<std::uint8_t> data = chunkData();
-  std::array<std::uint8_t, 8> chain{};
+  std::uint64_t chain = 0;
   for (auto _ : state) {
-    DesRoundKeys rounds;
-    desPrepareRounds(schedule, rounds);
+    DesChainKeys keys;
+    desPrepareChain(schedule, keys);
     for (std::size_t i = 0; i < kChunk; i += 8) {
       std::uint8_t* block = data.data() + i;
-      for (std::size_t j = 0; j < 8; ++j) block[j] = static_cast<std::uint8_t>(block[j] ^ chain[j]);
-      desRunBlocks(rounds, block, 1);
-      for (std::size_t j = 0; j < 8; ++j) chain[j] = block[j];
+      chain = desChainBlock(keys, load64_be(block) ^ chain);
+      store64_be(block, chain);
     }
     benchmark::DoNotOptimize(data.data());
     benchmark::ClobberMemory();
@@ -101,9 +102,9 @@ void tableCbcEncrypt(benchmark::State& state) {
   std::vector<std::uint8_t> data = chunkData();
   std::array<std::uint8_t, 8> chain{};
   for (auto _ : state) {
-    DesRoundKeys rounds;
-    desPrepareRounds(schedule, rounds);
-    desRunCbcEncrypt(rounds, chain, data.data(), kChunk / 8);
+    DesChainKeys keys;
+    desPrepareChain(schedule, keys);
+    desRunCbcEncrypt(keys, chain, data.data(), kChunk / 8);
     benchmark::DoNotOptimize(data.data());
     benchmark::ClobberMemory();
   }
@@ -171,9 +172,9 @@ std::vector<Form> ourForms() {
                        direction, [run, groups](OurDes& d) { run(d.slices, d.data.data(), groups); }});
   }
   forms.push_back({"table CBC enc", bench::PeerMode::cbcEncrypt, 0, [](OurDes& d) {
-                     DesRoundKeys rounds;
-                     desPrepareRounds(d.schedule, rounds);
-                     desRunCbcEncrypt(rounds, d.chain, d.data.data(), kChunk / 8);
+                     DesChainKeys keys;
+                     desPrepareChain(d.schedule, keys);
+                     desRunCbcEncrypt(keys, d.chain, d.data.data(), kChunk / 8);
                    }});
   return forms;
 }

@@ -24,7 +24,7 @@ Options decryptingOptions() {
   Options options;
   setDefaults(options);
   options.mode = Mode::decrypt;
-  options.verbose = 0;
+  options.verbose = false;
   return options;
 }
 
@@ -45,11 +45,11 @@ void decryptWithHeader(const std::string& input, const std::string& output, Tran
   if (plan.shownName.size() != storedName.size()) __builtin_trap();
   {
     File out(output, OpenMode::create);
-    const PassResult result = cipherPass(plan, cascadeKeysFor(plan, key.key), in, out, chunk);
+    const PassResult result = cipherPass(plan, cascadeKeysFor(plan, key.key), in, out, chunk, PassSetup{});
     if (result != PassResult::done && result != PassResult::shortBody) return;
   }
   // Never more than the body held, rounded up to whole blocks.
-  const auto body = std::filesystem::file_size(input) - static_cast<std::uintmax_t>(plan.dataOffset);
+  const auto body = std::filesystem::file_size(input) - static_cast<std::uintmax_t>(kNameOffset + header.nameLength());
   const auto written = std::filesystem::file_size(output);
   if (written > (body + 7) / 8 * 8) __builtin_trap();
   // Nor beyond the size the header records.
@@ -59,7 +59,7 @@ void decryptWithHeader(const std::string& input, const std::string& output, Tran
 void decryptHeaderless(const std::string& input, const std::string& output, TransferBuffers& chunk,
                        std::uint8_t choice) {
   Options options = decryptingOptions();
-  options.container = 0;
+  options.container = false;
   options.cipherMask = static_cast<std::int16_t>(choice & 7);
   options.chainMode = static_cast<std::int16_t>(1 + ((choice >> 3) & 1));
   RunKey key;
@@ -71,8 +71,9 @@ void decryptHeaderless(const std::string& input, const std::string& output, Tran
   statPlainFile(options, status, plan);
   File out(output, OpenMode::create);
   // Now and then as a pipe would give it: its end found by reading ahead.
-  if (cipherPass(plan, cascadeKeysFor(plan, key.key), in, out, chunk, (choice & 0x10) == 0) != PassResult::done)
-    return;
+  PassSetup setup;
+  setup.inputSizeKnown = (choice & 0x10) == 0;
+  if (cipherPass(plan, cascadeKeysFor(plan, key.key), in, out, chunk, setup) != PassResult::done) return;
   out.close();
   // Never more than was deciphered.
   if (std::filesystem::file_size(output) > std::filesystem::file_size(input)) __builtin_trap();

@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "cipher/bytes.hpp"
+#include "cipher/des_chain_rounds.hpp"
+#include "cipher/feal_chain_rounds.hpp"
 #include "cipher/path_blocks.hpp"
 #include "cipher/wipe.hpp"
 
@@ -67,28 +69,31 @@ void encryptChain(const CascadeKeys& keys, std::span<std::uint8_t, 8> chainValue
                   std::uint8_t* data, std::size_t count) {
   if (keys.des() && !keys.feal() && !keys.idea()) {
     // DES alone: its own chain keeps the permutations off the serial path.
-    desRunCbcEncrypt(keys.desRounds, chainValue, data, count);
+    desRunCbcEncrypt(keys.desChain, chainValue, data, count);
     return;
   }
   FealChainKeys feal;
-  IdeaChainKeys idea;
   const bool useFeal = keys.feal() && fealChainKeys(keys.fealRounds, keys.fealSchedule, feal);
-  const bool useIdea = keys.idea() && ideaChainKeys(keys.ideaSchedule, idea);
   // Read once: the blocks written below could, for all the compiler knows,
   // be the keys' own memory.
   const bool useDes = keys.des();
-  const DesRoundKeys& desRounds = keys.desRounds;
-  // The block stays in a register from the XOR to the last cipher; only
-  // DES reads and writes it in the buffer.
+  const bool useIdea = keys.idea();
+  const IdeaChainKeys& idea = keys.ideaChain;
+  const DesChainKeys& desChain = keys.desChain;
+  // The block stays in registers from the XOR to the last cipher; from
+  // FEAL-N to DES as FEAL-N leaves it, byte by byte, unpacked.
   std::uint64_t chain = load64_be(chainValue.data());
   for (std::size_t i = 0; i < count; ++i) {
     std::uint8_t* block = data + 8 * i;
     std::uint64_t value = load64_be(block) ^ chain;
-    if (useFeal) value = fealChainBlock(feal, value);
-    if (useDes) {
-      store64_be(block, value);
-      desRunBlocks(desRounds, block, 1);
-      value = load64_be(block);
+    if (useFeal && useDes) {
+      std::uint32_t bytes[8];
+      feal_chain::chainBytes(feal, value, bytes);
+      value = des_chain::chainBlockFromBytes(desChain, bytes);
+    } else if (useFeal) {
+      value = fealChainBlock(feal, value);
+    } else if (useDes) {
+      value = desChainBlock(desChain, value);
     }
     if (useIdea) value = ideaChainBlock(idea, value);
     store64_be(block, value);

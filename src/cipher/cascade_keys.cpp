@@ -18,10 +18,12 @@ CascadeKeys::CascadeKeys(std::span<const std::uint8_t, 16> key, int rounds, unsi
   if (des()) {
     desKeySchedule(order, key8, desSchedule);
     desPrepareRounds(desSchedule, desRounds);
+    desPrepareChain(desSchedule, desChain);
     prepareDesSlices(desSchedule, desSlices);
   }
   if (idea()) {
     ideaKeySchedule(kIdeaRounds, order, key, ideaSchedule);
+    ideaChainKeys(ideaSchedule, ideaChain);
     prepareIdeaLanes(ideaSchedule, ideaLanes);
   }
 }
@@ -30,7 +32,9 @@ CascadeKeys::~CascadeKeys() {
   secureWipeObject(fealSchedule);
   secureWipeObject(desSchedule);
   secureWipeObject(ideaSchedule);
+  secureWipeObject(ideaChain);
   secureWipeObject(desRounds);
+  secureWipeObject(desChain);
   if (feal()) secureWipeObject(fealLanes);
   if (idea()) secureWipeObject(ideaLanes);
   if (des()) secureWipeObject(desSlices);

@@ -7,6 +7,7 @@
 #include <span>
 
 #include "cipher/des.hpp"
+#include "cipher/des_chain.hpp"
 #include "cipher/feal.hpp"
 #include "cipher/idea.hpp"
 #include "cipher/lanes.hpp"
@@ -40,7 +41,9 @@ struct CascadeKeys {
   FealSchedule fealSchedule{};
   DesSchedule desSchedule{};
   IdeaSchedule ideaSchedule{};
+  IdeaChainKeys ideaChain{};  // the chained rounds of CBC encryption
   DesRoundKeys desRounds{};  // the table-driven DES rounds
+  DesChainKeys desChain{};   // the chained rounds of CBC encryption
   // Filled (and wiped) only for the ciphers the mask selects, never read
   // for the others: some 20 KiB a file need not write twice for nothing.
   FealLanes fealLanes;

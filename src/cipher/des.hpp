@@ -40,13 +40,4 @@ void desPrepareRounds(const DesSchedule& schedule, DesRoundKeys& rounds);
 // desBlocks with the round keys already rearranged.
 void desRunBlocks(const DesRoundKeys& rounds, std::uint8_t* blocks, std::size_t count);
 
-// CBC encryption of `count` blocks in place: each block is XORed with the
-// chain value before it is enciphered, and its ciphertext becomes the next
-// chain value. `chainValue` is read first and holds the last ciphertext
-// block afterwards (unchanged when count is 0), so consecutive calls chain
-// on. The same bytes as XOR and desRunBlocks block by block, faster: one
-// serial chain of rounds with the permutations beside it.
-void desRunCbcEncrypt(const DesRoundKeys& rounds, std::span<std::uint8_t, 8> chainValue,
-                      std::uint8_t* blocks, std::size_t count);
-
 }  // namespace qeb

@@ -4,6 +4,7 @@
 #include <cassert>
 
 #include "cipher/bytes.hpp"
+#include "cipher/feal_chain_rounds.hpp"
 #include "cipher/wipe.hpp"
 
 namespace qeb {
@@ -40,23 +41,6 @@ inline std::uint32_t keyF(std::uint32_t a, std::uint32_t b) {
   return (k0 << 24) | (k1 << 16) | (k2 << 8) | k3;
 }
 
-// S0 and S1 on one byte held in a word.
-inline std::uint32_t rotateByte2(std::uint32_t x) {
-  return std::rotl(static_cast<std::uint8_t>(x), 2);
-}
-
-// t ^= f(a, k0 k1), each half as four separate bytes.
-inline void roundBytes(const std::uint32_t (&a)[4], std::uint32_t (&t)[4], std::uint32_t k0,
-                       std::uint32_t k1) {
-  const std::uint32_t x2 = a[2] ^ a[3] ^ k1;
-  const std::uint32_t f1 = rotateByte2((a[0] ^ a[1] ^ k0) + x2 + 1);
-  const std::uint32_t f2 = rotateByte2(x2 + f1);
-  t[0] ^= rotateByte2(a[0] + f1);
-  t[1] ^= f1;
-  t[2] ^= f2;
-  t[3] ^= rotateByte2(a[3] + f2 + 1);
-}
-
 }  // namespace
 
 bool fealChainKeys(int rounds, std::span<const std::uint8_t> schedule, FealChainKeys& keys) {
@@ -68,25 +52,19 @@ bool fealChainKeys(int rounds, std::span<const std::uint8_t> schedule, FealChain
 }
 
 std::uint64_t fealChainBlock(const FealChainKeys& keys, std::uint64_t in) {
-  const std::size_t n = static_cast<std::size_t>(keys.rounds);
-  const std::uint8_t* k = keys.schedule;
+  using feal_chain::settled;
   std::uint32_t left[4], right[4];
-  for (std::size_t j = 0; j < 4; ++j) {
-    left[j] = static_cast<std::uint32_t>(in >> (56 - 8 * j)) & 0xFFu;
-    right[j] = static_cast<std::uint32_t>(in >> (24 - 8 * j)) & 0xFFu;
-    left[j] ^= k[2 * n + j];
-    right[j] ^= k[2 * n + 4 + j] ^ left[j];
-  }
-  for (std::size_t r = 0; r < n; r += 2) {
-    roundBytes(right, left, k[2 * r], k[2 * r + 1]);
-    roundBytes(left, right, k[2 * r + 2], k[2 * r + 3]);
-  }
-  std::uint64_t out = 0;
-  for (std::size_t j = 0; j < 4; ++j) {
-    out |= std::uint64_t{(right[j] ^ k[2 * n + 8 + j]) & 0xFFu} << (56 - 8 * j);
-    out |= std::uint64_t{(left[j] ^ right[j] ^ k[2 * n + 12 + j]) & 0xFFu} << (24 - 8 * j);
-  }
-  return out;
+  feal_chain::chainRounds(keys, in, left, right);
+  // Each half packed from its bytes, then the output whitening: (R ^
+  // K(N+4..N+5), R ^ L ^ K(N+6..N+7)).
+  const std::uint8_t* whiten = keys.schedule + 2 * static_cast<std::size_t>(keys.rounds);
+  auto pack = [](const std::uint32_t (&half)[4]) {
+    return settled(settled(((half[0] & 0xFFu) << 24) | ((half[1] & 0xFFu) << 16)) |
+                   settled(((half[2] & 0xFFu) << 8) | (half[3] & 0xFFu)));
+  };
+  const std::uint32_t r = pack(right);
+  const std::uint32_t l = pack(left) ^ load32_be(whiten + 12);
+  return (std::uint64_t{r ^ load32_be(whiten + 8)} << 32) | (r ^ l);
 }
 
 void fealKeySchedule(int rounds, int direction, std::span<const std::uint8_t, 8> key,

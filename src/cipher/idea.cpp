@@ -76,6 +76,40 @@ inline void storeOutput(std::uint8_t* block, const IdeaState& s, const std::uint
   store16_be(block + 6, static_cast<std::uint16_t>(mul(s.x4, k[3])));
 }
 
+// a (.) k + plus modulo 65536, for a below 65536, with no branch: the
+// product modulo 65537 by the low-minus-high correction, where a product
+// of 0 (a is 0, standing for 65536) takes the key's own case, 1 - k, as
+// an addend beside `plus`, ready long before the product is. Folding an
+// addition that follows the multiplication into its last step saves that
+// addition's step on the chain.
+inline std::uint32_t mulPlus(std::uint32_t a, const IdeaChainKeys::SubKey& k, std::uint32_t plus) {
+  const std::uint32_t product = a * k.factor;
+  const std::uint32_t whenZero = (0u - static_cast<std::uint32_t>(a == 0)) & k.oneMinusK;
+  const std::uint32_t addend = whenZero + plus;
+  std::uint32_t lo = product & 0xFFFFu;
+  const std::uint32_t hi = product >> 16;
+#if defined(__x86_64__) && defined(__GNUC__)
+  asm("subw %w1, %w0\n\tadcw %w2, %w0" : "+r"(lo) : "r"(hi), "r"(addend) : "cc");
+  return lo;
+#else
+  return (lo - hi + (lo < hi ? 1u : 0u) + addend) & 0xFFFFu;
+#endif
+}
+
+// One round of the chain: the multiplications above, the addition of t to
+// x2 ^ x4 folded into t's.
+inline void chainRound(IdeaState& s, const IdeaChainKeys::SubKey* k) {
+  const std::uint32_t x1 = mulPlus(s.x1, k[0], 0);
+  const std::uint32_t x2 = add16(s.x2, k[1].factor);
+  const std::uint32_t x3 = add16(s.x3, k[2].factor);
+  const std::uint32_t x4 = mulPlus(s.x4, k[3], 0);
+  const std::uint32_t e = x1 ^ x3;
+  const std::uint32_t t = mulPlus(e, k[4], 0);
+  const std::uint32_t u = mulPlus(mulPlus(e, k[4], x2 ^ x4), k[5], 0);
+  const std::uint32_t t2 = add16(t, u);
+  s = {x1 ^ u, x3 ^ u, x2 ^ t2, x4 ^ t2};
+}
+
 }  // namespace
 
 std::uint16_t ideaMul(std::uint16_t a, std::uint16_t b) {
@@ -157,18 +191,24 @@ void ideaKeySchedule(int rounds, int direction, std::span<const std::uint8_t, 16
 bool ideaChainKeys(std::span<const std::uint16_t> schedule, IdeaChainKeys& keys) {
   assert(schedule.size() >= subKeyCount(kIdeaRounds));
   if (schedule.size() < subKeyCount(kIdeaRounds)) return false;
-  keys.schedule = schedule.data();
+  for (std::size_t i = 0; i < keys.subKeys.size(); ++i) {
+    const std::uint32_t k = schedule[i];
+    const bool multiplies = i % 6 == 0 || i % 6 == 3 || i % 6 == 4 || i % 6 == 5;
+    keys.subKeys[i].factor = multiplies && k == 0 ? 65536u : k;
+    keys.subKeys[i].oneMinusK = (1u - k) & 0xFFFFu;
+  }
   return true;
 }
 
 std::uint64_t ideaChainBlock(const IdeaChainKeys& keys, std::uint64_t in) {
   IdeaState x = {static_cast<std::uint32_t>(in >> 48), static_cast<std::uint32_t>(in >> 32) & 0xFFFFu,
                  static_cast<std::uint32_t>(in >> 16) & 0xFFFFu, static_cast<std::uint32_t>(in) & 0xFFFFu};
-  const std::uint16_t* k = keys.schedule;
-  for (int round = 0; round < kIdeaRounds; ++round, k += 6) ideaRound(x, k);
+  const IdeaChainKeys::SubKey* k = keys.subKeys.data();
+  for (int round = 0; round < kIdeaRounds; ++round, k += 6) chainRound(x, k);
   // The output transformation, the middle words exchanged back.
-  return (std::uint64_t{mul(x.x1, k[0])} << 48) | (std::uint64_t{(x.x3 + k[1]) & 0xFFFFu} << 32) |
-         (std::uint64_t{(x.x2 + k[2]) & 0xFFFFu} << 16) | mul(x.x4, k[3]);
+  return (std::uint64_t{mulPlus(x.x1, k[0], 0)} << 48) |
+         (std::uint64_t{add16(x.x3, k[1].factor)} << 32) |
+         (std::uint64_t{add16(x.x2, k[2].factor)} << 16) | mulPlus(x.x4, k[3], 0);
 }
 
 void ideaBlock(int rounds, std::span<std::uint8_t, 8> block,

@@ -33,10 +33,17 @@ void ideaBlocks(int rounds, std::uint8_t* blocks, std::size_t count,
                 std::span<const std::uint16_t> schedule);
 
 // The single-block form for chains that go one block at a time (CBC
-// encryption), eight rounds: the schedule is checked once, each block then
-// costs only its rounds.
+// encryption), eight rounds, keyed by the sub-keys as the multiplications
+// want them: each factor as a 32-bit word (65536 for the word 0), with
+// what the product is when the other factor is 0 (1 - k, as a word), so
+// that no step depends on a comparison's outcome. Key material, to be
+// wiped after use.
 struct IdeaChainKeys {
-  const std::uint16_t* schedule = nullptr;
+  struct SubKey {
+    std::uint32_t factor = 0;     // the additive sub-keys as they are
+    std::uint32_t oneMinusK = 0;  // (1 - k) modulo 65536
+  };
+  std::array<SubKey, 6 * kIdeaRounds + 4> subKeys{};
 };
 
 // False (and keys unusable) when the schedule is shorter than 52 sub-keys.

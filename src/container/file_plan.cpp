@@ -17,12 +17,8 @@ void startPlan(const Options& s, FilePlan& plan) {
   plan.chainMode = s.chainMode;
   plan.cipherMask = s.cipherMask;
   plan.restoreTime = s.restoreTime;
-  plan.headerFlag2 = s.headerFlag2;
   plan.encryptName = s.encryptName;
-  plan.storeKeyCheck = s.storeKeyCheck;
   plan.container = s.container;
-  plan.headerByte6 = s.headerByte6;
-  plan.headerByte7 = s.headerByte7;
 }
 
 bool fealSelected(unsigned cipherMask) { return cipherMask == 0 || (cipherMask & kCipherFeal) != 0; }
@@ -40,11 +36,10 @@ void startFromHeader(const Options& s, const ContainerHeader& header, const std:
 PlanResult planEncryption(const Options& s, const RunKey& key, const FileStatus& input,
                           const std::string& inputPath, FilePlan& plan, BuildNotes& notes) {
   startPlan(s, plan);
-  plan.keyCheck = key.keyCheck;
   const BuildResult built = buildHeader(input, inputPath, s, key.keyCheck, plan.header, plan.storedName, notes);
   plan.fileSize = input.size;
   plan.fileTime = plan.header.fileTime();
-  plan.shownName = plan.encryptName == 1 ? cryptName(key.key, plan.storedName) : plan.storedName;
+  plan.shownName = plan.encryptName ? cryptName(key.key, plan.storedName) : plan.storedName;
   if (!plan.container) {
     notes.timeClamped = false;
     return PlanResult::ok;
@@ -59,7 +54,7 @@ PlanResult planDecryption(const Options& s, const Key& key, const ContainerHeade
     return PlanResult::undefinedRounds;
   applyHeader(plan, header);
   if (plan.cipherMask == 0) plan.cipherMask = kCipherFeal;
-  plan.shownName = plan.encryptName == 1 ? cryptName(key, plan.storedName) : plan.storedName;
+  plan.shownName = plan.encryptName ? cryptName(key, plan.storedName) : plan.storedName;
   return PlanResult::ok;
 }
 
@@ -77,17 +72,11 @@ void statPlainFile(const Options& s, const FileStatus& input, FilePlan& plan) {
 
 void applyHeader(FilePlan& plan, const ContainerHeader& header) {
   const std::uint8_t flags = header.flags();
-  plan.storeKeyCheck = flags & kFlagKeyCheck ? 1 : 0;
-  plan.restoreTime = flags & kFlagRestoreTime ? 1 : 0;
-  plan.headerFlag2 = flags & kFlagBit2 ? 1 : 0;
-  plan.encryptName = flags & kFlagHiddenName ? 1 : 0;
+  plan.restoreTime = (flags & kFlagRestoreTime) != 0;
+  plan.encryptName = (flags & kFlagHiddenName) != 0;
   plan.rounds = header.rounds();
   plan.chainMode = header.chainMode();
   plan.cipherMask = header.cipherMask();
-  plan.keyCheck = {header.bytes[header_field::keyCheck], header.bytes[header_field::keyCheck + 1]};
-  plan.headerByte6 = header.bytes[header_field::byte6];
-  plan.headerByte7 = header.bytes[header_field::byte7];
-  plan.dataOffset = static_cast<std::int16_t>(header.nameLength() + kNameOffset);
   plan.fileSize = header.fileSize();
   plan.fileTime = header.fileTime();
 }

@@ -17,21 +17,15 @@ namespace qeb {
 
 struct FilePlan {
   Mode mode = Mode::encrypt;         // the run's
-  std::int16_t verbose = 0;          // the run's: progress marks shown
+  bool verbose = false;              // the run's: progress marks shown
   std::int16_t rounds = 0;           // FEAL-N round count
   std::int16_t chainMode = 0;        // 1 ECB, 2 CBC
   std::int16_t cipherMask = 0;       // bit 0 FEAL-N, bit 1 DES, bit 2 IDEA; never 0
-  std::int16_t restoreTime = 0;      // the output gets fileTime
-  std::int16_t headerFlag2 = 0;
-  std::int16_t encryptName = 0;      // the stored name is enciphered
-  std::int16_t storeKeyCheck = 0;
-  std::int16_t container = 0;        // 1 magic, header and name; 0 raw ciphertext
-  std::int16_t headerByte6 = 0;
-  std::int16_t headerByte7 = 0;
-  std::int16_t dataOffset = 0;       // where a container's ciphertext starts
+  bool restoreTime = false;          // the output gets fileTime
+  bool encryptName = false;          // the stored name is enciphered
+  bool container = false;            // magic, header and name; else raw ciphertext
   std::int64_t fileSize = 0;         // plain size (header) or input size (headerless)
   std::int64_t fileTime = 0;         // plain file's modification time, seconds since 1970 UTC
-  KeyCheck keyCheck{};               // the run's (encrypt) or the header's
   ContainerHeader header;            // built (encrypt) or read (decrypt, list)
   std::string storedName;            // plain (encrypt) or as read
   std::string shownName;             // as it goes into the container, or the restored plain name

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "cipher/bytes.hpp"
+#include "cipher/cascade_keys.hpp"
 #include "container/name_text.hpp"
 #include "platform/file.hpp"
 #include "platform/error_text.hpp"
@@ -63,42 +64,23 @@ std::string storedNameOf(const std::string& inputPath) {
   return name;
 }
 
-BuildResult buildHeader(const std::string& inputPath, const Options& s, const KeyCheck& keyCheck,
-                        ContainerHeader& header, std::string& storedName) {
-  BuildNotes notes;
-  return buildHeader(inputPath, s, keyCheck, header, storedName, notes);
-}
-
-BuildResult buildHeader(const std::string& inputPath, const Options& s, const KeyCheck& keyCheck,
-                        ContainerHeader& header, std::string& storedName, BuildNotes& notes) {
-  FileStatus status;
-  if (!fileStatus(inputPath, status)) {
-    header = ContainerHeader{};
-    notes.reason = lastErrorText();
-    return BuildResult::cannotStat;
-  }
-  if (status.directory) {
-    header = ContainerHeader{};
-    notes.reason = isDirectoryText();
-    return BuildResult::cannotStat;
-  }
-  return buildHeader(status, inputPath, s, keyCheck, header, storedName, notes);
-}
-
 BuildResult buildHeader(const FileStatus& status, const std::string& inputPath, const Options& s,
                         const KeyCheck& keyCheck, ContainerHeader& header, std::string& storedName,
                         BuildNotes& notes) {
   header = ContainerHeader{};
   auto& b = header.bytes;
-  b[header_field::flags] = low8((s.storeKeyCheck & 1) | 2 * (s.restoreTime & 1) |
-                                4 * (s.headerFlag2 & 1) | 8 * (s.encryptName & 1));
-  b[header_field::rounds] = low8(s.rounds * s.storeRounds * (s.cipherMask & 1));
-  b[header_field::chainMode] = low8(s.chainMode * s.storeChainMode);
-  b[header_field::cipherMask] = low8(s.cipherMask * s.storeCipherMask);
-  b[header_field::keyCheck] = low8(keyCheck[0] * s.storeKeyCheck);
-  b[header_field::keyCheck + 1] = low8(keyCheck[1] * s.storeKeyCheck);
-  b[header_field::byte6] = low8(s.headerByte6);
-  b[header_field::byte7] = low8(s.headerByte7);
+  // Every header written records its key check value and sets flag bit 2.
+  b[header_field::flags] = static_cast<std::uint8_t>(kFlagKeyCheck | kFlagBit2 |
+                                                     (s.restoreTime ? kFlagRestoreTime : 0) |
+                                                     (s.encryptName ? kFlagHiddenName : 0));
+  // No round count without FEAL-N.
+  b[header_field::rounds] = low8((static_cast<unsigned>(s.cipherMask) & kCipherFeal) != 0 ? s.rounds : 0);
+  b[header_field::chainMode] = low8(s.chainMode);
+  b[header_field::cipherMask] = low8(s.cipherMask);
+  b[header_field::keyCheck] = keyCheck[0];
+  b[header_field::keyCheck + 1] = keyCheck[1];
+  b[header_field::byte6] = kWrittenByte6;
+  b[header_field::byte7] = kWrittenByte7;
 
   store32_le(b.data() + header_field::fileSize, static_cast<std::uint32_t>(status.size));
   const std::int64_t time = std::clamp<std::int64_t>(status.modified, 0, kLatestFileTime);

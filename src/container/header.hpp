@@ -42,6 +42,10 @@ inline constexpr std::uint8_t kFlagRestoreTime = 2;
 inline constexpr std::uint8_t kFlagBit2 = 4;
 inline constexpr std::uint8_t kFlagHiddenName = 8;
 inline constexpr std::uint8_t kFlagsUnknown = 0xF0;
+// What every header written carries in bytes 6 and 7; read back, no reader
+// gives them a meaning.
+inline constexpr std::uint8_t kWrittenByte6 = 1;
+inline constexpr std::uint8_t kWrittenByte7 = 1;
 
 struct ContainerHeader {
   std::array<std::uint8_t, kHeaderSize> bytes{};
@@ -60,24 +64,18 @@ struct ContainerHeader {
 // file dated after 2038 keeps its date.
 inline constexpr std::int64_t kLatestFileTime = 0xFFFFFFFFLL;
 
-enum class BuildResult { ok = 0, cannotStat = 1, tooLarge = 2 };
+enum class BuildResult { ok, tooLarge };
 
 // What building a header has to tell beyond its result.
 struct BuildNotes {
-  std::string reason;        // with cannotStat: the system's words
   bool timeClamped = false;  // the file's time lies outside the field's range
 };
 
-// The header for a new container of `inputPath` as the options shape it,
-// with the run's key check value, and the plain stored name (the file's
-// 8.3 name in upper case). tooLarge: the size does not fit the signed
-// 32-bit size field. A directory cannot be read: cannotStat. A time
-// outside the field's range is recorded as its nearest end.
-BuildResult buildHeader(const std::string& inputPath, const Options& options, const KeyCheck& keyCheck,
-                        ContainerHeader& header, std::string& storedName, BuildNotes& notes);
-BuildResult buildHeader(const std::string& inputPath, const Options& options, const KeyCheck& keyCheck,
-                        ContainerHeader& header, std::string& storedName);
-// The same from the status of the input already open.
+// The header for a new container of the input open with this status, at
+// `inputPath`, as the options shape it, with the run's key check value, and
+// the plain stored name (the file's 8.3 name in upper case). tooLarge: the
+// size does not fit the signed 32-bit size field. A time outside the
+// field's range is recorded as its nearest end.
 BuildResult buildHeader(const FileStatus& input, const std::string& inputPath, const Options& options,
                         const KeyCheck& keyCheck, ContainerHeader& header, std::string& storedName,
                         BuildNotes& notes);

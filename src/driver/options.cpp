@@ -155,15 +155,15 @@ RunEnd parseOptions(std::span<const std::string> words, Options& s, Key& key, co
       }
       case 't':
         if (!isSwitchValue(value)) return refuse(kSlotValuesTime);
-        s.restoreTime = third == '+' ? 1 : 0;
+        s.restoreTime = third == '+';
         break;
       case 'f':
         if (!isSwitchValue(value)) return refuse(kSlotValuesName);
-        s.encryptName = third == '-' ? 0 : 1;
+        s.encryptName = third != '-';
         break;
       case 'm':
         if (!isSwitchValue(value)) return refuse(kSlotValuesQuiet);
-        s.verbose = third == '+' ? 1 : 0;
+        s.verbose = third == '+';
         break;
       case 's':
         if (!(value.empty() || value == "-" || value == "1" || value == "2")) return refuse(kSlotValuesDisposal);
@@ -227,10 +227,10 @@ RunEnd parseOptions(std::span<const std::string> words, Options& s, Key& key, co
       case 'n':
         if (!isSwitchValue(value)) return refuse(kSlotValuesHeader);
         if (third == '+') {
-          s.container = 1;
+          s.container = true;
         } else {
-          s.container = 0;
-          s.restoreTime = 0;
+          s.container = false;
+          s.restoreTime = false;
         }
         break;
       default:

@@ -416,7 +416,7 @@ Step treatFile(Run& run, const std::string& name, const std::optional<std::strin
   const FilePlan& plan = f.plan;
   // The listing of an input of unknown size shows the size it ended at.
   const auto list = [&] {
-    listLine(plan.header, plan.encryptName == 1 ? std::string_view(kHiddenName) : plan.storedName, run.text());
+    listLine(plan.header, plan.encryptName ? std::string_view(kHiddenName) : plan.storedName, run.text());
   };
   const bool listed = plan.container && (s.verbose || s.mode == Mode::list);
   if (listed && !sizeUnknown(run, f)) list();

@@ -59,22 +59,9 @@ bool sameFile(const std::string& a, const std::string& b) {
   return samePathText(a, b) || identityOf(a) == identityOf(b);
 }
 
-bool takesInputsName(const std::string& inputPath, const FileIdentity& read, const std::string& outputPath) {
-  FileStatus output;
-  return takesInputsName(inputPath, read, outputPath,
-                         linkStatus(outputPath, output) ? output.identity : FileIdentity());
-}
-
 bool takesInputsName(const std::string& inputPath, const FileIdentity& read, const std::string& outputPath,
                      const FileIdentity& atOutput) {
   return samePathText(inputPath, outputPath) || atOutput == read;
-}
-
-SetAsideResult setAsideInput(InputPlace& input, const FileIdentity& read, const std::string& outputPath,
-                             bool& inputIsTemporary) {
-  FileStatus output;
-  return setAsideInput(input, read, outputPath, linkStatus(outputPath, output) ? output.identity : FileIdentity(),
-                       inputIsTemporary);
 }
 
 SetAsideResult setAsideInput(InputPlace& input, const FileIdentity& read, const std::string& outputPath,

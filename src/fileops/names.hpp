@@ -63,10 +63,8 @@ struct InputPlace {
 // an output name that is itself the file read (another way of writing the
 // path, a second hard link). A symbolic link at the output name that
 // leads to the input does not: the link is backed up as itself, and the
-// input stays where it is.
-bool takesInputsName(const std::string& inputPath, const FileIdentity& read, const std::string& outputPath);
-// The same with what the output name itself is (a link not followed)
-// already known: unknown when nothing has the name.
+// input stays where it is. `atOutput` is what the output name itself is (a
+// link not followed): unknown when nothing has the name.
 bool takesInputsName(const std::string& inputPath, const FileIdentity& read, const std::string& outputPath,
                      const FileIdentity& atOutput);
 
@@ -77,11 +75,8 @@ enum class SetAsideResult { notNeeded, done, failed };
 // input's handle reads. failed: the rename could not be made (a leftover
 // ".$$$" file, for one), the name is neither a file nor a link, or the
 // rename would only move a symbolic link and leave the input's data under
-// the output path; nothing was touched.
-SetAsideResult setAsideInput(InputPlace& input, const FileIdentity& read, const std::string& outputPath,
-                             bool& inputIsTemporary);
-// The same with what the output name itself is already known (atOutput;
-// unknown when nothing has the name).
+// the output path; nothing was touched. `atOutput` is what the output name
+// itself is (a link not followed): unknown when nothing has the name.
 SetAsideResult setAsideInput(InputPlace& input, const FileIdentity& read, const std::string& outputPath,
                              const FileIdentity& atOutput, bool& inputIsTemporary);
 

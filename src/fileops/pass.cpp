@@ -44,11 +44,11 @@ PassRules passRules(const FilePlan& s, const PassSetup& setup) {
   const bool inputSizeKnown = setup.inputSizeKnown;
   PassRules r;
   r.encrypt = s.mode == Mode::encrypt;
-  r.container = s.container != 0;
+  r.container = s.container;
   r.form = r.container ? BodyForm::withHeader
            : r.encrypt ? BodyForm::headerlessEncrypt
                        : BodyForm::headerlessDecrypt;
-  r.verbose = s.verbose != 0;
+  r.verbose = s.verbose;
   r.chainMode = s.chainMode;
   r.readAhead = !r.encrypt && !r.container && !inputSizeKnown;
   r.fileSize = r.readAhead ? std::numeric_limits<std::int64_t>::max() : s.fileSize;
@@ -312,18 +312,6 @@ TransferShape passShape(const PassRules& r, const CascadeKeys& keys, PassThreads
 }
 
 }  // namespace
-
-PassResult cipherPass(const FilePlan& s, const CascadeKeys& keys, File& in, File& out,
-                      TransferBuffers& buffers, bool inputSizeKnown, PassThreads threads,
-                      std::int64_t* restored) {
-  PassSetup setup;
-  setup.inputSizeKnown = inputSizeKnown;
-  setup.threads = threads;
-  PassCounts counts;
-  const PassResult result = cipherPass(s, keys, in, out, buffers, setup, &counts);
-  if (restored != nullptr) *restored = counts.written;
-  return result;
-}
 
 PassResult cipherPass(const FilePlan& s, const CascadeKeys& keys, File& in, File& out,
                       TransferBuffers& buffers, const PassSetup& setup, PassCounts* counts) {

@@ -78,14 +78,9 @@ struct PassCounts {
 // The plan gives the direction, chaining, body form, recorded size and
 // whether progress is shown; `keys` are the cascade's keys for its
 // direction; `buffers` are obtained as the pass needs them and kept for the
-// run. inputSizeKnown false (a pipe, a device): a headerless body ends
-// where the input ends, found by reading one byte ahead, instead of at its
-// size, and the pass runs on the calling thread alone. `restored`, when
-// given, gets the number of bytes written to the output. Nothing is closed
+// run; `setup` says what else the pass must know of its input and output.
+// `counts`, when given, gets what was read and written. Nothing is closed
 // or removed here: the caller owns both files.
-PassResult cipherPass(const FilePlan& plan, const CascadeKeys& keys, File& input, File& output,
-                      TransferBuffers& buffers, bool inputSizeKnown = true, PassThreads threads = {},
-                      std::int64_t* restored = nullptr);
 PassResult cipherPass(const FilePlan& plan, const CascadeKeys& keys, File& input, File& output,
                       TransferBuffers& buffers, const PassSetup& setup, PassCounts* counts = nullptr);
 

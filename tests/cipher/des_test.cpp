@@ -2,10 +2,13 @@
 // form against the step-by-step reference.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 
+#include "cipher/bytes.hpp"
 #include "cipher/des.hpp"
+#include "cipher/des_chain.hpp"
 #include "cipher/reference_des.hpp"
 #include "support/files.hpp"
 
@@ -196,10 +199,10 @@ TEST(DesRunCbcEncrypt, MatchesBlockByBlockChainingAcrossCalls) {
 
     Bytes actual = plain;
     std::array<std::uint8_t, 8> chain = keyAt(chains, s);
-    DesRoundKeys rounds;
-    desPrepareRounds(schedule, rounds);
-    desRunCbcEncrypt(rounds, chain, actual.data(), split.first);
-    desRunCbcEncrypt(rounds, chain, actual.data() + 8 * split.first, split.second);
+    DesChainKeys chained;
+    desPrepareChain(schedule, chained);
+    desRunCbcEncrypt(chained, chain, actual.data(), split.first);
+    desRunCbcEncrypt(chained, chain, actual.data() + 8 * split.first, split.second);
 
     EXPECT_EQ(toHex(actual), toHex(expected)) << "counts " << split.first << "+" << split.second;
     EXPECT_EQ(toHex(chain.data(), 8), toHex(expectedChain.data(), 8))
@@ -216,11 +219,11 @@ TEST(DesRunCbcEncrypt, DecipheringAndUnchainingGivesThePlaintextBack) {
     DesSchedule enc, dec;
     desKeySchedule(0, keyAt(keys, i), enc);
     desKeySchedule(1, keyAt(keys, i), dec);
-    DesRoundKeys rounds;
-    desPrepareRounds(enc, rounds);
+    DesChainKeys chained;
+    desPrepareChain(enc, chained);
     Bytes cipher = plain;
     std::array<std::uint8_t, 8> chain = start;
-    desRunCbcEncrypt(rounds, chain, cipher.data(), kCount);
+    desRunCbcEncrypt(chained, chain, cipher.data(), kCount);
     EXPECT_NE(toHex(cipher), toHex(plain));
 
     Bytes back = cipher;
@@ -229,6 +232,45 @@ TEST(DesRunCbcEncrypt, DecipheringAndUnchainingGivesThePlaintextBack) {
       for (std::size_t j = 0; j < 8; ++j)
         back[8 * b + j] ^= b == 0 ? start[j] : cipher[8 * (b - 1) + j];
     EXPECT_EQ(toHex(back), toHex(plain)) << "key " << toHex(keys.data() + 8 * i, 8);
+  }
+}
+
+}  // namespace
+}  // namespace qeb::test
+
+namespace qeb::test {
+namespace {
+
+// The chained single-block form against the step-by-step reference: every
+// single input bit (each entry of the permutations' tables is reached by
+// one), then random blocks, each under its own random 24-bit round-key
+// words, so that every S-box entry is reached whatever the key schedule
+// makes.
+TEST(DesChainBlock, MatchesReferenceOnAnyRoundKeys) {
+  constexpr std::size_t kRandom = 600;
+  const Bytes words = randomBytes((64 + kRandom) * 16 * 2 * 3, 1401);
+  Bytes blocks = randomBytes(8 * (64 + kRandom), 1402);
+  for (std::size_t bit = 0; bit < 64; ++bit) {
+    std::fill_n(blocks.begin() + static_cast<long>(8 * bit), 8, std::uint8_t{0});
+    blocks[8 * bit + bit / 8] = static_cast<std::uint8_t>(0x80u >> (bit % 8));
+  }
+  for (std::size_t i = 0; i < 64 + kRandom; ++i) {
+    DesSchedule schedule;
+    for (std::size_t r = 0; r < 16; ++r)
+      for (std::size_t w = 0; w < 2; ++w) {
+        const std::uint8_t* p = words.data() + ((i * 16 + r) * 2 + w) * 3;
+        schedule.roundKeys[r][w] = (std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2];
+      }
+    // The single bits under no key at all as well: nothing but the
+    // permutations and the S-boxes' zero entries.
+    if (i < 64 && i % 2 == 0) schedule = DesSchedule{};
+    std::uint8_t* block = blocks.data() + 8 * i;
+    Bytes expected(block, block + 8);
+    referenceDesBlock(expected.data(), schedule);
+    DesChainKeys keys;
+    desPrepareChain(schedule, keys);
+    store64_be(block, desChainBlock(keys, load64_be(block)));
+    ASSERT_EQ(toHex(block, 8), toHex(expected)) << "block " << i;
   }
 }
 

@@ -552,6 +552,46 @@ TEST(ChainBlockForms, IdeaMatchesReferenceWithZeroFactors) {
   }
 }
 
+// Blocks whose first round meets a zero factor (65536) in each of its four
+// multiplications in turn: x1, x4, x1 (.) k1 ^ (x3 + k3) and the sum that
+// meets k6, each 0 on the data side while the key's factor is not; the
+// chained form takes that case without a branch, so each place is checked
+// against the reference.
+TEST(ChainBlockForms, IdeaZeroFactorAtEveryMultiplicationOfARound) {
+  const Bytes key = randomBytes(16, 8300);
+  IdeaSchedule schedule{};
+  ideaKeySchedule(kIdeaRounds, 0, std::span<const std::uint8_t, 16>(key.data(), 16), schedule);
+  for (std::size_t m : {0u, 3u, 4u, 5u})
+    ASSERT_NE(schedule[m], 0) << "the key must have no zero factor in round 1";
+  std::uint16_t reference[52];
+  referenceIdeaKeySchedule(kIdeaRounds, 0, key.data(), reference);
+  IdeaChainKeys keys;
+  ASSERT_TRUE(ideaChainKeys(schedule, keys));
+  auto sub = [](std::uint32_t a, std::uint32_t b) { return static_cast<std::uint16_t>(a - b); };
+  const Bytes random = randomBytes(8 * 4 * 16, 8301);
+  for (std::size_t i = 0; i < 4 * 16; ++i) {
+    std::uint16_t x[4];
+    for (std::size_t w = 0; w < 4; ++w) x[w] = load16_be(random.data() + 8 * i + 2 * w);
+    const std::size_t place = i % 4;
+    if (place == 0) x[0] = 0;
+    if (place == 1) x[3] = 0;
+    // x1 (.) k1 ^ (x3 + k3) = 0.
+    if (place == 2) x[2] = sub(ideaMul(x[0], schedule[0]), schedule[2]);
+    if (place == 3) {
+      // t + ((x2 + k2) ^ (x4 (.) k4)) = 0, t = (x1 (.) k1 ^ (x3 + k3)) (.) k5.
+      const std::uint16_t e =
+          static_cast<std::uint16_t>(ideaMul(x[0], schedule[0]) ^ static_cast<std::uint16_t>(x[2] + schedule[2]));
+      const std::uint16_t t = ideaMul(e, schedule[4]);
+      x[1] = sub(static_cast<std::uint16_t>(sub(0, t) ^ ideaMul(x[3], schedule[3])), schedule[1]);
+    }
+    Bytes block(8);
+    for (std::size_t w = 0; w < 4; ++w) store16_be(block.data() + 2 * w, x[w]);
+    const Bytes expected = referenceIdea(reference, block);
+    store64_be(block.data(), ideaChainBlock(keys, load64_be(block.data())));
+    EXPECT_EQ(toHex(block), toHex(expected)) << "zero at multiplication " << place;
+  }
+}
+
 TEST(CipherPathSelection, NamesAndFallBack) {
   for (CipherPath path : kCipherPaths) {
     SCOPED_TRACE(cipherPathName(path));

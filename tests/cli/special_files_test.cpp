@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -436,7 +437,11 @@ TEST_P(ThirdVersion, SurvivesEachKindOfFailure) {
     const pid_t held = stoppedIn(logs / "trace", tracer);
     ASSERT_GT(held, 0) << "the run was not held in its pass\n" << readText(logs / "err");
     ASSERT_EQ(::kill(held, c.signal), 0);
-    ASSERT_EQ(::kill(held, SIGCONT), 0);
+    // A signal that ends the run may have ended it already: then there is
+    // nothing left to let go.
+    if (::kill(held, SIGCONT) != 0) {
+      EXPECT_EQ(errno, ESRCH);
+    }
     int status = 0;
     ASSERT_EQ(::waitpid(tracer, &status, 0), tracer);
     r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

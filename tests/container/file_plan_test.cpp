@@ -36,18 +36,17 @@ TEST_F(Plan, DecryptionTakesTheContainersChoicesOverTheOptions) {
   options_.chainMode = 1;
   options_.cipherMask = 7;
   options_.rounds = 8;
-  options_.restoreTime = 0;
+  options_.restoreTime = false;
   FilePlan plan;
   ASSERT_EQ(planDecryption(options_, key_.key, headerWith(0x07, 32, 2, 5), "DATA", plan), PlanResult::ok);
   EXPECT_EQ(plan.rounds, 32);
   EXPECT_EQ(plan.chainMode, 2);
   EXPECT_EQ(plan.cipherMask, 5);
-  EXPECT_EQ(plan.restoreTime, 1);
-  EXPECT_EQ(plan.encryptName, 0);
+  EXPECT_TRUE(plan.restoreTime);
+  EXPECT_FALSE(plan.encryptName);
   EXPECT_EQ(plan.shownName, "DATA");
   EXPECT_EQ(plan.fileSize, 1000);
   EXPECT_EQ(plan.fileTime, 803191507);
-  EXPECT_EQ(plan.dataOffset, 26 + 4);
   EXPECT_EQ(plan.mode, Mode::decrypt);
 }
 
@@ -72,7 +71,7 @@ TEST_F(Plan, DecryptionRefusesRoundCountsFealLacksAndReadsMaskZeroAsFeal) {
 
 TEST_F(Plan, AHiddenNameIsRestoredWithTheKey) {
   options_.mode = Mode::encrypt;
-  options_.encryptName = 1;
+  options_.encryptName = true;
   FilePlan encrypting;
   BuildNotes notes;
   ASSERT_EQ(planEncryption(options_, key_, input_, "dir/report.txt", encrypting, notes), PlanResult::ok);
@@ -83,10 +82,10 @@ TEST_F(Plan, AHiddenNameIsRestoredWithTheKey) {
 
   // Decrypting reads the name as it was stored and gives back the plain one.
   options_.mode = Mode::decrypt;
-  options_.encryptName = 0;
+  options_.encryptName = false;
   FilePlan decrypting;
   ASSERT_EQ(planDecryption(options_, key_.key, encrypting.header, encrypting.shownName, decrypting), PlanResult::ok);
-  EXPECT_EQ(decrypting.encryptName, 1);
+  EXPECT_TRUE(decrypting.encryptName);
   EXPECT_EQ(decrypting.shownName, "REPORT.TXT");
 }
 
@@ -101,7 +100,6 @@ TEST_F(Plan, EncryptionRecordsTheOptionsAndTheRunsKeyCheck) {
   EXPECT_EQ(plan.header.chainMode(), 2);
   EXPECT_EQ(plan.header.bytes[header_field::keyCheck], 0x12);
   EXPECT_EQ(plan.header.bytes[header_field::keyCheck + 1], 0x34);
-  EXPECT_EQ(plan.keyCheck, key_.keyCheck);
   EXPECT_EQ(plan.cipherMask, 3);
   EXPECT_EQ(plan.shownName, "REPORT.TXT");
 }
@@ -110,44 +108,44 @@ TEST_F(Plan, SizesAndTimesAHeaderCannotHoldMatterOnlyWithAHeader) {
   options_.mode = Mode::encrypt;
   input_.size = 0x80000000LL;
   input_.modified = -1;
-  for (const std::int16_t container : {std::int16_t{1}, std::int16_t{0}}) {
+  for (const bool container : {true, false}) {
     SCOPED_TRACE(container);
     options_.container = container;
     FilePlan plan;
     BuildNotes notes;
     EXPECT_EQ(planEncryption(options_, key_, input_, "big", plan, notes),
               container ? PlanResult::tooLarge : PlanResult::ok);
-    EXPECT_EQ(notes.timeClamped, container == 1);
+    EXPECT_EQ(notes.timeClamped, container);
   }
 }
 
 TEST_F(Plan, HeaderlessDecryptionTakesTheInputsSizeAndTime) {
   options_.mode = Mode::decrypt;
-  options_.container = 0;
+  options_.container = false;
   options_.cipherMask = 6;
   FilePlan plan;
   statPlainFile(options_, input_, plan);
   EXPECT_EQ(plan.fileSize, 1000);
   EXPECT_EQ(plan.fileTime, 803191507);
   EXPECT_EQ(plan.cipherMask, 6);
-  EXPECT_EQ(plan.dataOffset, 0);
+  EXPECT_EQ(plan.header.nameLength(), 0u) << "no header";
 }
 
 TEST_F(Plan, NothingOfOneHeaderReachesTheNextFile) {
   options_.mode = Mode::list;
   FilePlan plan;
   planListing(options_, headerWith(0x0F, 16, 2, 0, 12), "ABCDEFGHIJKL", plan);
-  EXPECT_EQ(plan.encryptName, 1);
+  EXPECT_TRUE(plan.encryptName);
   EXPECT_EQ(plan.cipherMask, 0) << "a listing shows the mask as recorded";
-  EXPECT_EQ(plan.dataOffset, 26 + 12);
+  EXPECT_EQ(plan.header.nameLength(), 12u);
   // The next file: a headerless one, on the same plan record.
-  options_.container = 0;
+  options_.container = false;
   statPlainFile(options_, input_, plan);
-  EXPECT_EQ(plan.encryptName, 0);
+  EXPECT_FALSE(plan.encryptName);
   EXPECT_EQ(plan.rounds, 8);
   EXPECT_EQ(plan.chainMode, 1);
   EXPECT_EQ(plan.cipherMask, 1);
-  EXPECT_EQ(plan.dataOffset, 0);
+  EXPECT_EQ(plan.header.nameLength(), 0u);
   EXPECT_TRUE(plan.storedName.empty());
 }
 

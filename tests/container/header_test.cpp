@@ -4,7 +4,6 @@
 #include "container/header.hpp"
 #include "platform/file.hpp"
 #include "support/files.hpp"
-#include "support/reasons.hpp"
 
 namespace qeb {
 namespace {
@@ -19,6 +18,17 @@ class Header : public ::testing::Test {
     test::writeFile(path, data);
     return path;
   }
+  // The header of the file at `path` as the options shape it, from its
+  // status as the input's handle gives it.
+  BuildResult build(const std::string& path, ContainerHeader& header, std::string& stored, BuildNotes& notes) {
+    FileStatus status;
+    EXPECT_TRUE(File(path, OpenMode::read).status(status)) << path;
+    return buildHeader(status, path, options_, keyCheck_, header, stored, notes);
+  }
+  BuildResult build(const std::string& path, ContainerHeader& header, std::string& stored) {
+    BuildNotes notes;
+    return build(path, header, stored, notes);
+  }
   test::TempDir dir_;
   Options options_;
   KeyCheck keyCheck_{};
@@ -30,7 +40,7 @@ TEST_F(Header, BuildsTheDefaultRecordFieldByField) {
   keyCheck_ = {0xAB, 0xCD};
   ContainerHeader header;
   std::string stored;
-  ASSERT_EQ(buildHeader(path, options_, keyCheck_, header, stored), BuildResult::ok);
+  ASSERT_EQ(build(path, header, stored), BuildResult::ok);
   EXPECT_EQ(stored, "REPORT.TXT");
   const Bytes expected = test::fromHex(
       "07 08 01 01 AB CD 01 01  D2 04 00 00  D3 BA DF 2F  00 00 00 00  0A");
@@ -44,17 +54,17 @@ TEST_F(Header, RecordsTheChoicesThatShapeIt) {
   options_.cipherMask = 6;  // no FEAL-N: its round count is recorded as 0
   options_.rounds = 64;
   options_.chainMode = 2;
-  options_.encryptName = 1;
-  options_.restoreTime = 0;
+  options_.encryptName = true;
+  options_.restoreTime = false;
   ContainerHeader header;
   std::string stored;
-  ASSERT_EQ(buildHeader(path, options_, keyCheck_, header, stored), BuildResult::ok);
+  ASSERT_EQ(build(path, header, stored), BuildResult::ok);
   EXPECT_EQ(header.flags(), 1 | 4 | 8);
   EXPECT_EQ(header.rounds(), 0);
   EXPECT_EQ(header.chainMode(), 2);
   EXPECT_EQ(header.cipherMask(), 6);
   options_.cipherMask = 7;
-  ASSERT_EQ(buildHeader(path, options_, keyCheck_, header, stored), BuildResult::ok);
+  ASSERT_EQ(build(path, header, stored), BuildResult::ok);
   EXPECT_EQ(header.rounds(), 64);
 }
 
@@ -74,23 +84,13 @@ TEST_F(Header, TimesOutsideTheFieldAreRecordedAtItsEnds) {
     ContainerHeader header;
     std::string stored;
     BuildNotes notes;
-    ASSERT_EQ(buildHeader(path, options_, keyCheck_, header, stored, notes), BuildResult::ok);
+    ASSERT_EQ(build(path, header, stored, notes), BuildResult::ok);
     EXPECT_EQ(header.fileTime(), c.recorded);
     EXPECT_EQ(notes.timeClamped, c.clamped);
     FilePlan applied;
     applyHeader(applied, header);
     EXPECT_EQ(applied.fileTime, static_cast<std::int64_t>(c.recorded)) << "read unsigned";
   }
-}
-
-TEST_F(Header, UnreadableStatusIsReported) {
-  ContainerHeader header;
-  std::string stored;
-  BuildNotes notes;
-  EXPECT_EQ(buildHeader(dir_ / "missing", options_, keyCheck_, header, stored, notes), BuildResult::cannotStat);
-  EXPECT_EQ(notes.reason, test::missingFileReason());
-  EXPECT_EQ(buildHeader(dir_.path().string(), options_, keyCheck_, header, stored, notes), BuildResult::cannotStat);
-  EXPECT_EQ(notes.reason, test::directoryReason());
 }
 
 struct NameCase {
@@ -161,13 +161,15 @@ TEST_F(Header, TruncatedOrForeignFilesAreNoContainers) {
 TEST_F(Header, LongNameFieldKeepsTwelveBytesAndMovesTheData) {
   Bytes file = test::fromHex("5145423031 05080101ABCD0101 05000000 00000000 00000000 14");
   for (int i = 0; i < 20; ++i) file.push_back(static_cast<std::uint8_t>('a' + i));
+  file.push_back(0xB0);  // the first byte of the body
   ContainerHeader header;
   std::string name;
-  ASSERT_EQ(readHeader(write("long", file), header, name), ReadHeaderResult::ok);
+  File in(write("long", file), OpenMode::read);
+  ASSERT_EQ(readHeader(in, header, name), ReadHeaderResult::ok);
   EXPECT_EQ(name, "abcdefghijkl");
-  FilePlan plan;
-  applyHeader(plan, header);
-  EXPECT_EQ(plan.dataOffset, 26 + 20);
+  std::uint8_t first = 0;
+  ASSERT_EQ(in.read(std::span<std::uint8_t>(&first, 1)).count, 1u);
+  EXPECT_EQ(first, 0xB0) << "the body starts after all 20 bytes of the name field";
 }
 
 TEST_F(Header, ApplyingItHandsTheContainersChoicesToThePlan) {
@@ -175,17 +177,11 @@ TEST_F(Header, ApplyingItHandsTheContainersChoicesToThePlan) {
   header.bytes = {0x0A, 32, 2, 5, 0x12, 0x34, 9, 8, 0xFF, 0xFF, 0xFF, 0xFF, 1, 0, 0, 0, 0, 0, 0, 0, 7};
   FilePlan plan;
   applyHeader(plan, header);
-  EXPECT_EQ(plan.storeKeyCheck, 0);
-  EXPECT_EQ(plan.restoreTime, 1);
-  EXPECT_EQ(plan.headerFlag2, 0);
-  EXPECT_EQ(plan.encryptName, 1);
+  EXPECT_TRUE(plan.restoreTime);
+  EXPECT_TRUE(plan.encryptName);
   EXPECT_EQ(plan.rounds, 32);
   EXPECT_EQ(plan.chainMode, 2);
   EXPECT_EQ(plan.cipherMask, 5);
-  EXPECT_EQ(plan.keyCheck, (std::array<std::uint8_t, 2>{0x12, 0x34}));
-  EXPECT_EQ(plan.headerByte6, 9);
-  EXPECT_EQ(plan.headerByte7, 8);
-  EXPECT_EQ(plan.dataOffset, 33);
   EXPECT_EQ(plan.fileSize, -1);
   EXPECT_EQ(plan.fileTime, 1);
 }

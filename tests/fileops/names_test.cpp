@@ -146,18 +146,25 @@ TEST_F(NamesOnDisk, SameFileByTextOrByIdentity) {
       << "no identity without a file";
 }
 
+// What the output name itself is, a link not followed, as the output's
+// preparation finds it before the input is set aside.
+FileIdentity linkIdentityOf(const std::string& path) {
+  FileStatus status;
+  return linkStatus(path, status) ? status.identity : FileIdentity();
+}
+
 TEST_F(NamesOnDisk, SetAsideMovesTheInputOutOfItsOutputsWay) {
   writeText(at("X.QEB"), "plain");
   writeText(at("a.txt"), "alpha");
   bool temporary = false;
 
   InputPlace input = place("a.txt");
-  EXPECT_EQ(setAsideInput(input, identityOf(at("a.txt")), at("a.QEB"), temporary), SetAsideResult::notNeeded);
+  EXPECT_EQ(setAsideInput(input, identityOf(at("a.txt")), at("a.QEB"), linkIdentityOf(at("a.QEB")), temporary), SetAsideResult::notNeeded);
   EXPECT_EQ(input.path, at("a.txt"));
   EXPECT_FALSE(temporary);
 
   input = place("X.QEB");
-  EXPECT_EQ(setAsideInput(input, identityOf(at("X.QEB")), (dir.path() / "." / "X.QEB").string(), temporary),
+  EXPECT_EQ(setAsideInput(input, identityOf(at("X.QEB")), (dir.path() / "." / "X.QEB").string(), linkIdentityOf((dir.path() / "." / "X.QEB").string()), temporary),
             SetAsideResult::done);
   EXPECT_EQ(input.path, at("X.$$$"));
   EXPECT_EQ(input.name, "X.$$$");
@@ -177,7 +184,7 @@ TEST_F(NamesOnDisk, SetAsideNeverTakesALeftoverOrMovesOnlyALink) {
     SCOPED_TRACE(in);
     InputPlace input = place(in);
     bool temporary = false;
-    EXPECT_EQ(setAsideInput(input, identityOf(at(in)), at(out), temporary), SetAsideResult::failed);
+    EXPECT_EQ(setAsideInput(input, identityOf(at(in)), at(out), linkIdentityOf(at(out)), temporary), SetAsideResult::failed);
     EXPECT_EQ(input.path, at(in));
     EXPECT_FALSE(temporary);
   }
@@ -193,7 +200,7 @@ TEST_F(NamesOnDisk, SetAsideMovesALinkThatIsTheOutputsOwnName) {
   if (!test::makeSymlink("data.bin", at("X.QEB"))) GTEST_SKIP() << test::kNoSymlinks;
   InputPlace input = place("X.QEB");
   bool temporary = false;
-  EXPECT_EQ(setAsideInput(input, identityOf(at("X.QEB")), at("X.QEB"), temporary), SetAsideResult::done);
+  EXPECT_EQ(setAsideInput(input, identityOf(at("X.QEB")), at("X.QEB"), linkIdentityOf(at("X.QEB")), temporary), SetAsideResult::done);
   EXPECT_TRUE(fs::is_symlink(at("X.$$$")));
   EXPECT_EQ(readText(at("X.$$$")), "data");
   EXPECT_FALSE(fileExists(at("X.QEB")));
