@@ -401,10 +401,11 @@ Step treatFile(Run& run, const std::string& name, const std::optional<std::strin
   f.input.path = name;
   f.treePlace = treePlace;
   // Under -oDIR/, a file of a walked tree needs its place below DIR.
-  if (s.mode != Mode::list && treePlace && !treePlace->empty() && outputSpecNamesDirectory(run)) {
+  if (const std::optional<TreeOutputPlace> place = treeOutputPlaceOf(run, f);
+      s.mode != Mode::list && place && !place->below.empty()) {
     int error = 0;
-    if (!makeDirectoriesBelow(*s.outputSpec, *treePlace, error)) {
-      showMessage(run.messages, kMsgCannotCreate, asDirectoryPath(*s.outputSpec) + *treePlace, reasonOf(error));
+    if (!makeDirectoriesBelow(place->base.empty() ? std::string(".") : place->base, place->below, error)) {
+      showMessage(run.messages, kMsgCannotCreate, asDirectoryPath(place->base) + place->below, reasonOf(error));
       return endRun(kMsgCannotCreate);
     }
   }
