@@ -83,7 +83,13 @@ TEST(RecursiveTree, EncryptsEveryRegularFileAndNeverFollowsLinksOrOpensTheFifo) 
 
 TEST(RecursiveTree, DecryptionAndListingTakeTheContainersInNameOrderDirectoryByDirectory) {
   PlantedTree t;
-  ASSERT_EQ(runQeb(t.dir.path().string(), {"-e", "-m", "-s", kKey, "--recursive", "tree"}).exitCode, 1);
+  ASSERT_EQ(runQeb(t.dir.path().string(), {"-e", "-m", "-s1", kKey, "--recursive", "tree"}).exitCode, 1);
+  // -s1 wiped and removed each source that was treated, and nothing else:
+  // the links stay, and what they lead to.
+  for (const auto& [name, bytes] : t.files) EXPECT_FALSE(fileExists(t / name)) << name;
+  EXPECT_TRUE(fs::is_symlink(t / "tree/to file"));
+  EXPECT_TRUE(fs::is_symlink(t / "tree/to dir"));
+  EXPECT_EQ(readText(t / "outside/secret"), "not in the tree");
   // A plain file among the containers is no input of a decryption or a listing.
   writeText(t / "tree/sub dir/notes", "plain");
   // Upper and lower case of the extension alike.
