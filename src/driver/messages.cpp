@@ -226,6 +226,10 @@ MessageTable builtInMessages() {
   s[kSlotKeptHeaderless] =
       "is kept: a file without a header has no key check and no check record, so nothing vouched "
       "for the decrypted file. Once that file is right, remove this one yourself";
+  s[kSlotAllNamesTaken] =
+      "is taken, and so are its backup names %d: nothing was replaced and the source is kept; "
+      "move or delete one of the three and run again; passed over";
+  s[kSlotBackupMade] = "held another file; it is now %d";
   return t;
 }
 

@@ -66,6 +66,9 @@ enum class MessageSlot : int {
   kSlotRecordMismatchStreamed = 85,
   kSlotKeptWithoutRecord = 86,
   kSlotKeptHeaderless = 87,
+  // No version of a file destroyed: the names its earlier versions take.
+  kSlotAllNamesTaken = 88,
+  kSlotBackupMade = 89,
   // Inputs of unknown size and standard output.
   kSlotInputTooLarge = 90,
   kSlotSystemDirectory = 91,

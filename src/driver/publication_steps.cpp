@@ -26,13 +26,18 @@ std::optional<MessageSlot> disposalNotice(DisposeResult result) {
   return std::nullopt;
 }
 
+// The two backup names beside an output, as its path gives them.
+std::string backupNamesOf(const std::string& outputPath) {
+  return withExtension(outputPath, kFirstBackupExtension) + " and " + withExtension(outputPath, kSecondBackupExtension);
+}
+
 }  // namespace
 
-Step prepareOutputStep(Run& run, FileState& f, bool backUp) {
+Step prepareOutputStep(Run& run, FileState& f) {
   const std::string& path = f.output.path;
   const Prepared prepared = path == kStandardOutputName
                                 ? prepareStandardOutput(f.input, f.output)
-                                : prepareOutput(f.input, f.output, backUp, run.standardOutput, run.publications);
+                                : prepareOutput(f.input, f.output, true, run.standardOutput, run.publications);
   const std::string reason = reasonOf(prepared.error);
   switch (prepared.result) {
     case PrepareResult::ready: break;
@@ -44,6 +49,10 @@ Step prepareOutputStep(Run& run, FileState& f, bool backUp) {
       discardOutput(run, f);
       return kNextFile;
     }
+    case PrepareResult::allNamesTaken:
+      showNotice(run.messages, kSlotAllNamesTaken, path, backupNamesOf(path));
+      discardOutput(run, f);
+      return kNextFile;
     case PrepareResult::directoryUnusable:
     case PrepareResult::cannotOpen:
     case PrepareResult::cannotCreate: return endRunFor(run, f, kMsgCannotCreate, path, reason);
@@ -94,8 +103,13 @@ Step publishStep(Run& run, FileState& f) {
       return passOver(run, kSlotOutputNotFlushedRemoved, path, reason);
     case PublicationResult::cannotMove: return passOverDiscarding(run, f, kSlotCannotMoveOutput, path, reason);
     case PublicationResult::nameTaken: return passOverDiscarding(run, f, kSlotOutputAppeared, path);
+    case PublicationResult::allNamesTaken:
+      return passOverDiscarding(run, f, kSlotAllNamesTaken, path, backupNamesOf(path));
     case PublicationResult::failed: return endRunFor(run, f, kMsgCannotCreate, path, reason);
   }
+  // Two sources with one output name are the usual cause: never silent.
+  if (published.backedUpAs)
+    showNotice(run.messages, kSlotBackupMade, path, withExtension(path, splitPath(*published.backedUpAs).extension));
   return kProceed;
 }
 

@@ -7,9 +7,9 @@
 namespace qeb {
 
 // Makes room for the output at f.output.path: -o- as standard output, else
-// a new file (an existing one there backed up, or replaced when not
-// backUp), or a stream written where it is.
-Step prepareOutputStep(Run& run, FileState& f, bool backUp);
+// a new file (an existing one there backed up, in every mode: no version
+// of a file is ever replaced), or a stream written where it is.
+Step prepareOutputStep(Run& run, FileState& f);
 
 // How the source goes once the output is whole: a set-aside input goes in
 // any case.

@@ -173,7 +173,7 @@ Step encryptSteps(Run& run, FileState& f) {
   if (notes.timeClamped)
     showNotice(run.messages, kSlotTimeClamped, f.input.path,
                f.plan.fileTime == 0 ? "1970-01-01 00:00:00 UTC" : "2106-02-07 06:28:15 UTC");
-  if (Step step = prepareOutputStep(run, f, true); step.kind != Step::proceed) return step;
+  if (Step step = prepareOutputStep(run, f); step.kind != Step::proceed) return step;
   if (!f.plan.container) return kProceed;
   if (sizeUnknown(run, f) && f.output.writtenInPlace()) {
     f.spool.emplace(scratchDirectory());
@@ -205,7 +205,7 @@ Step decryptSteps(Run& run, FileState& f) {
     }
     statPlainFile(s, f.input.read, f.plan);
     f.output.path = outputPathFor(run, f, OutputKind::headerlessPlain, {});
-    return prepareOutputStep(run, f, false);
+    return prepareOutputStep(run, f);
   }
 
   ContainerHeader header;
@@ -239,7 +239,7 @@ Step decryptSteps(Run& run, FileState& f) {
     showNotice(run.messages, kSlotStoredNameAdapted, f.input.path, *restored);
     run.filePassedOver = true;
   }
-  return prepareOutputStep(run, f, true);
+  return prepareOutputStep(run, f);
 }
 
 Step listSteps(Run& run, FileState& f) {

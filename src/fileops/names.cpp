@@ -6,15 +6,11 @@
 
 namespace qeb {
 
-namespace {
-
-std::string withExtension(const std::string& path, const char* extension) {
+std::string withExtension(const std::string& path, std::string_view extension) {
   PathParts parts = splitPath(path);
   parts.extension = extension;
   return joinPath(parts);
 }
-
-}  // namespace
 
 bool isContainerExtension(std::string_view extension) {
   const std::string_view container(kContainerExtension);

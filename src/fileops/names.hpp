@@ -21,6 +21,10 @@ inline constexpr char kTemporaryExtension[] = ".$$$";
 inline constexpr char kFirstBackupExtension[] = ".OLD";
 inline constexpr char kSecondBackupExtension[] = ".000";
 
+// The path with its extension (dot included) in place of its own: the name
+// a set-aside input or a backup takes beside it.
+std::string withExtension(const std::string& path, std::string_view extension);
+
 // Whether an extension (dot included) is the container's: its letters in
 // any case, as the stored names and the old systems' names have them.
 // A question of the name's text, not of which file two paths lead to.

@@ -103,9 +103,10 @@ Prepared prepareOutput(Source& source, Output& output, bool backUp, const FileId
     return {PrepareResult::cannotSetAside, 0};
   }
   // An existing output stays under its name until the new one is whole:
-  // then it is moved to a backup name, or replaced in one step when both
-  // backup names are taken or no backup is made (headerless decryption).
-  // A run that fails or is interrupted before leaves the name as it was.
+  // then it is moved to a backup name, or, when no backup is asked for,
+  // replaced in one step. With both backup names taken it is never
+  // replaced: the file is passed over before anything is written. A run
+  // that fails or is interrupted before leaves the name as it was.
   FileStatus existing = name;
   bool exists = named;
   if (source.under == InputName::setAside) exists = directory.linkStatus(output.name, existing);
@@ -114,8 +115,8 @@ Prepared prepareOutput(Source& source, Output& output, bool backUp, const FileId
     if (!existing.regular && !existing.symbolicLink)
       return {existing.directory ? PrepareResult::formerIsDirectory : PrepareResult::formerNotAFile, 0};
     output.replaced = existing.identity;
-    output.former = backUp && backupNameFree(directory, output.name) ? FormerOutput::backedUp
-                                                                      : FormerOutput::replaced;
+    if (backUp && !backupNameFree(directory, output.name)) return {PrepareResult::allNamesTaken, 0};
+    output.former = backUp ? FormerOutput::backedUp : FormerOutput::replaced;
     if (output.former == FormerOutput::replaced) atPublication = existing.identity;
   }
   // The output name itself: a link there is replaced, never written through.

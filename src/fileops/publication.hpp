@@ -166,6 +166,7 @@ enum class PrepareResult {
   ready,
   reachesInput,       // the output would be the input, or lead to it
   replacesRunOutput,  // the output name holds an output or backup of this run
+  allNamesTaken,      // the output name and both its backup names are taken: nothing is replaced
   directoryUnusable,  // the output's directory cannot be opened (error)
   isDirectory,        // the output name leads to a directory
   notAFile,           // the output name is neither a file nor a link
@@ -191,6 +192,8 @@ Prepared prepareStandardOutput(const Source& source, Output& output);
 // its name: the input set aside when the output takes its name, an
 // existing output to be backed up at publication (backUp; else replaced),
 // nothing made over the input or an earlier output or backup of this run.
+// With backUp, a file under the output name whose two backup names are
+// taken as well is never replaced: allNamesTaken.
 // A character device, a FIFO or the file of standard output
 // (`standardOutput`) is written where it is: no backup, no new file, no
 // rename, and it is never removed.
@@ -214,6 +217,7 @@ enum class PublicationResult {
   notFlushed,  // it could not be flushed before a file it replaces gives way (error)
   cannotMove,  // the file under the name could not be moved to its backup name (error)
   nameTaken,   // something took the name meanwhile
+  allNamesTaken,  // the backup names were taken meanwhile: the file under the name stays
   failed,      // the name could not be given (error)
 };
 
@@ -226,6 +230,9 @@ struct Published {
   std::optional<int> accessNotTaken;
   std::optional<int> timeNotSet;
   std::optional<std::string> backupNotRestored;
+  // With done: the name, in the output's directory, that the file which
+  // held the output name was moved to.
+  std::optional<std::string> backedUpAs;
 };
 
 // The output made whole: the source's access, the stored time (`time`,

@@ -47,9 +47,14 @@ Published publishUnderName(Output& output, Publications& run) {
   int error = 0;
   switch (backUpExisting(directory, output.name, &backupName, &error)) {
     case BackupResult::noFile: return named(out.publish(output.name), out);
-    // Both backup names were taken meanwhile: replaced in one step, as
-    // when they were taken from the start.
-    case BackupResult::leftInPlace: return replacing(output);
+    // Both backup names were taken meanwhile: the file stays, as when
+    // they were taken from the start.
+    case BackupResult::leftInPlace: {
+      FileStatus now;
+      if (directory.linkStatus(output.name, now) && !now.regular && !now.symbolicLink)
+        return outcome(PublicationResult::nameTaken);
+      return outcome(PublicationResult::allNamesTaken);
+    }
     case BackupResult::cannotMove: return outcome(PublicationResult::cannotMove, error);
     case BackupResult::movedAside: break;
   }
@@ -59,6 +64,7 @@ Published publishUnderName(Output& output, Publications& run) {
     return published;
   }
   releaseBackup();
+  published.backedUpAs = backupName;
   // A backup keeps its file's identity; a later file of the run whose
   // output name is that backup's must not replace it.
   FileStatus moved;

@@ -178,15 +178,17 @@ TEST_F(DurabilityOrder, SourcesGoOnlyAfterTheirOutputsAndEntriesAreFlushed) {
   }
 }
 
-TEST_F(DurabilityOrder, AReplacedFileGivesWayOnlyToAFlushedOutput) {
+// A file whose two backup names are taken as well never gives way: nothing
+// is renamed, removed or made, and the source stays although -s asks.
+TEST_F(DurabilityOrder, AFileWhoseBackupNamesAreTakenNeverGivesWay) {
   writeText(dir / "y", "new");
   for (const char* name : {"y.QEB", "y.OLD", "y.000"}) writeText(dir / name, "old");
-  const Trace t = traced(dir, traceDir, {"-e", "-m", kKey, "y"});
-  const std::ptrdiff_t replaced = t.publication("y.QEB");
-  ASSERT_GE(replaced, 0);
-  EXPECT_TRUE(isRename(t.calls()[static_cast<std::size_t>(replaced)]));
-  EXPECT_TRUE(t.fileFlushedBefore("y.QEB", replaced));
+  const Trace t = traced(dir, traceDir, {"-e", "-m", "-s", kKey, "y"}, 1);
+  EXPECT_LT(t.publication("y.QEB"), 0);
+  for (const Call& call : t.calls()) EXPECT_FALSE(isRename(call)) << call.name;
+  EXPECT_LT(t.removal("y"), 0);
   EXPECT_EQ(readText(dir / "y"), "new") << "the source stays";
+  for (const char* name : {"y.QEB", "y.OLD", "y.000"}) EXPECT_EQ(readText(dir / name), "old") << name;
 }
 
 TEST_F(DurabilityOrder, AGroupOfFilesSharesTheDirectoryFlushes) {
@@ -287,9 +289,12 @@ INSTANTIATE_TEST_SUITE_P(
         FailedFlushCase{"DirectOutputIntoAFile", "QEB -d -m -s " + kKey + " -o/dev/stdout s.QEB > copy.txt", 1,
                         "qeb: /dev/stdout: could not be flushed to the disk (Input/output error)", {"s.QEB"},
                         {"copy.txt"}, {}},
-        FailedFlushCase{"OutputThatReplaces", "QEB -e -m " + kKey + " y", 1,
-                        "qeb: y.QEB: could not be flushed to the disk (Input/output error); the output was removed",
-                        {"y", "y.QEB", "y.OLD", "y.000"}, {}, {}},
+        // The earlier y.QEB at its backup name, the output under its own,
+        // the source kept.
+        FailedFlushCase{"OutputThatBacksUp", "rm y.000 && QEB -e -m -s " + kKey + " y", 1,
+                        "qeb: y.QEB: could not be flushed to the disk (Input/output error); the output stays, but its "
+                        "source is kept; passed over",
+                        {"y", "y.OLD"}, {"y.QEB", "y.000"}, {}},
         FailedFlushCase{"InPlace", "QEB -e -m " + kKey + " s.QEB", 2,
                         "qeb: s.$$$: holds the input of a file that was passed over", {}, {"s.QEB", "s.$$$"}, {}}),
     [](const auto& testInfo) { return testInfo.param.label; });

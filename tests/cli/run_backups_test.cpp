@@ -37,7 +37,9 @@ TEST(RunBackups, ALaterFileOfTheRunNeverReplacesABackupItMade) {
   // The first file moved the old A.OLD aside to A.000 and took its name.
   EXPECT_EQ(readText(dir / "out/A.OLD"), "first");
   EXPECT_EQ(readText(dir / "out/A.000"), "the oldest version") << "the backup was replaced";
-  EXPECT_NE(r.err.find("out/A.000: was written earlier in this run (or is a backup it made)"),
+  // Its own name is one of its backup names: all of them are taken.
+  EXPECT_NE(r.err.find("out/A.000: is taken, and so are its backup names out/A.OLD and out/A.000: nothing was "
+                       "replaced"),
             std::string::npos)
       << r.err;
   EXPECT_TRUE(fileExists(dir / "second.QEB")) << "the container passed over stays";

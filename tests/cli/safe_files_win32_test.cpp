@@ -102,24 +102,36 @@ INSTANTIATE_TEST_SUITE_P(Forms, TerminatedAtRandom,
                          ::testing::Values(TerminateCase{"Encrypt", false}, TerminateCase{"InPlace", true}),
                          [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
-// X.QEB, X.OLD and X.000 all taken: the next output replaces X.QEB, and
-// only when it is whole.
-TEST(ThirdVersionOnWindows, IsReplacedOnlyAtPublication) {
+// X.QEB and X.000 taken: X.QEB moves to X.OLD only when the new output is
+// whole. With X.OLD taken as well nothing is replaced: the file is passed
+// over and every version stays.
+TEST(ThirdVersionOnWindows, IsNeverReplacedAndABackupMovesOnlyAtPublication) {
   TempDir dir;
   const Bytes plain = cheapBytes(16u << 20, 9);
   writeFile(dir / "X.txt", plain);
-  for (const char* name : {"X.QEB", "X.OLD", "X.000"}) writeText(dir / name, std::string("version ") + name);
+  for (const char* name : {"X.QEB", "X.000"}) writeText(dir / name, std::string("version ") + name);
   const std::vector<std::string> args{"-e", "-m", "-a7", "-c2", kKey, "X.txt"};
   const WindowsResult ended = qeb(dir, args, 150);
   if (!ended.terminated) GTEST_SKIP() << "the run ended before it could be ended from outside";
-  for (const char* name : {"X.QEB", "X.OLD", "X.000"}) EXPECT_EQ(readText(dir / name), std::string("version ") + name);
-  EXPECT_EQ(namesIn(dir.path()).size(), 4u) << "nothing but the input and the three versions";
+  for (const char* name : {"X.QEB", "X.000"}) EXPECT_EQ(readText(dir / name), std::string("version ") + name);
+  EXPECT_EQ(namesIn(dir.path()).size(), 3u) << "nothing but the input and the two versions";
 
   const WindowsResult whole = qeb(dir, args);
   ASSERT_EQ(whole.exitCode, 0) << whole.err;
   EXPECT_GT(readFile(dir / "X.QEB").size(), plain.size());
-  EXPECT_EQ(readText(dir / "X.OLD"), "version X.OLD");
+  EXPECT_EQ(readText(dir / "X.OLD"), "version X.QEB");
   EXPECT_EQ(readText(dir / "X.000"), "version X.000");
+  EXPECT_NE(whole.err.find("X.QEB: held another file; it is now X.OLD"), std::string::npos) << whole.err;
+
+  const Bytes container = readFile(dir / "X.QEB");
+  const WindowsResult passed = qeb(dir, {"-e", "-m", "-s", kKey, "X.txt"});
+  EXPECT_EQ(passed.exitCode, 1) << passed.err;
+  EXPECT_NE(passed.err.find("X.QEB: is taken, and so are its backup names X.OLD and X.000"), std::string::npos)
+      << passed.err;
+  EXPECT_EQ(readFile(dir / "X.QEB"), container);
+  EXPECT_EQ(readText(dir / "X.OLD"), "version X.QEB");
+  EXPECT_EQ(readText(dir / "X.000"), "version X.000");
+  EXPECT_EQ(readFile(dir / "X.txt"), plain) << "the source stays";
 }
 
 struct DisposalCase {

@@ -93,7 +93,7 @@ struct Figures {
   int originals = 0;
   int sizeLimits = 0, signalsSent = 0, kills = 0, damagedCopies = 0, wrongKeys = 0, grownInputs = 0;
   int endedBySignal = 0, failures = 0;  // runs that ended by our signal / with exit 2, 3, 6
-  int lost = 0, droppedOnRequest = 0, replacedThirdVersions = 0, replacedByRawOutputs = 0, crashes = 0;
+  int lost = 0, droppedOnRequest = 0, replacedByRawOutputs = 0, crashes = 0;
   int faults() const { return sizeLimits + signalsSent + damagedCopies + wrongKeys + grownInputs; }
 };
 
@@ -327,22 +327,9 @@ void Soak::step() {
     if (deletes && before.contains(it->first))
       for (const std::string& holder : before.at(it->first))
         if (std::find(inputs.begin(), inputs.end(), holder) != inputs.end()) asked = true;
-    // Or when every holder stood at an output name whose two backup names
-    // were both taken (before the run or by its own earlier files): the
-    // format keeps two earlier versions, and the third is replaced.
-    bool thirdVersion = before.contains(it->first);
-    const std::vector<std::string> remaining = files();
-    if (thirdVersion)
-      for (const std::string& holder : before.at(it->first)) {
-        const auto taken = [&](const char* extension) {
-          const std::string backup = fs::path(holder).replace_extension(extension).generic_string();
-          return std::find(present.begin(), present.end(), backup) != present.end() ||
-                 std::find(remaining.begin(), remaining.end(), backup) != remaining.end();
-        };
-        if (!taken(".OLD") || !taken(".000")) thirdVersion = false;
-      }
-    // Or when a headerless decryption wrote over every holder: it makes no
-    // backup, and an input that is its own output is replaced (no key
+    // No version at an output name is ever replaced: with both backup
+    // names taken the file is passed over. Only a headerless decryption
+    // of an input that is its own output consumes that input (no key
     // check can tell a wrong key there).
     bool overwrittenRaw = headerless && decrypting && before.contains(it->first);
     if (overwrittenRaw) {
@@ -359,8 +346,6 @@ void Soak::step() {
     }
     if (asked) {
       ++figures_.droppedOnRequest;
-    } else if (thirdVersion) {
-      ++figures_.replacedThirdVersions;
     } else if (overwrittenRaw) {
       ++figures_.replacedByRawOutputs;
     } else {
@@ -407,7 +392,6 @@ TEST(Soak, NoRunLosesAnOriginalContent) {
             << "[ soak ] runs ended by the signal sent " << f.endedBySignal
             << ", runs ended with an error exit " << f.failures << "\n"
             << "[ soak ] contents deleted as a run asked " << f.droppedOnRequest
-            << ", replaced as third versions " << f.replacedThirdVersions
             << ", replaced by headerless outputs " << f.replacedByRawOutputs << "\n"
             << "[ soak ] crashes " << f.crashes << ", contents lost " << f.lost << "\n";
   EXPECT_EQ(f.crashes, 0);

@@ -390,10 +390,10 @@ INSTANTIATE_TEST_SUITE_P(Forms, KilledAtRandom,
                                            KillCase{"InPlace", KillCase::inPlace}),
                          [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
-// An output name and its backup names as they stand: with X.QEB, X.OLD and
-// X.000 all taken the next output replaces X.QEB, with a backup name free
-// X.QEB moves there, but only once the new output is whole: every failure
-// before that keeps each name as it was and makes none of the others.
+// An output name and its backup names as they stand: with a backup name
+// free X.QEB moves there, but only once the new output is whole: every
+// failure before that keeps each name as it was and makes none of the
+// others. With X.QEB, X.OLD and X.000 all taken nothing is written at all.
 struct ThirdVersionCase {
   const char* name;
   std::vector<std::string> args;
@@ -465,11 +465,15 @@ TEST_P(ThirdVersion, SurvivesEachKindOfFailure) {
   }
 }
 
-const std::vector<std::string> kContainerVersions{"X.QEB", "X.OLD", "X.000"};
+const std::vector<std::string> kContainerVersions{"X.QEB", "X.000"};
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, ThirdVersion,
     ::testing::Values(
+        ThirdVersionCase{"EncryptBesideThreeVersions", {"-e"}, "X.txt", std::nullopt, 0,
+                         {"X.QEB", "X.OLD", "X.000"}},
+        ThirdVersionCase{"DecryptBesideThreeVersions", {"-d", "-oX.QEB"}, "c.QEB", std::nullopt, 0,
+                         {"X.QEB", "X.OLD", "X.000"}},
         ThirdVersionCase{"EncryptDiskFull", {"-e"}, "X.txt", 50000, 0, kContainerVersions},
         ThirdVersionCase{"EncryptNoRoomForTheHeader", {"-e"}, "X.txt", 10, 0, kContainerVersions},
         ThirdVersionCase{"EncryptADirectory", {"-e"}, "X", std::nullopt, 0, kContainerVersions},

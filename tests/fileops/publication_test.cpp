@@ -137,6 +137,59 @@ TEST(PublishOutput, BacksUpThenGuardsBothNamesForTheRun) {
   }
 }
 
+// No version is replaced when a backup is asked for: with both backup
+// names taken the output is refused before anything is made, and when they
+// are taken between the preparation and the publication the new file is
+// not published. A backup made is named in the result.
+TEST(PublishOutput, NeverReplacesAFileWhoseBackupNamesAreTaken) {
+  TempDir dir;
+  writeText(dir / "plain", "source");
+  writeText(dir / "out", "earlier");
+  writeText(dir / "out.OLD", "older");
+  writeText(dir / "out.000", "oldest");
+  Publications run;
+  {
+    Source source;
+    openSource(source, dir / "plain");
+    Output output;
+    output.path = dir / "out";
+    EXPECT_EQ(prepareOutput(source, output, true, FileIdentity(), run).result, PrepareResult::allNamesTaken);
+    discardOutput(source, output);
+  }
+  EXPECT_EQ(entries(dir), 4u);
+  fs::remove(dir.path() / "out.000");
+  {
+    Source source;
+    openSource(source, dir / "plain");
+    Output output;
+    output.path = dir / "out";
+    ASSERT_EQ(prepareOutput(source, output, true, FileIdentity(), run).result, PrepareResult::ready);
+    write(output, "new");
+    writeText(dir / "out.000", "taken meanwhile");
+    EXPECT_EQ(publishOutput(source, output, std::nullopt, Disposal::keep, run).result,
+              PublicationResult::allNamesTaken);
+    discardOutput(source, output);
+  }
+  EXPECT_EQ(readText(dir / "out"), "earlier");
+  EXPECT_EQ(readText(dir / "out.OLD"), "older");
+  EXPECT_EQ(readText(dir / "out.000"), "taken meanwhile");
+  EXPECT_EQ(entries(dir), 4u);
+  fs::remove(dir.path() / "out.OLD");
+  {
+    Source source;
+    openSource(source, dir / "plain");
+    Output output;
+    output.path = dir / "out";
+    ASSERT_EQ(prepareOutput(source, output, true, FileIdentity(), run).result, PrepareResult::ready);
+    write(output, "new");
+    const Published published = publishOutput(source, output, std::nullopt, Disposal::keep, run);
+    EXPECT_EQ(published.result, PublicationResult::done);
+    EXPECT_EQ(published.backedUpAs, std::optional<std::string>("out.OLD"));
+  }
+  EXPECT_EQ(readText(dir / "out"), "new");
+  EXPECT_EQ(readText(dir / "out.OLD"), "earlier");
+}
+
 // The reason of a failure is the system's own, carried with the result.
 TEST(PrepareOutput, CarriesTheReasonOfADirectoryThatCannotBeHad) {
   TempDir dir;
