@@ -69,8 +69,9 @@ std::uint32_t shiftByBytes(std::uint64_t bytes) {
   return p;
 }
 
-// The folding form pays from a few units on.
+// The folding forms pay from a few units on.
 constexpr std::size_t kSmallestFold = 64;
+constexpr std::size_t kSmallestWideFold = 256;
 
 bool detectFolding() {
 #if defined(QEB_X86_64)
@@ -79,6 +80,21 @@ bool detectFolding() {
 #else
   return false;
 #endif
+}
+
+// The 256-bit multiplication, on the AVX2 path.
+bool detectWideFolding() {
+#if defined(QEB_X86_64)
+  __builtin_cpu_init();
+  return detectFolding() && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("vpclmulqdq");
+#else
+  return false;
+#endif
+}
+
+bool foldsWide() {
+  static const bool wide = detectWideFolding();
+  return wide;
 }
 
 }  // namespace
@@ -96,7 +112,8 @@ std::uint32_t crc32On(CipherPath path, std::span<const std::uint8_t> data, std::
   if (path != CipherPath::portable && n >= kSmallestFold && cipherPathAvailable(path) &&
       crc32FoldsOnThisProcessor()) {
     const std::size_t folded = n & ~std::size_t{15};
-    state = crc32Fold(state, p, folded);
+    state = path == CipherPath::avx2 && folded >= kSmallestWideFold && foldsWide() ? crc32FoldWide(state, p, folded)
+                                                                                   : crc32Fold(state, p, folded);
     p += folded;
     n -= folded;
   }

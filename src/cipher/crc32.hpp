@@ -4,7 +4,8 @@
 // 0xFFFFFFFF (the CRC of "123456789" is 0xCBF43926). The portable form
 // takes eight bytes a step through eight tables; where the processor
 // multiplies without carries, the SSE2 and AVX2 paths fold 64 bytes a step
-// with that multiplication. Every form gives the same value.
+// with that multiplication, the AVX2 path 128 bytes in its 256-bit form
+// where the processor has that. Every form gives the same value.
 #include <cstddef>
 #include <cstdint>
 #include <span>

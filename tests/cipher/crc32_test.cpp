@@ -48,15 +48,15 @@ TEST_P(Crc32Path, GivesThePublishedCheckValues) {
 
 TEST_P(Crc32Path, MatchesTheDefinitionForEveryLengthAndStart) {
   const Bytes data = randomBytes(4096 + 64, 71);
-  // Every length up to a few folding steps, then lengths about the
-  // multiples of 16 and 64 that the folding form cuts at, from starts that
-  // are not aligned.
+  // Every length up to a few folding steps of either width, then lengths
+  // about the multiples of 16, 64 and 128 that the folding forms cut at,
+  // from starts that are not aligned.
   for (std::size_t start : {0u, 1u, 3u, 8u, 15u}) {
     for (std::size_t n = 0; n <= 300; ++n) {
       const std::span<const std::uint8_t> part(data.data() + start, n);
       ASSERT_EQ(crc(part), bitwiseCrc(part)) << "start " << start << ", length " << n;
     }
-    for (std::size_t n : {1023u, 1024u, 1025u, 4031u, 4032u, 4033u, 4095u, 4096u}) {
+    for (std::size_t n : {383u, 384u, 385u, 1023u, 1024u, 1025u, 4031u, 4032u, 4033u, 4095u, 4096u}) {
       const std::span<const std::uint8_t> part(data.data() + start, n);
       ASSERT_EQ(crc(part), bitwiseCrc(part)) << "start " << start << ", length " << n;
     }
