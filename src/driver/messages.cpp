@@ -136,6 +136,17 @@ MessageTable builtInMessages() {
   s[kSlotWipeCannotOpen] = "cannot be opened for writing%r; nothing was wiped or deleted";
   s[kSlotWipeFailed] = "could not be wiped to the end; it was not deleted";
   s[kSlotSourceNotRemoved] = "cannot be deleted%r; it stays";
+  s[kSlotDerivedNameNotAFile] =
+      "is no regular file (a FIFO, a device or a socket), and -o does not name it; nothing is written "
+      "there; passed over";
+  s[kSlotOutputNotOnDisk] =
+      "went into %d, which is no file on a disk and may keep nothing (a pipe, a terminal, a device); "
+      "it is not deleted or wiped";
+  s[kSlotOutputChanged] =
+      "is no longer the file written under this name (removed, renamed, emptied or replaced); its "
+      "source %d is not deleted or wiped";
+  s[kSlotNoHandleToHold] =
+      "could not be held open until its output is on the disk%r; it is not deleted or wiped";
 
   s[kSlotValuesOptionSet] = "-e and -d take only the number of an option line (-e, -e3); nothing was done%r";
   s[kSlotValuesTime] =

@@ -105,11 +105,16 @@ enum class MessageSlot : int {
   kSlotWrongKeyStreamed = 119,
   kSlotInputReadFailedStreamed = 120,
   kSlotChangedWhileReadStreamed = 121,
+  // Names and outputs a source's disposal must not rely on.
+  kSlotDerivedNameNotAFile = 122,
+  kSlotOutputNotOnDisk = 123,
+  kSlotOutputChanged = 124,
+  kSlotNoHandleToHold = 125,
   // Trees walked with --recursive.
-  kSlotSpecialFileInTree = 122,
-  kSlotRecursiveOnlyOnCommandLine = 123,
-  kSlotDirectoryLoop = 124,
-  kSlotCount = 125,
+  kSlotSpecialFileInTree = 126,
+  kSlotRecursiveOnlyOnCommandLine = 127,
+  kSlotDirectoryLoop = 128,
+  kSlotCount = 129,
 };
 using enum MessageSlot;
 

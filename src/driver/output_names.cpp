@@ -88,6 +88,12 @@ std::string outputPathFor(Run& run, const FileState& f, OutputKind kind, std::st
   return deriveOutputPath(kind, source, spec, run.fileNames.size(), restored);
 }
 
+OutputNaming outputNamingOf(Run& run, const std::string& path) {
+  const std::optional<std::string>& spec = run.options.outputSpec;
+  if (spec && (outputSpecNamesStream(run) || *spec == path)) return OutputNaming::given;
+  return OutputNaming::derived;
+}
+
 bool ciphertextGoesToTerminal(Run& run) {
   const Options& s = run.options;
   if (s.mode != Mode::encrypt || !outputSpecNamesStream(run)) return false;

@@ -33,6 +33,10 @@ std::optional<TreeOutputPlace> treeOutputPlaceOf(Run& run, const FileState& f);
 // never beside /dev/stdin.
 std::string outputPathFor(Run& run, const FileState& f, OutputKind kind, std::string_view restored);
 
+// Whether the user gave the output's name: -o names that very path (a
+// stream, or the one file's output); else qeb made it up.
+OutputNaming outputNamingOf(Run& run, const std::string& path);
+
 // Whether -o names a terminal while encrypting: refused before a key is
 // asked for or a file touched.
 bool ciphertextGoesToTerminal(Run& run);

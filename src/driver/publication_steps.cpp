@@ -4,6 +4,7 @@
 #include <string>
 
 #include "driver/options.hpp"
+#include "driver/output_names.hpp"
 #include "platform/error_text.hpp"
 
 namespace qeb {
@@ -21,6 +22,9 @@ std::optional<MessageSlot> disposalNotice(DisposeResult result) {
     case DisposeResult::cannotOpen: return kSlotWipeCannotOpen;
     case DisposeResult::wipeFailed: return kSlotWipeFailed;
     case DisposeResult::cannotRemove: return kSlotSourceNotRemoved;
+    case DisposeResult::outputNotOnDisk: return kSlotOutputNotOnDisk;
+    case DisposeResult::outputChanged: return kSlotOutputChanged;
+    case DisposeResult::noHandle: return kSlotNoHandleToHold;
     case DisposeResult::standardInput: return kSlotStandardInputKept;
   }
   return std::nullopt;
@@ -35,6 +39,7 @@ std::string backupNamesOf(const std::string& outputPath) {
 
 Step prepareOutputStep(Run& run, FileState& f) {
   const std::string& path = f.output.path;
+  f.output.naming = outputNamingOf(run, path);
   const Prepared prepared = path == kStandardOutputName
                                 ? prepareStandardOutput(f.input, f.output)
                                 : prepareOutput(f.input, f.output, true, run.standardOutput, run.publications);
@@ -61,6 +66,7 @@ Step prepareOutputStep(Run& run, FileState& f) {
     case PrepareResult::isDirectory:
     case PrepareResult::formerIsDirectory: return endRunFor(run, f, kMsgCannotCreate, path, isDirectoryText());
     case PrepareResult::notAFile: return passOver(run, kSlotOutputUnsupported, path);
+    case PrepareResult::derivedNotAFile: return passOver(run, kSlotDerivedNameNotAFile, path);
     case PrepareResult::systemDirectory: return passOver(run, kSlotSystemDirectory, path);
     case PrepareResult::cannotSetAside:
       showNotice(run.messages, kSlotCannotSetAside, f.input.ownPath);
@@ -122,9 +128,12 @@ Step disposeStep(Run& run, FileState& f) {
     return passOver(run, f.plan.container ? kSlotKeptWithoutRecord : kSlotKeptHeaderless, f.input.path);
   const Joined joined = joinGroup(f.input, f.output, disposal, run.publications.waiting);
   if (joined.result != DisposeResult::done) {
-    const std::string reason = reasonOf(joined.error);
+    // An output that keeps nothing is named; else the system's reason.
+    const std::string detail = joined.result != DisposeResult::outputNotOnDisk ? reasonOf(joined.error)
+                               : f.output.place == OutputPlace::standardOutput ? "standard output"
+                                                                               : f.output.path;
     std::fflush(stdout);
-    return passOver(run, *disposalNotice(joined.result), f.input.path, reason);
+    return passOver(run, *disposalNotice(joined.result), f.input.path, detail);
   }
   // A line of its own: a verbose run's line end for the file ends it, a
   // quiet one ends it here, so that several files' sizes never run together.
@@ -147,7 +156,10 @@ void disposeWaitingSources(Run& run) {
     if (!notice) continue;
     // The size line of a wipe that was refused after it is not left open.
     std::fflush(stdout);
-    showNotice(run.messages, *notice, o.inputPath, reasonOf(o.error));
+    if (o.disposed == DisposeResult::outputChanged)
+      showNotice(run.messages, *notice, o.outputPath, o.inputPath);
+    else
+      showNotice(run.messages, *notice, o.inputPath, reasonOf(o.error));
     run.filePassedOver = true;
   }
 }

@@ -504,6 +504,8 @@ ExitCode runFiles(Run& run) {
   makeKeyCheck(run.key.key, run.key.keyCheck);
 
   for (std::size_t i = 0; i < run.fileNames.size(); ++i) {
+    // The sources waiting hold handles: the next file gets room for its own.
+    if (groupLeavesNoRoom(run.publications.waiting)) disposeWaitingSources(run);
     Step step = treatFile(run, run.fileNames[i], i < run.treePlaces.size() ? run.treePlaces[i] : std::nullopt);
     std::fflush(stdout);
     if (step.kind == Step::endRun) {

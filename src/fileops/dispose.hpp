@@ -22,6 +22,10 @@ enum class DisposeResult {
   wipeFailed,    // -s1: the overwrite did not reach the storage device: kept
   cannotRemove,  // the name could not be removed
   standardInput,  // the name leads to standard input, not to a name of the file's own: kept
+  // Refused for the output's sake, the source kept:
+  outputNotOnDisk,  // the output is no file on a disk (a pipe, a terminal, /dev/null)
+  outputChanged,    // the output is no longer at its name, at the size written
+  noHandle,         // no handle could be had to hold the source or its output until then
 };
 
 // The same file with the size, the modification time and the change time

@@ -83,11 +83,18 @@ Prepared prepareOutput(Source& source, Output& output, bool backUp, const FileId
   // and a free name (the usual case) needs no second look.
   FileStatus name, target;
   const bool named = directory.linkStatus(output.name, name);
+  // A FIFO or a device under a name qeb made up is someone else's unless
+  // the user named it: it is never opened, so that neither a reader there
+  // gets the data nor the open waits for one.
+  const bool given = output.naming == OutputNaming::given;
+  if (named && !given && !name.regular && !name.symbolicLink && !name.directory)
+    return {PrepareResult::derivedNotAFile, 0};
   bool leads = named && !name.symbolicLink;
   if (leads) target = name;
   else if (named) leads = directory.status(output.name, target);
-  if (leads && (target.characterDevice || target.fifo || target.identity == standardOutput))
-    return prepareDirectOutput(source, output, target, standardOutput);
+  const bool inPlace = given ? target.characterDevice || target.fifo || target.identity == standardOutput
+                             : !name.symbolicLink && target.identity == standardOutput;
+  if (leads && inPlace) return prepareDirectOutput(source, output, target, standardOutput);
   if (named) {
     if (leads && target.directory) return {PrepareResult::isDirectory, 0};
     if (!name.regular && !name.symbolicLink) return {PrepareResult::notAFile, 0};

@@ -13,10 +13,14 @@
 //     done: the output is under its name (an output written where it is
 //     needs no publication and is always done).
 //   joinGroup(...)             where the source is to go (not Disposal::keep)
-//     done: the source waits in the group; else it stays, with the reason.
-//   flushGroup(...)            when groupIsDue, when the run ends
-//     each outcome tells a source gone, one kept and why, or an output that
-//     did not reach the disk (its source kept).
+//     done: the source waits in the group; else it stays, with the reason
+//     (an output that is no file on a disk among them).
+//   flushGroup(...)            when groupIsDue after a file, when
+//                              groupLeavesNoRoom before one (too few
+//                              handles left for it), when the run ends
+//     each outcome tells a source gone, one kept and why (its output no
+//     longer as published among them), or an output that did not reach the
+//     disk (its source kept).
 //
 // A file that fails after its preparation is discarded: discardOutput
 // removes what was made of its output and gives a set-aside input its name
@@ -29,8 +33,9 @@
 //
 // What each failure leaves on the disk:
 // - prepareOutput before the set-aside (reachesInput, directoryUnusable,
-//   isDirectory, notAFile, systemDirectory, and every failure of an output
-//   written where it is): nothing touched.
+//   isDirectory, notAFile, derivedNotAFile, systemDirectory, and every
+//   failure of an output written where it is): nothing touched; a derived
+//   name's FIFO or device is not even opened.
 // - cannotSetAside: nothing touched, unless source.under is setAside (the
 //   input was moved and could not be moved back).
 // - any later result of prepareOutput: the input is set aside (when its
@@ -102,12 +107,18 @@ enum class FormerOutput {
 // Whether a new file is on the disk already, before its publication.
 enum class OutputFlush { pending, done };
 
+// Who chose the output's name. Only a name the user gave is written into
+// where it is when it holds a FIFO or a device: one qeb made up (the
+// stored name, NAME.QEB, NAME.OUT) may have been put there by anyone.
+enum class OutputNaming { derived, given };
+
 struct Output {
   std::string path;
   // The input's directory when the output goes beside it, else its own.
   const Directory* directory = nullptr;
   Directory ownDirectory;
   std::string name;  // in directory
+  OutputNaming naming = OutputNaming::derived;
   OutputPlace place = OutputPlace::none;
   NewFile newFile;  // OutputPlace::newFile
   File direct;      // written where it is
@@ -141,6 +152,8 @@ struct WaitingSource {
   File direct;     // the file written where it is
   bool flushOutput = true;
   Directory outputDirectory;  // open while its entry is still to flush
+  std::string outputName;     // in outputDirectory, for a published output
+  FileStatus written;         // the output when the source joined
 };
 
 // Sources wait in groups: their outputs are flushed together, so that the
@@ -151,6 +164,10 @@ struct WaitingSource {
 struct SourceGroup {
   static constexpr std::size_t kMostFiles = 32;
   static constexpr std::int64_t kMostBytes = std::int64_t{32} << 20;
+  // The most handles one file's treatment and its joining take at once
+  // (directories, input, new file, spool, their second handles, a
+  // terminal), with room to spare: the group goes before fewer are left.
+  static constexpr std::int64_t kHandlesForOneFile = 16;
   std::vector<WaitingSource> files;
   std::int64_t bytes = 0;
 };
@@ -170,6 +187,7 @@ enum class PrepareResult {
   directoryUnusable,  // the output's directory cannot be opened (error)
   isDirectory,        // the output name leads to a directory
   notAFile,           // the output name is neither a file nor a link
+  derivedNotAFile,    // a derived output name holds what is no file or link (a FIFO, a device)
   systemDirectory,    // the output would go into one of the system's own directories
   cannotSetAside,     // the input could not be moved out of its output's way
   formerNotAFile,     // after the set-aside, the name holds what is neither a file nor a link
@@ -196,7 +214,11 @@ Prepared prepareStandardOutput(const Source& source, Output& output);
 // taken as well is never replaced: allNamesTaken.
 // A character device, a FIFO or the file of standard output
 // (`standardOutput`) is written where it is: no backup, no new file, no
-// rename, and it is never removed.
+// rename, and it is never removed. That is for a name the user gave
+// (output.naming): a derived name that holds a FIFO or a device is never
+// opened (derivedNotAFile), and one that is a link is backed up as the
+// link, whatever it leads to; only the file of standard output itself is
+// still written where it is.
 Prepared prepareOutput(Source& source, Output& output, bool backUp, const FileIdentity& standardOutput,
                        Publications& run);
 
@@ -250,13 +272,21 @@ struct Joined {
 
 // The source, whose output is published, waits in the group to go as
 // `disposal` asks (never keep); what can be refused now is (result not
-// done, the source stays). The output and its directory move into the
-// group; the source's handles stay with the caller.
+// done, the source stays): a source that is no regular file, an output
+// that is no file on a disk (a regular file or a block device), a handle
+// that cannot be had (noHandle, with the system's error). The output and
+// its directory move into the group; the source's handles stay with the
+// caller.
 Joined joinGroup(Source& source, Output& output, Disposal disposal, SourceGroup& group);
 
 // A full group goes, and one with a set-aside input before that input's
 // name is left unguarded.
 bool groupIsDue(const SourceGroup& group, const Source& source);
+
+// Whether the waiting sources leave the process fewer handles than one
+// more file needs (kHandlesForOneFile): the group then goes before that
+// file opens any. Asked only while sources wait.
+bool groupLeavesNoRoom(const SourceGroup& group);
 
 struct GroupOutcome {
   std::string inputPath;
@@ -270,7 +300,10 @@ struct GroupOutcome {
 
 // The group's outputs and their directories' entries flushed, then each
 // source disposed of in order; a source whose output could not be flushed
-// is kept. The group is empty after; one outcome a file, in its order.
+// is kept, and so is one whose output, just before, is no longer linked
+// under the name it was published as at the size written
+// (DisposeResult::outputChanged). The group is empty after; one outcome a
+// file, in its order.
 std::vector<GroupOutcome> flushGroup(SourceGroup& group);
 
 // An interruption gives a set-aside input or a backed-up output its name

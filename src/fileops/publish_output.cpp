@@ -68,7 +68,13 @@ Published publishUnderName(Output& output, Publications& run) {
   // A backup keeps its file's identity; a later file of the run whose
   // output name is that backup's must not replace it.
   FileStatus moved;
-  if (directory.linkStatus(backupName, moved)) run.written.files.push_back(moved.identity);
+  if (directory.linkStatus(backupName, moved)) {
+    run.written.files.push_back(moved.identity);
+    // An earlier output of the run whose source still waits is that
+    // source's output all the same, under its backup name now.
+    for (WaitingSource& w : run.waiting.files)
+      if (w.outputName == output.name && w.written.identity == moved.identity) w.outputName = backupName;
+  }
   return published;
 }
 

@@ -107,9 +107,15 @@ Directory& Directory::operator=(Directory&& other) noexcept {
 
 Directory Directory::duplicate() const {
   Directory copy;
-  if (!isOpen()) return copy;
+  if (!isOpen()) {
+    copy.openError_ = EBADF;
+    return copy;
+  }
   copy.handle_ = ::fcntl(detail::descriptorOf(handle_), F_DUPFD_CLOEXEC, 0);
-  if (!copy.isOpen()) return copy;
+  if (!copy.isOpen()) {
+    copy.openError_ = errno;
+    return copy;
+  }
   copy.where_ = where_;
   copy.identity_ = identity_;
   copy.readable_ = readable_;

@@ -48,7 +48,7 @@ class Directory {
   // that is not kept).
   const FileIdentity& identity() const { return identity_; }
   // A second handle on the same directory, for work that outlives this
-  // one's; not open when the system gives none.
+  // one's; not open when the system gives none (its openError tells why).
   Directory duplicate() const;
   // The same directory as the other handle's.
   bool sameAs(const Directory& other) const;

@@ -156,6 +156,8 @@ Directory Directory::duplicate() const {
   if (isOpen() && ::DuplicateHandle(::GetCurrentProcess(), handleOf(handle_), ::GetCurrentProcess(), &h, 0, FALSE,
                                     DUPLICATE_SAME_ACCESS))
     copy.handle_ = detail::systemHandleOf(h);
+  else
+    copy.openError_ = static_cast<int>(isOpen() ? ::GetLastError() : ERROR_INVALID_HANDLE);
   return copy;
 }
 

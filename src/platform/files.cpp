@@ -31,6 +31,7 @@ void fillStatus(const struct stat& st, FileStatus& status) {
   status.symbolicLink = S_ISLNK(st.st_mode);
   status.characterDevice = S_ISCHR(st.st_mode);
   status.fifo = S_ISFIFO(st.st_mode);
+  status.blockDevice = S_ISBLK(st.st_mode);
   status.links = st.st_nlink;
   status.identity = FileIdentity(st.st_dev, st.st_ino);
   status.permissions = st.st_mode & 0777u;

@@ -39,6 +39,7 @@ struct FileStatus {
   bool symbolicLink = false;     // only from a status that does not follow links
   bool characterDevice = false;  // a terminal, /dev/null, ...
   bool fifo = false;             // a named or unnamed pipe
+  bool blockDevice = false;      // a disk or a partition as a whole
   std::uint64_t links = 0;       // the number of names the file has
   FileIdentity identity;
   // Read permissions for owner, group and others (0777 at most), and the

@@ -41,6 +41,62 @@ void expectHolds(const fs::path& dir, const Expected& expected) {
 
 Bytes toBytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
+// A run of many -s files under a low limit of open files: the waiting
+// sources hold handles, and their group goes early enough to leave the
+// next file room. Whatever the limit, no source goes without its output,
+// and a handle that cannot be had is told as such.
+TEST(OpenFilesLimit, ManySourcesGoWithTheirOutputsUnderAnyLimit) {
+  for (const rlim_t limit : {rlim_t{24}, rlim_t{128}, rlim_t{132}}) {
+    SCOPED_TRACE("ulimit -n " + std::to_string(limit));
+    TempDir dir;
+    std::vector<std::string> args{"-e", "-m", "-s", kKey};
+    for (int i = 0; i < 40; ++i) {
+      writeText(dir / ("f" + std::to_string(i) + ".txt"), "file " + std::to_string(i));
+      args.push_back("f" + std::to_string(i) + ".txt");
+    }
+    RunSpec spec;
+    spec.directory = dir.path().string();
+    spec.args = args;
+    spec.openFilesLimit = limit;
+    const RunResult r = runQeb(spec);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    for (int i = 0; i < 40; ++i) {
+      const std::string name = "f" + std::to_string(i);
+      EXPECT_FALSE(fileExists(dir / (name + ".txt"))) << name;
+      ASSERT_EQ(runQeb(dir.path().string(), {"-d", "-m", kKey, "-o" + name + ".back", name + ".QEB"}).exitCode, 0);
+      EXPECT_EQ(readText(dir / (name + ".back")), "file " + std::to_string(i));
+    }
+  }
+}
+
+TEST(OpenFilesLimit, AHandleThatCannotBeHadKeepsTheSourceWithItsOwnReason) {
+  bool toldAsSuch = false;
+  for (rlim_t limit = 5; limit <= 16; ++limit) {
+    SCOPED_TRACE("ulimit -n " + std::to_string(limit));
+    TempDir dir;
+    for (const char* name : {"a.txt", "b.txt", "c.txt"}) writeText(dir / name, name);
+    RunSpec spec;
+    spec.directory = dir.path().string();
+    spec.args = {"-e", "-m", "-s1", kKey, "a.txt", "b.txt", "c.txt"};
+    spec.openFilesLimit = limit;
+    const RunResult r = runQeb(spec);
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_LE(r.exitCode, 2) << r.err;
+    EXPECT_EQ(r.err.find("is no longer the file that was read"), std::string::npos) << r.err;
+    if (r.err.find("could not be held open until its output is on the disk") != std::string::npos) toldAsSuch = true;
+    for (const char* name : {"a", "b", "c"}) {
+      const std::string source = std::string(name) + ".txt";
+      if (fileExists(dir / source)) {
+        EXPECT_EQ(readText(dir / source), source) << "a kept source is as it was";
+        continue;
+      }
+      ASSERT_EQ(runQeb(dir.path().string(), {"-d", "-m", kKey, "-oback", std::string(name) + ".QEB"}).exitCode, 0);
+      EXPECT_EQ(readText(dir / "back"), source) << "a source gone has its output";
+    }
+  }
+  EXPECT_TRUE(toldAsSuch) << "no limit in the range was short of a handle at the joining";
+}
+
 struct WriteFailureCase {
   std::string label;
   std::vector<std::string> options;  // mode and form

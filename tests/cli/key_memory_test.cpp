@@ -1,12 +1,13 @@
 // The key text given in the environment variable leaves no copy in the
 // process's memory once the options are read: looked for by root in the
 // memory of a running qeb, held still in the middle of a threaded CBC pass
-// by an output FIFO that nobody drains yet, after a first file whose pass
-// threads have come and gone.
+// (stopped by the tracer at a read of its input), after a first file
+// whose pass threads have come and gone.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/ioctl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -32,6 +33,48 @@ namespace fs = std::filesystem;
 // Sixteen characters, all of which count: longer than a string keeps in
 // place, so that a copy of a word would be one made on the heap.
 const std::string kKeyText = "OpenSesame-7Q4xZ";
+const std::string kStrace = "/usr/bin/strace";
+
+// The thread of the run that the tracer's log reports stopped by the
+// injected signal; -1 when the tracer ends first (or, as a guard, after a
+// minute).
+pid_t stoppedIn(const std::string& log, pid_t tracer) {
+  for (int attempt = 0; attempt < 6000; ++attempt) {
+    std::ifstream in(log);
+    std::string line;
+    while (std::getline(in, line))
+      if (line.find("--- stopped by SIGSTOP ---") != std::string::npos) return static_cast<pid_t>(std::stol(line));
+    int status = 0;
+    if (::waitpid(tracer, &status, WNOHANG) == tracer) return -1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return -1;
+}
+
+// Whether every thread of the process has reached its stop: a signal to
+// go on sent earlier would be taken by the stop still under way.
+bool everyThreadStopped(pid_t process) {
+  const fs::path tasks = "/proc/" + std::to_string(process) + "/task";
+  std::error_code error;
+  for (const auto& task : fs::directory_iterator(tasks, error)) {
+    std::ifstream status(task.path() / "status");
+    std::string line;
+    while (std::getline(status, line))
+      if (line.rfind("State:", 0) == 0 && line.find("(tracing stop)") == std::string::npos &&
+          line.find("(stopped)") == std::string::npos)
+        return false;
+  }
+  return !error;
+}
+
+// The process a thread belongs to.
+pid_t processOf(pid_t thread) {
+  std::ifstream status("/proc/" + std::to_string(thread) + "/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("Tgid:", 0) == 0) return static_cast<pid_t>(std::stol(line.substr(5)));
+  return thread;
+}
 
 // How often `text` occurs in the readable memory of process `pid`.
 std::size_t occurrencesInMemory(pid_t pid, const std::string& text) {
@@ -64,7 +107,8 @@ std::size_t occurrencesInMemory(pid_t pid, const std::string& text) {
 struct MemoryCase {
   const char* name;
   const char* mode;
-  const char* fifo;  // the second file's output, held still
+  const char* held;  // the second file's input, at whose read `stopAt` the run stops:
+  int stopAt;        // the second read of its body
 };
 
 void PrintTo(const MemoryCase& c, std::ostream* os) { *os << c.name; }
@@ -74,16 +118,19 @@ class KeyTextInMemory : public ::testing::TestWithParam<MemoryCase> {};
 TEST_P(KeyTextInMemory, NoCopyLeftDuringTheThreadedPass) {
   const MemoryCase& c = GetParam();
   if (::geteuid() != 0) GTEST_SKIP() << "reading another process's memory needs root";
+  if (!fs::exists(kStrace)) GTEST_SKIP() << "no strace to hold the run";
 #ifdef QEB_UNDER_ADDRESS_SANITIZER
   GTEST_SKIP() << "the sanitizer's shadow memory is too large to read through";
 #endif
-  TempDir dir;
+  TempDir dir, logs;
   writeFile(dir / "first", randomBytes(3 << 20, 71));
   writeFile(dir / "second", randomBytes(3 << 20, 72));
   fs::create_directory(dir.path() / "enc");
   fs::create_directory(dir.path() / "out");
-  std::vector<std::string> words = {"env", "QEB=-k" + kKeyText, "QEB_THREADS=8", QEB_BINARY, c.mode, "-m", "-c2",
-                                    "-oout/"};
+  const std::string trace = logs / "trace";
+  std::vector<std::string> words = {kStrace, "-f", "-o", trace, "-P", dir / c.held, "-e", "trace=read", "-e",
+                                    "inject=read:signal=SIGSTOP:when=" + std::to_string(c.stopAt), "env", "QEB=-k" + kKeyText,
+                                    "QEB_THREADS=8", QEB_BINARY, c.mode, "-m", "-c2", "-oout/"};
   if (std::string(c.mode) == "-d") {
     const RunResult made = runQeb(dir.path().string(), {"-e", "-m", "-c2", "-k" + kKeyText, "-oenc/", "first", "second"});
     ASSERT_EQ(made.exitCode, 0) << made.err;
@@ -91,39 +138,28 @@ TEST_P(KeyTextInMemory, NoCopyLeftDuringTheThreadedPass) {
   } else {
     words.insert(words.end(), {"first", "second"});
   }
-  const std::string fifo = dir / c.fifo;
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  const int drain = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  ASSERT_GE(drain, 0);
-
-  Background qeb(words, dir.path().string());
-  // Once the pipe holds half its room of body, the pass is under way and
-  // cannot end: the rest of the file waits for the pipe to be drained.
-  const int full = ::fcntl(drain, F_GETPIPE_SZ) / 2;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  int held = 0;
-  while (held < full && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_EQ(::ioctl(drain, FIONREAD, &held), 0);
-  }
-  ASSERT_GE(held, full) << "the second pass never filled its output";
+  Background tracer(words, dir.path().string());
+  // The second input's pass is under way, the first file's done. The tracer's log tells, not the process state.
+  const pid_t stopped = stoppedIn(trace, tracer.pid());
+  ASSERT_GT(stopped, 0) << "the second pass was never held";
+  const pid_t qeb = processOf(stopped);
+  for (int attempt = 0; attempt < 6000 && !everyThreadStopped(qeb); ++attempt)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(everyThreadStopped(qeb)) << "the run's threads never all stopped";
 
   // The scan reads what it should: the thread switch sits in the process's
   // environment, the key text nowhere.
-  EXPECT_GE(occurrencesInMemory(qeb.pid(), "QEB_THREADS=8"), 1u);
-  EXPECT_EQ(occurrencesInMemory(qeb.pid(), kKeyText), 0u);
+  EXPECT_GE(occurrencesInMemory(qeb, "QEB_THREADS=8"), 1u);
+  EXPECT_EQ(occurrencesInMemory(qeb, kKeyText), 0u);
 
-  ASSERT_NE(::fcntl(drain, F_SETFL, 0), -1);
-  char buffer[65536];
-  while (::read(drain, buffer, sizeof buffer) > 0) {
-  }
-  ::close(drain);
-  EXPECT_EQ(qeb.wait(), 0);
+  ::kill(qeb, SIGCONT);
+  EXPECT_EQ(tracer.wait(), 0);
+  EXPECT_TRUE(fs::is_regular_file(dir / (std::string(c.mode) == "-e" ? "out/second.QEB" : "out/second")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Passes, KeyTextInMemory,
-                         ::testing::Values(MemoryCase{"Encryption", "-e", "out/second.QEB"},
-                                           MemoryCase{"Decryption", "-d", "out/second"}),
+                         ::testing::Values(MemoryCase{"Encryption", "-e", "second", 2},
+                                           MemoryCase{"Decryption", "-d", "enc/second.QEB", 4}),
                          [](const ::testing::TestParamInfo<MemoryCase>& p) { return std::string(p.param.name); });
 
 }  // namespace

@@ -2,7 +2,9 @@
 // output names in a sticky directory, the permissions and owners outputs
 // get, and what -s1 refuses to wipe.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -88,6 +90,70 @@ TEST(SharedDirectory, ARacerWithLinksNeverGetsAFileOfRootsWritten) {
   EXPECT_EQ(victimAfter.st_uid, 0u);
   EXPECT_EQ(readText(shared / "plain.txt"), "the plain text");
 }
+
+// Another user's FIFO or device under a name qeb made up for its output,
+// in a sticky shared directory: never opened (the test holds the FIFO's
+// read end, so that an open would not wait and a write would land there),
+// the file passed over with a notice, its source kept.
+struct PlantedCase {
+  const char* name;
+  std::vector<std::string> args;
+  const char* planted;  // the output name qeb derives
+  bool device;          // a device node (the null device) instead of a FIFO
+};
+
+void PrintTo(const PlantedCase& c, std::ostream* os) { *os << c.name; }
+
+class PlantedOutput : public ::testing::TestWithParam<PlantedCase> {};
+
+TEST_P(PlantedOutput, IsNeverOpenedAndTheSourceStays) {
+  const PlantedCase& c = GetParam();
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give the node to another user";
+  TempDir dir;
+  fs::permissions(dir.path(), fs::perms(0755));
+  const fs::path shared = dir.path() / "shared";
+  fs::create_directory(shared);
+  fs::permissions(shared, fs::perms(01777));
+  writeText(shared / "report.txt", "the report");
+  ASSERT_EQ(runQeb(shared.string(), {"-e", "-m", "-s", "-kk", "report.txt"}).exitCode, 0);
+  writeText(shared / "a", "plain a");
+  const std::string source = c.args.back();
+  const std::string before = readText(shared / source);
+  const fs::path planted = shared / c.planted;
+  if (c.device) {
+    if (::mknod(planted.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) GTEST_SKIP() << "cannot make device nodes";
+  } else {
+    ASSERT_EQ(::mkfifo(planted.c_str(), 0666), 0);
+  }
+  ASSERT_EQ(::lchown(planted.c_str(), kOtherUser, kOtherUser), 0);
+  ASSERT_EQ(::chmod(planted.c_str(), 0666), 0);
+  const int reader = c.device ? -1 : ::open(planted.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (!c.device) {
+    ASSERT_GE(reader, 0);
+  }
+
+  const RunResult r = runQeb(shared.string(), c.args);
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+  EXPECT_NE(r.err.find(std::string("qeb: ") + c.planted + ": is no regular file"), std::string::npos) << r.err;
+  EXPECT_EQ(readText(shared / source), before) << "the source stays";
+  const struct stat st = statOf(planted);
+  EXPECT_TRUE(c.device ? S_ISCHR(st.st_mode) : S_ISFIFO(st.st_mode));
+  EXPECT_EQ(st.st_uid, kOtherUser);
+  if (reader >= 0) {
+    char byte = 0;
+    // Nothing arrived: no writer ever had it open, or one that wrote nothing.
+    EXPECT_LE(::read(reader, &byte, 1), 0);
+    ::close(reader);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DerivedNames, PlantedOutput,
+    ::testing::Values(PlantedCase{"StoredNameFifo", {"-d", "-s", "-kk", "report.QEB"}, "report.txt", false},
+                      PlantedCase{"ContainerNameFifo", {"-e", "-s", "-kk", "a"}, "a.QEB", false},
+                      PlantedCase{"StoredNameDevice", {"-d", "-s", "-kk", "report.QEB"}, "report.txt", true},
+                      PlantedCase{"ContainerNameDevice", {"-e", "-s1", "-kk", "a"}, "a.QEB", true}),
+    [](const ::testing::TestParamInfo<PlantedCase>& p) { return std::string(p.param.name); });
 
 // Outputs get their source's permissions whatever the umask, never the
 // set-user-ID, set-group-ID or sticky bits.

@@ -14,6 +14,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -186,12 +187,14 @@ TEST(SpecialOutputs, AFifoIsWrittenInto) {
   ASSERT_EQ(::chmod((dir / "out.QEB").c_str(), 0620), 0);
   Background reader(shell("cat out.QEB > received"), dir.path().string());
   RunResult r = runQeb(dir.path().string(), {"-e", "-m", "-s", kKey, "-oout.QEB", "plain.txt"});
-  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.exitCode, 1) << r.err;
   EXPECT_EQ(reader.wait(), 0);
   EXPECT_TRUE(fs::is_fifo(dir / "out.QEB"));
   EXPECT_EQ(statOf(dir / "out.QEB").st_mode & 07777u, 0620u) << "no mode change";
   EXPECT_FALSE(fileExists(dir / "out.OLD"));
-  EXPECT_FALSE(fileExists(dir / "plain.txt")) << "-s after a complete pass";
+  // A FIFO keeps nothing: -s keeps the source, whatever the reader did.
+  EXPECT_NE(r.err.find("qeb: plain.txt: went into out.QEB, which is no file on a disk"), std::string::npos) << r.err;
+  EXPECT_TRUE(readFile(dir / "plain.txt") == plain);
   ASSERT_EQ(runQeb(dir.path().string(), {"-d", "-m", kKey, "-oback.txt", "received"}).exitCode, 0);
   EXPECT_TRUE(readFile(dir / "back.txt") == plain);
 }
@@ -239,6 +242,117 @@ TEST(SpecialOutputs, StandardOutputRedirectedToAFileIsWrittenThere) {
   EXPECT_EQ(statOf(dir / "captured").st_mode & 07777u, 0604u) << "no mode change";
   EXPECT_FALSE(fileExists(dir / "c.QEB")) << "-s after a complete pass";
 }
+
+// -s and -s1 remove a source only when its output is a file on a disk:
+// into the null device, a device that reads as zeros, a pipe or a FIFO
+// the output is written, and the source stays with a notice.
+struct KeepsNothingCase {
+  const char* name;
+  std::string output;  // -o's value
+  std::string shown;   // how the notice names the output
+  const char* disposal;
+};
+
+void PrintTo(const KeepsNothingCase& c, std::ostream* os) { *os << c.name; }
+
+class OutputKeepsNothing : public ::testing::TestWithParam<KeepsNothingCase> {};
+
+TEST_P(OutputKeepsNothing, TheSourceStays) {
+  const KeepsNothingCase& c = GetParam();
+  TempDir dir;
+  const Bytes plain = randomBytes(3000, 9);
+  writeFile(dir / "plain.txt", plain);
+  int reader = -1;
+  if (c.output == "-ofifo") {
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    // Held open here: the open does not wait, the container fits the pipe.
+    reader = ::open((dir / "fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+  }
+  const RunResult r = runQeb(dir.path().string(), {"-e", "-m", c.disposal, kKey, c.output, "plain.txt"});
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+  EXPECT_NE(r.err.find("qeb: plain.txt: went into " + c.shown + ", which is no file on a disk"), std::string::npos)
+      << r.err;
+  EXPECT_TRUE(readFile(dir / "plain.txt") == plain) << "neither deleted nor wiped";
+  // What went into the pipe or the FIFO is the whole container all the same.
+  std::string received = c.output == "-o-" ? r.out : "";
+  if (reader >= 0) {
+    char buffer[65536];
+    for (ssize_t n; (n = ::read(reader, buffer, sizeof buffer)) > 0;) received.append(buffer, static_cast<std::size_t>(n));
+    ::close(reader);
+  }
+  if (!received.empty() || reader >= 0 || c.output == "-o-") {
+    writeFile(dir / "got.QEB", Bytes(received.begin(), received.end()));
+    ASSERT_EQ(runQeb(dir.path().string(), {"-d", "-m", kKey, "-oback.txt", "got.QEB"}).exitCode, 0);
+    EXPECT_TRUE(readFile(dir / "back.txt") == plain);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, OutputKeepsNothing,
+    ::testing::Values(KeepsNothingCase{"NullDeviceDelete", "-o/dev/null", "/dev/null", "-s"},
+                      KeepsNothingCase{"NullDeviceWipe", "-o/dev/null", "/dev/null", "-s1"},
+                      KeepsNothingCase{"ZeroDevice", "-o/dev/zero", "/dev/zero", "-s"},
+                      KeepsNothingCase{"PipeDelete", "-o-", "standard output", "-s"},
+                      KeepsNothingCase{"PipeWipe", "-o-", "standard output", "-s1"},
+                      KeepsNothingCase{"Fifo", "-ofifo", "fifo", "-s"}),
+    [](const ::testing::TestParamInfo<KeepsNothingCase>& p) { return std::string(p.param.name); });
+
+// A source waits in its group while a later file of the run is read (held
+// at a FIFO input until the test writes it); meanwhile its output is
+// removed, emptied, replaced or renamed. The source stays, with a notice
+// that names the output.
+struct GoneCase {
+  const char* name;
+  enum Change { removed, emptied, replaced, renamed } change;
+  const char* disposal;
+};
+
+void PrintTo(const GoneCase& c, std::ostream* os) { *os << c.name; }
+
+class OutputGoneBeforeDisposal : public ::testing::TestWithParam<GoneCase> {};
+
+TEST_P(OutputGoneBeforeDisposal, KeepsItsSource) {
+  const GoneCase& c = GetParam();
+  TempDir dir;
+  const Bytes plain = randomBytes(5000, 12);
+  writeFile(dir / "f1.txt", plain);
+  ASSERT_EQ(::mkfifo((dir / "later").c_str(), 0600), 0);
+  Background qeb({"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>err", QEB_BINARY, "-e", "-m", c.disposal, kKey, "f1.txt",
+                  "later"},
+                 dir.path().string());
+  // Once qeb opens the FIFO to read it, f1.txt waits in its group.
+  int writer = -1;
+  for (int attempt = 0; attempt < 6000 && writer < 0; ++attempt) {
+    writer = ::open((dir / "later").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (writer < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_GE(writer, 0) << "qeb never opened the later input";
+  ASSERT_TRUE(fileExists(dir / "f1.QEB"));
+  switch (c.change) {
+    case GoneCase::removed: fs::remove(dir / "f1.QEB"); break;
+    case GoneCase::emptied: fs::resize_file(dir / "f1.QEB", 0); break;
+    case GoneCase::replaced:
+      writeText(dir / "other", "something else");
+      fs::rename(dir / "other", dir / "f1.QEB");
+      break;
+    case GoneCase::renamed: fs::rename(dir / "f1.QEB", dir / "elsewhere.QEB"); break;
+  }
+  ASSERT_EQ(::write(writer, "later data", 10), 10);
+  ::close(writer);
+  EXPECT_EQ(qeb.wait(), 1);
+  const std::string err = readText(dir / "err");
+  EXPECT_NE(err.find("qeb: f1.QEB: is no longer the file written under this name"), std::string::npos) << err;
+  EXPECT_TRUE(readFile(dir / "f1.txt") == plain) << "neither deleted nor wiped";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, OutputGoneBeforeDisposal,
+    ::testing::Values(GoneCase{"Removed", GoneCase::removed, "-s"}, GoneCase{"Emptied", GoneCase::emptied, "-s"},
+                      GoneCase{"Replaced", GoneCase::replaced, "-s"}, GoneCase{"Renamed", GoneCase::renamed, "-s"},
+                      GoneCase{"RemovedWipe", GoneCase::removed, "-s1"},
+                      GoneCase{"EmptiedWipe", GoneCase::emptied, "-s1"}),
+    [](const ::testing::TestParamInfo<GoneCase>& p) { return std::string(p.param.name); });
 
 // ---- passes cut short, and files that change while they are read
 

@@ -21,6 +21,7 @@ struct TerminalCase {
   int exitCode;
   std::string shown;   // on the terminal
   std::string absent;  // never on the terminal
+  bool linkBackedUp = false;  // a new a.QEB took the name, the link is a.OLD
 };
 
 void PrintTo(const TerminalCase& c, std::ostream* os) { *os << c.name; }
@@ -42,7 +43,10 @@ TEST_P(TerminalOutput, TakesNoCiphertext) {
   EXPECT_NE(r.out.find(c.shown), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find(c.absent), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("QEB01"), std::string::npos) << "a container on the screen";
-  EXPECT_TRUE(fs::is_symlink(dir.path() / "a.QEB"));
+  EXPECT_TRUE(fs::is_symlink(dir.path() / (c.linkBackedUp ? "a.OLD" : "a.QEB")));
+  if (c.linkBackedUp) {
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir.path() / "a.QEB")));
+  }
   EXPECT_EQ(readText(dir / "a.txt"), "plain words on the screen");
 }
 
@@ -61,9 +65,9 @@ INSTANTIATE_TEST_SUITE_P(
                      "qeb: /dev/tty: " + kRefused, "encryption ok"},
         TerminalCase{"StandardOutputByName", {"-e", "-m", "-kkey", "-o/dev/stdout", "a.txt"}, 9, kRefused,
                      "encryption ok"},
-        // a.QEB is a link to the terminal.
-        TerminalCase{"AnOutputNameLeadingToIt", {"-e", "-m", "-kkey", "a.txt"}, 1, "qeb: a.QEB: " + kRefused,
-                     "encryption ok"},
+        // a.QEB is a link to the terminal: a name qeb made up is never
+        // written through, the link is backed up as itself.
+        TerminalCase{"AnOutputNameLeadingToIt", {"-e", "-m", "-kkey", "a.txt"}, 0, "", kRefused, true},
         // Plain text may be read there.
         TerminalCase{"DecryptedText", {"-d", "-m", "-kkey", "-o-", "c.QEB"}, 0, "plain words on the screen",
                      kRefused}),

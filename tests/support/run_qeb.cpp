@@ -61,6 +61,10 @@ std::vector<std::string> childEnvironment(const RunSpec& spec) {
     struct rlimit limit {*spec.coreSizeLimit, *spec.coreSizeLimit};
     setrlimit(RLIMIT_CORE, &limit);
   }
+  if (spec.openFilesLimit) {
+    struct rlimit limit {*spec.openFilesLimit, *spec.openFilesLimit};
+    setrlimit(RLIMIT_NOFILE, &limit);
+  }
   std::string program = !spec.program.empty() ? spec.program
                         : spec.user            ? programForAnyUser()
                                                : std::string(QEB_BINARY);

@@ -26,6 +26,7 @@ struct RunSpec {
   bool ignoreFileSizeSignal = true;     // with a limit: SIGXFSZ ignored in the child
   std::optional<rlim_t> coreSizeLimit;  // RLIMIT_CORE of the child
   std::optional<rlim_t> addressSpaceLimit;  // RLIMIT_AS of the child, in bytes
+  std::optional<rlim_t> openFilesLimit;     // RLIMIT_NOFILE of the child, as ulimit -n
   // The child runs as this user (and group of the same number), and runs
   // programForAnyUser() unless `program` says otherwise.
   std::optional<uid_t> user;
