@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -211,6 +212,68 @@ TEST_F(DurabilityOrder, AGroupOfFilesSharesTheDirectoryFlushes) {
   const std::size_t directoryFlushes = t.flushesOf(dir.path().string());
   EXPECT_GE(directoryFlushes, 1u);
   EXPECT_LT(directoryFlushes, static_cast<std::size_t>(kFiles) / 4) << "one flush of the directory per group";
+}
+
+// A loop device over an image in the test's own directory, detached again
+// at the end; none where the system makes none (no root, no losetup).
+class LoopDevice {
+ public:
+  explicit LoopDevice(const fs::path& image) {
+    const std::string command = "/usr/sbin/losetup --find --show " + image.string() + " 2>/dev/null";
+    if (FILE* p = ::popen(command.c_str(), "r")) {
+      char line[256] = {};
+      if (std::fgets(line, sizeof line, p) != nullptr) device_ = line;
+      ::pclose(p);
+    }
+    while (!device_.empty() && (device_.back() == '\n' || device_.back() == ' ')) device_.pop_back();
+  }
+  ~LoopDevice() {
+    if (!device_.empty()) std::system(("/usr/sbin/losetup -d " + device_).c_str());
+  }
+  LoopDevice(const LoopDevice&) = delete;
+  LoopDevice& operator=(const LoopDevice&) = delete;
+  const std::string& device() const { return device_; }
+
+ private:
+  std::string device_;
+};
+
+// A block device as standard output is a disk: it is flushed like a file
+// before the source goes.
+TEST_F(DurabilityOrder, ABlockDeviceOutputIsFlushedBeforeItsSourceGoes) {
+  if (::geteuid() != 0 || !fs::exists("/usr/sbin/losetup")) GTEST_SKIP() << "needs root and losetup";
+  TempDir images;
+  {
+    std::ofstream image(images / "disk.img", std::ios::binary);
+    image.seekp((1 << 20) - 1);
+    image.put('\0');
+  }
+  const LoopDevice loop(images / "disk.img");
+  if (loop.device().empty()) GTEST_SKIP() << "no loop device to be had";
+  writeFile(dir / "b.txt", randomBytes(5000, 21));
+  RunSpec spec;
+  spec.directory = dir.path().string();
+  spec.program = kStrace;
+  const std::string traceFile = traceDir / "trace";
+  spec.args = {"-f", "-y", "-o", traceFile, "-e", "trace=fsync,fdatasync,unlink,unlinkat", "/bin/sh", "-c",
+               std::string("exec ") + QEB_BINARY + " -e -m -s " + kKey + " -o- b.txt > " + loop.device()};
+  spec.environment = {noLeakCheck()};
+  const RunResult r = runQeb(spec);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_FALSE(fileExists(dir / "b.txt"));
+  // The lines in order; a short call's result stands after padding.
+  std::ifstream trace(traceFile);
+  std::ptrdiff_t flushed = -1, removed = -1, at = 0;
+  for (std::string line; std::getline(trace, line); ++at) {
+    const bool ok = line.find(" = 0") != std::string::npos;
+    if (ok && flushed < 0 && (contains(line, "fsync(") || contains(line, "fdatasync(")) &&
+        contains(line, "<" + loop.device() + ">)"))
+      flushed = at;
+    if (ok && removed < 0 && contains(line, "unlinkat(") && contains(line, "\"b.txt\"")) removed = at;
+  }
+  ASSERT_GE(removed, 0) << readText(traceFile);
+  EXPECT_GE(flushed, 0) << loop.device() << " was not flushed\n" << readText(traceFile);
+  EXPECT_LT(flushed, removed) << "b.txt went before " << loop.device() << " was flushed";
 }
 
 TEST_F(DurabilityOrder, AnOutputBesideAKeptSourceIsNotFlushed) {
