@@ -5,11 +5,14 @@
 # (qeb.cfg goes there too) and a README for Windows, both with the CR LF
 # line ends that Notepad and cmd expect.
 if(WIN32)
+  # The ZIP's one folder, which the README names.
+  set(QEB_ZIP_FOLDER "${PROJECT_NAME}-${PROJECT_VERSION}-windows-x86_64")
   install(TARGETS qeb RUNTIME DESTINATION .)
   foreach(text IN ITEMS README.txt qeb.cfg.example)
     set(source "${PROJECT_SOURCE_DIR}/doc/windows/${text}")
     set(copy "${CMAKE_CURRENT_BINARY_DIR}/package/${text}")
     file(READ "${source}" content)
+    string(CONFIGURE "${content}" content @ONLY)
     string(REPLACE "\r\n" "\n" content "${content}")
     string(REPLACE "\n" "\r\n" content "${content}")
     file(WRITE "${copy}" "${content}")

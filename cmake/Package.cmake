@@ -15,6 +15,8 @@ if(WIN32)
   set(CPACK_GENERATOR "ZIP")
   set(CPACK_SYSTEM_NAME "windows-x86_64")
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+  # The folder and the ZIP carry the name the README gives the folder.
+  set(CPACK_PACKAGE_FILE_NAME "${QEB_ZIP_FOLDER}")
 endif()
 
 set(CPACK_DEBIAN_PACKAGE_NAME "${PROJECT_NAME}")

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "cipher/wipe.hpp"
+#include "container/name_text.hpp"
 #include "driver/options.hpp"
 #include "driver/text_input.hpp"
 #include "platform/file.hpp"
@@ -127,8 +128,9 @@ void applyLine(std::string_view line, Section& section, OptionLines& optionLines
 }  // namespace
 
 ConfigResult readConfig(const std::string& path, OptionLines& optionLines, KeyList& keyList,
-                        MessageTable& messages, std::string* reason) {
+                        MessageTable& messages, std::string* reason, bool* notUtf8) {
   clearTables(optionLines, keyList);
+  if (notUtf8 != nullptr) *notUtf8 = false;
   RegularInput opened = openRegularInput(path);
   if (opened.result == RegularOpen::noSuchFile) return ConfigResult::missing;
   if (opened.result != RegularOpen::opened) {
@@ -156,9 +158,16 @@ ConfigResult readConfig(const std::string& path, OptionLines& optionLines, KeyLi
   line.reserve(kLineWindow + 1);
   Section section = Section::none;
   LineStatus status;
-  while ((status = readLine(in, line)) == LineStatus::line)
+  // The whole text, to be judged as UTF-8 once: a piece of a long line
+  // may end inside a character. It holds keys, so it is wiped.
+  std::string text;
+  while ((status = readLine(in, line)) == LineStatus::line) {
+    if (notUtf8 != nullptr) text += line;
     applyLine(line, section, optionLines, keyList, messages);
+  }
   secureWipeString(line);
+  if (notUtf8 != nullptr) *notUtf8 = !isUtf8(text);
+  secureWipeString(text);
   if (status == LineStatus::error) {
     if (reason != nullptr)
       *reason = in.problem == TextProblem::readFailed ? lastErrorText()

@@ -47,9 +47,10 @@ enum class ConfigResult {
 
 // Clears the option lines and the key list (also when there is no file),
 // then fills them and the prompt slots from the file. With a read error,
-// `reason` gets the system's words or what is wrong with the file.
+// `reason` gets the system's words or what is wrong with the file;
+// `notUtf8` says whether a file that was read is not UTF-8 text.
 ConfigResult readConfig(const std::string& path, OptionLines& optionLines, KeyList& keyList,
-                        MessageTable& messages, std::string* reason = nullptr);
+                        MessageTable& messages, std::string* reason = nullptr, bool* notUtf8 = nullptr);
 
 enum class ListResult {
   read = 0,        // read to its end

@@ -10,6 +10,7 @@
 #include "platform/paths.hpp"
 #include "platform/places.hpp"
 #include "platform/self.hpp"
+#include "platform/system_words.hpp"
 
 namespace qeb {
 
@@ -74,13 +75,18 @@ RunEnd gatherOptions(Run& run) {
 
   run.configPath = configPathAmong(configPlaces());
   std::string reason;
+  bool configNotUtf8 = false;
   ConfigResult config = run.configPath.empty() ? ConfigResult::missing
                                                : readConfig(run.configPath, run.optionLines,
-                                                            run.keyList, run.messages, &reason);
+                                                            run.keyList, run.messages, &reason, &configNotUtf8);
   if (config == ConfigResult::readError) {
     showMessage(run.messages, kMsgReadFailed, run.configPath, reason);
     return exitCodeOf(kMsgReadFailed);
   }
+  // Where typed keys always arrive as UTF-8, a key of another encoding in
+  // the file could never match one typed.
+  if (config == ConfigResult::read && configNotUtf8 && typedKeysAreUtf8())
+    showNotice(run.messages, kSlotConfigNotUtf8, run.configPath);
   if (config == ConfigResult::read) {
     if ((end = parseOptions(run.commandWords, s, key, {nullptr, {}, nullptr, true}, run.messages))) return end;
     if (s.optionSet >= 0 && s.optionSet < kOptionLineCount) {

@@ -4,6 +4,7 @@
 
 #include "platform/command_line.hpp"
 #include "platform/console.hpp"
+#include "platform/system_words.hpp"
 #include "platform/text.hpp"
 #include "version.hpp"
 
@@ -18,6 +19,10 @@ constexpr char kNoMemoryText[] = "not enough memory; the run stops";
 MessageTable builtInMessages() {
   MessageTable t;
   auto& s = t.slots;
+  // Advice is written as users of this system type it.
+  const SystemWords& words = systemWords();
+  const std::string mark(words.optionMark), folder(words.folder), folderEnd(words.folderEnd),
+      here(words.here), keyboard(words.keyboard);
   s[kSlotTitle] = std::string("qeb ") + kVersion +
                   " - encrypts, decrypts and lists files with FEAL-N, DES and IDEA";
   s[kSlotFirstKeyPrompt] = "Key: ";
@@ -35,21 +40,21 @@ MessageTable builtInMessages() {
   s[slotOf(kMsgKeysDiffer)] = "The two entries differ; type the key again.";
   s[slotOf(kMsgOptionNamesFile)] =
       "would be taken as an option, but it is also the name of a file here; nothing was done. "
-      "To name the file, write ./%s, or put -- before the file names (a wildcard can bring in "
+      "To name the file, write " + here + "%s, or put -- before the file names (a wildcard can bring in "
       "names that start with - or @)";
   s[slotOf(kMsgReadFailed)] = "could not be read%r; the run stops";
   s[slotOf(kMsgNoSuchKeyNumber)] = "no configured key has that number (1-30); the run stops";
   s[slotOf(kMsgNoKeyFile)] = "the key file cannot be opened%r; the run stops";
 
-  const char* help[] = {
+  const std::string help[] = {
       "usage: qeb [options] file...    list the headers of containers",
-      "       qeb -e[N] [options] file...  encrypt files into containers (.QEB)",
-      "       qeb -d[N] [options] file...  decrypt containers to their files",
+      "       qeb " + mark + "e[N] [options] file...  encrypt files into containers (.QEB)",
+      "       qeb " + mark + "d[N] [options] file...  decrypt containers to their files",
       " -aM   ciphers: 1 FEAL-N, 2 DES, 4 IDEA; sums 3-7 cascade them (-a1)",
       " -cM   chaining: 1 ECB, 2 CBC (-c1)",
       " -rK   FEAL-N with 2^K rounds, K 1-6; -r=N: N rounds, N even, 2-64 (-r3)",
       " -kKEY use this key instead of asking for it (other users can see it!)",
-      " -oOUT output into directory OUT/, or under the name OUT; --recursive walks dirs",
+      " -oOUT output into " + folder + " OUT" + folderEnd + ", or under the name OUT; --recursive: whole trees",
       " -f    hide the stored file name in the container (-f- stores it)",
       " -s    delete each source after success; -s1 wipe it first; -s- keep it",
       " -t    decrypted files keep the time of decryption; -t+ restore the stored one",
@@ -58,7 +63,8 @@ MessageTable builtInMessages() {
       " @LIST more file names from the file LIST; - standard input; -- ends the options",
       " keys: =HEX 32 hex digits; #FILE a key file; ;TEXT 16 characters as they are;",
       "       any other text is a pass phrase (a leading : is dropped)",
-      " -eN/-dN option line OptN of qeb.cfg beside qeb; put -- before *; -h; --version",
+      " -eN/-dN option line OptN of qeb.cfg beside " + std::string(words.program) + "; put -- before *; " +
+          std::string(words.helpOption) + "; --version",
       " exit: 0 ok, 1 not all, 2-4 failed, 6/7 wrong/bad key, 9 refused, 10-12 key/cfg",
   };
   static_assert(sizeof help / sizeof help[0] == indexOf(kSlotHelpEnd) - indexOf(kSlotFirstHelpLine));
@@ -75,8 +81,11 @@ MessageTable builtInMessages() {
       "names a FEAL-N round count that FEAL-N does not define; passed over";
   s[kSlotKeyInputEnded] = "standard input ended before a key was entered; the run stops";
   s[kSlotKeyInputIsData] =
-      "is standard input, which is data of this run and never read for a key, and there is no "
-      "terminal to type one on: give the key with -kKEY or a key file (-k#FILE); the run stops";
+      "is standard input, which is data of this run and never read for a key, and there is no " +
+      keyboard + " to type one on: give the key with -kKEY or a key file (-k#FILE); the run stops";
+  s[kSlotConfigNotUtf8] =
+      "is not UTF-8 text: a key in it with characters beyond ASCII cannot match the same key typed at the " +
+      keyboard + " or given with -k; save the file as UTF-8";
   s[kSlotInputReadFailed] =
       "could not be read to its end; the partial output was removed and the source kept";
   s[kSlotCannotMoveOutput] =
@@ -94,7 +103,7 @@ MessageTable builtInMessages() {
       "the key file is empty: the key would be sixteen zero bytes, which anyone can guess; "
       "nothing was done";
   s[kSlotUnknownFlagsUnasked] =
-      "carries header flags that qeb does not know, and there is no terminal to confirm "
+      "carries header flags that qeb does not know, and there is no " + keyboard + " to confirm "
       "decrypting it; passed over";
   s[kSlotKeyAfterBareK] =
       "the key given with -k is empty: write the key right after -k, with no space "
@@ -164,21 +173,21 @@ MessageTable builtInMessages() {
   s[kSlotValuesHeader] = "-n takes only + or - (-n, -n-: no header; -n+: with header); nothing was done%r";
   s[kSlotNoSuchOption] = "is no option of qeb; ignored%r";
   s[kSlotRootedWordHint] = "to name a file, put -- before the file names";
-  s[kSlotRefusedHelpHint] = "qeb -h lists the options";
+  s[kSlotRefusedHelpHint] = "qeb " + std::string(words.helpOption) + " lists the options";
   s[kSlotNoSuchOptionRefused] = "is no option of qeb; nothing was done%r";
   s[kSlotEscapedAtPrompt] = "Esc at the key prompt; nothing was done";
   s[kSlotWeakDefault] =
       "encrypting with %d alone in ECB, the default, which is weak; -a7 -c2 chooses all three "
       "ciphers in CBC";
   s[kSlotCiphertextToTerminal] =
-      "is a terminal, where ciphertext would only garble the screen; redirect it to a file or a "
+      "is a " + keyboard + ", where ciphertext would only garble the screen; redirect it to a file or a "
       "pipe (> name.QEB); nothing was done";
   s[kSlotUnclosedQuote] = "holds a double quote that is not closed; nothing was done";
   s[kSlotStandardInputKept] = "is standard input, which has no name to delete; it is not deleted or wiped";
   s[kSlotHelpOnlyOnCommandLine] = "asks for the help, which only the command line can; ignored";
   s[kSlotOutputAfterBareO] =
       "the output given with -o is empty: write the path right after -o, with no space "
-      "(-oDIR/ or -oNAME); nothing was done";
+      "(-oDIR" + folderEnd + " or -oNAME); nothing was done";
   s[kSlotNoFileNamed] = "no file named; nothing was done";
   s[kSlotListFileDropped] = "is replaced by a later @ word: only the last list file counts, this one is not read";
   s[kSlotOptionNamesRootedFile] =

@@ -32,6 +32,7 @@ enum class MessageSlot : int {
   kSlotLeftAsTemporary = 48,
   kSlotUnusableStoredName = 49,
   kSlotKeyInputIsData = 50,
+  kSlotConfigNotUtf8 = 51,
   // Inputs that cannot be taken as they are.
   kSlotEmptyKeyFile = 55,
   kSlotUnknownFlagsUnasked = 56,

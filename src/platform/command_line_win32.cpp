@@ -6,6 +6,7 @@
 // clang-format on
 
 #include <algorithm>
+#include <cstdio>
 #include <cwctype>
 #include <string>
 #include <string_view>
@@ -108,6 +109,11 @@ void blankCommandLine(int argc, char** argv) {
 }  // namespace
 
 int runWithCommandLine(int argc, char** argv, int (*run)(int argc, char** argv)) {
+  // Standard output redirected to a file is held back by the C runtime
+  // until its buffer fills, while standard error goes out at once: with
+  // both in one file (2>&1) every listing line would come before every
+  // message. Unbuffered, each goes where it was written.
+  std::setvbuf(stdout, nullptr, _IONBF, 0);
   int count = 0;
   wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
   std::vector<std::string> words;

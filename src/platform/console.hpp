@@ -64,7 +64,8 @@ InputStatus readInputLine(std::string& line);
 // The program's UTF-8 text to standard output or error (`stream` is stdout
 // or stderr), after what the C library holds for that stream. On Windows
 // a console is given it as wide characters, so that it shows them whatever
-// its code page; a file or a pipe gets the UTF-8 bytes.
+// its code page; a file or a pipe gets it in the attached console's code
+// page (UTF-8 without a console), at once.
 void writeText(std::FILE* stream, std::string_view text);
 
 // Whether standard error is a terminal (a console), where a line can be

@@ -32,6 +32,42 @@ bool isExtendedKey(WORD virtualKey) {
   }
 }
 
+// The code page of text that goes to a file or a pipe. With a console
+// attached it is the console's, which dir, type and find read such text
+// in; without one (or at 65001) it is UTF-8.
+UINT redirectedCodePage() {
+  static const UINT codePage = [] {
+    HANDLE console = ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                   nullptr, OPEN_EXISTING, 0, nullptr);
+    DWORD mode = 0;
+    const bool attached = console != INVALID_HANDLE_VALUE && ::GetConsoleMode(console, &mode);
+    if (console != INVALID_HANDLE_VALUE) ::CloseHandle(console);
+    const UINT consoleCodePage = attached ? ::GetConsoleOutputCP() : 0;
+    return consoleCodePage == 0 ? static_cast<UINT>(CP_UTF8) : consoleCodePage;
+  }();
+  return codePage;
+}
+
+// The text in a code page, a character it lacks as '?' (never a "best
+// fit" look-alike, which would show another name); empty when the code
+// page cannot be written to.
+std::string inCodePage(UINT codePage, const std::wstring& wide) {
+  const int size = static_cast<int>(wide.size());
+  DWORD flags = WC_NO_BEST_FIT_CHARS;
+  const char* missing = "?";
+  int count = ::WideCharToMultiByte(codePage, flags, wide.data(), size, nullptr, 0, missing, nullptr);
+  if (count <= 0) {
+    // Some code pages take neither flags nor a replacement of the caller's.
+    flags = 0;
+    missing = nullptr;
+    count = ::WideCharToMultiByte(codePage, flags, wide.data(), size, nullptr, 0, missing, nullptr);
+  }
+  if (count <= 0) return {};
+  std::string bytes(static_cast<std::size_t>(count), '\0');
+  ::WideCharToMultiByte(codePage, flags, wide.data(), size, bytes.data(), count, missing, nullptr);
+  return bytes;
+}
+
 }  // namespace
 
 struct KeyReader::State {
@@ -208,7 +244,15 @@ void writeText(std::FILE* stream, std::string_view text) {
   const std::wstring wide = detail::wideOf(text);
   if (handle == nullptr || handle == INVALID_HANDLE_VALUE || !::GetConsoleMode(handle, &mode) ||
       (wide.empty() && !text.empty())) {
-    std::fwrite(text.data(), 1, text.size(), stream);
+    const UINT codePage = redirectedCodePage();
+    const std::string converted = codePage == CP_UTF8 || wide.empty() ? std::string() : inCodePage(codePage, wide);
+    if (converted.empty())
+      std::fwrite(text.data(), 1, text.size(), stream);
+    else
+      std::fwrite(converted.data(), 1, converted.size(), stream);
+    // Each line goes out as it is written, so that messages and the
+    // listing keep their order in one file (2>&1).
+    std::fflush(stream);
     return;
   }
   std::fflush(stream);  // what went out through the C library comes first

@@ -54,8 +54,12 @@ namespace detail {
 std::wstring pathInDirectory(HANDLE directory, const std::string& name) {
   const std::wstring wideName = wideOf(name);
   if (wideName.empty() || wideName.find_first_of(L"\\/") != std::wstring::npos || wideName == L"." ||
-      wideName == L".." || isDeviceOrStreamName(wideName)) {
+      wideName == L"..") {
     ::SetLastError(ERROR_INVALID_NAME);
+    return {};
+  }
+  if (isDeviceOrStreamName(wideName)) {
+    ::SetLastError(notAFileNameError(wideName));
     return {};
   }
   std::vector<wchar_t> buffer(MAX_PATH + 1);
@@ -99,7 +103,7 @@ Directory Directory::openHolding(const std::string& path, std::string& name) {
   }
   // A device is no file in a folder, and a stream is part of another file.
   if (detail::isDeviceOrStreamName(detail::wideOf(name))) {
-    ::SetLastError(ERROR_INVALID_NAME);
+    ::SetLastError(detail::notAFileNameError(detail::wideOf(name)));
     return dir;
   }
   // A drive alone ("C:") is that drive's current folder: "C:.".
@@ -235,7 +239,18 @@ File Directory::openToRead(const std::string& name, bool) const {
   // Windows has no named pipes in folders to wait for.
   if (!isOpen()) return notOpened(static_cast<int>(ERROR_INVALID_HANDLE));
   HANDLE h = openIn(handleOf(handle_), name, GENERIC_READ, FILE_ATTRIBUTE_NORMAL);
-  return h != INVALID_HANDLE_VALUE ? File(detail::systemHandleOf(h)) : notOpened(static_cast<int>(::GetLastError()));
+  if (h != INVALID_HANDLE_VALUE) return File(detail::systemHandleOf(h));
+  // Said as a Windows user knows it: a folder, not "Access denied"; a
+  // pattern that matched nothing (the command line keeps it as a word),
+  // not "Invalid name".
+  const DWORD error = ::GetLastError();
+  FileStatus status;
+  if (error == ERROR_ACCESS_DENIED && detail::statusInDirectory(handleOf(handle_), name, false, status) &&
+      status.directory)
+    return notOpened(static_cast<int>(detail::kErrorIsFolder));
+  if (error == ERROR_INVALID_NAME && name.find_first_of("*?") != std::string::npos)
+    return notOpened(static_cast<int>(detail::kErrorNoMatch));
+  return notOpened(static_cast<int>(error));
 }
 
 File Directory::openToWriteInPlace(const std::string& name) const {

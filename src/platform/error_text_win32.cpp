@@ -3,12 +3,19 @@
 #include <windows.h>
 
 #include "platform/wide_win32.hpp"
+#include "platform/win32_detail.hpp"
 
 // Error numbers here are the system's own (GetLastError), as File reports
 // them; the texts come in the user's language, without the final period.
 namespace qeb {
 
 std::string errorText(int code) {
+  switch (static_cast<DWORD>(code)) {
+    case detail::kErrorIsFolder: return "Is a folder";
+    case detail::kErrorDeviceName: return "Is a device name, not a file";
+    case detail::kErrorNoMatch: return "No file matches it";
+    default: break;
+  }
   wchar_t* text = nullptr;
   const DWORD length = ::FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
@@ -22,8 +29,7 @@ std::string errorText(int code) {
   return detail::utf8Of(message);
 }
 
-// What Windows itself says when a directory is opened as a file.
-std::string isDirectoryText() { return errorText(ERROR_ACCESS_DENIED); }
+std::string isDirectoryText() { return errorText(static_cast<int>(detail::kErrorIsFolder)); }
 
 bool meansNoSuchFile(int code) { return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND; }
 

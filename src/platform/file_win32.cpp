@@ -45,6 +45,12 @@ File::File(const std::string& path, OpenMode mode) {
                            request.disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     openErrno_ = static_cast<int>(::GetLastError());
+    // A folder is "Access denied" to Windows; the user is told what it is.
+    const DWORD attributes = ::GetFileAttributesW(detail::widePathOf(path).c_str());
+    if (openErrno_ == static_cast<int>(ERROR_ACCESS_DENIED) && attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+      openErrno_ = static_cast<int>(detail::kErrorIsFolder);
+    ::SetLastError(static_cast<DWORD>(openErrno_));
     return;
   }
   // A name like NUL, CON or COM1 (with any extension, in any folder) is a
@@ -53,7 +59,8 @@ File::File(const std::string& path, OpenMode mode) {
   if (mode != OpenMode::read && mode != OpenMode::readNoWait && mode != OpenMode::readStream &&
       ::GetFileType(h) != FILE_TYPE_DISK) {
     ::CloseHandle(h);
-    openErrno_ = static_cast<int>(ERROR_INVALID_NAME);
+    openErrno_ = static_cast<int>(detail::kErrorDeviceName);
+    ::SetLastError(static_cast<DWORD>(openErrno_));
     return;
   }
   handle_ = detail::systemHandleOf(h);

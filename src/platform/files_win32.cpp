@@ -117,6 +117,10 @@ bool isDeviceOrStreamName(const std::wstring& name) {
   return false;
 }
 
+DWORD notAFileNameError(const std::wstring& name) {
+  return name.find(L':') == std::wstring::npos ? kErrorDeviceName : ERROR_INVALID_NAME;
+}
+
 RenameResult renameWideNoReplace(const std::wstring& from, const std::wstring& to) {
   // A move onto another name of the same file (a second link, or the same
   // name in other letter case) succeeds without an error: that name is

@@ -20,11 +20,26 @@ std::wstring convert(UINT codePage, DWORD flags, std::string_view text) {
   return wide;
 }
 
+// The ANSI code page of the system's locale. The program's manifest makes
+// its own active code page UTF-8, so CP_ACP no longer names the code page
+// that old names were written in.
+UINT systemAnsiCodePage() {
+  static const UINT codePage = [] {
+    DWORD number = 0;
+    if (::GetLocaleInfoEx(LOCALE_NAME_SYSTEM_DEFAULT, LOCALE_IDEFAULTANSICODEPAGE | LOCALE_RETURN_NUMBER,
+                          reinterpret_cast<wchar_t*>(&number), sizeof number / sizeof(wchar_t)) == 0 ||
+        number == 0)
+      return static_cast<UINT>(CP_ACP);
+    return static_cast<UINT>(number);
+  }();
+  return codePage;
+}
+
 }  // namespace
 
 std::wstring wideOf(std::string_view text) {
   std::wstring wide = convert(CP_UTF8, MB_ERR_INVALID_CHARS, text);
-  if (wide.empty() && !text.empty()) wide = convert(CP_ACP, 0, text);
+  if (wide.empty() && !text.empty()) wide = convert(systemAnsiCodePage(), 0, text);
   return wide;
 }
 

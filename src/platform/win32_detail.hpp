@@ -43,6 +43,18 @@ bool handleStatus(HANDLE handle, bool itself, FileStatus& status);
 // of another file: never a file of its own in a folder.
 bool isDeviceOrStreamName(const std::wstring& name);
 
+// Reasons of the program's own, in the range of error numbers Windows
+// leaves to applications, for what its own words would misname: a folder
+// opened as a file is "Access denied" to Windows, a device name and a
+// wildcard that matched nothing "Invalid name".
+inline constexpr DWORD kErrorIsFolder = 0x20000001;
+inline constexpr DWORD kErrorDeviceName = 0x20000002;
+inline constexpr DWORD kErrorNoMatch = 0x20000003;
+
+// The reason for a name that is no file of a folder: a device's name, or
+// a stream of another file.
+DWORD notAFileNameError(const std::wstring& name);
+
 // The full path of the name in the folder held by `directory`, found from
 // the handle as the folder is now ("\\?\C:\x\name"), or empty when the
 // name is no file name of its own or the folder's path cannot be had.

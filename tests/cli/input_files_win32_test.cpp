@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "support/files.hpp"
 #include "support/spawn_win32.hpp"
@@ -65,6 +67,44 @@ TEST(NotepadFiles, ByteOrderMarkIsSkippedAndUtf16Refused) {
   EXPECT_TRUE(contains(r.err, "names.txt: cannot be read (written in UTF-16")) << r.err;
 }
 
+struct ConfigKeyCase {
+  const char* what;
+  std::string key1;  // the bytes after Key1= in qeb.cfg
+  bool notice;       // the file is named as not UTF-8
+  int decryptExit;   // decrypting with key number 1 what -k"für café" encrypted
+};
+
+// Notepad's "ANSI" keeps für café in the code page's bytes, which never
+// match the key typed or given on the command line (UTF-8): the file is
+// named, and the run goes on as before.
+TEST(NotepadFiles, AConfigurationThatIsNotUtf8IsNamed) {
+  const std::vector<ConfigKeyCase> cases = {
+      {"ANSI", "f\xFCr caf\xE9", true, 6},
+      {"UTF-8", "f\xC3\xBCr caf\xC3\xA9", false, 0},
+      {"UTF-8 with BOM", "f\xC3\xBCr caf\xC3\xA9", false, 0},
+      {"ASCII", "fuer cafe", false, 6},
+  };
+  for (const ConfigKeyCase& c : cases) {
+    ConfiguredQeb qeb;
+    const std::string mark = std::string(c.what) == "UTF-8 with BOM" ? "\xEF\xBB\xBF" : "";
+    writeText(qeb.config, mark + "[KEY]\r\nKey1=" + c.key1 + "\r\n");
+    WindowsResult encrypted = qeb.run({"-e", "-m", "-kf\xC3\xBCr caf\xC3\xA9", "data.txt"});
+    ASSERT_EQ(encrypted.exitCode, 0) << c.what << "\n" << encrypted.err;
+    const std::string notice = qeb.config.string() + ": is not UTF-8 text: a key in it with characters beyond ASCII "
+                               "cannot match the same key typed at the console";
+    EXPECT_EQ(contains(encrypted.err, notice), c.notice) << c.what << "\n" << encrypted.err;
+    fs::remove(qeb.dir.path() / "data.txt");
+    WindowsRun run;
+    run.program = (qeb.dir.path() / "bin" / "qeb.exe").string();
+    run.directory = qeb.dir.path().string();
+    run.args = {"-d", "-m", "data.QEB"};
+    run.input = "1\n";  // the key number
+    WindowsResult decrypted = runQebWindows(run);
+    EXPECT_EQ(decrypted.exitCode, c.decryptExit) << c.what << "\n" << decrypted.err;
+    EXPECT_EQ(contains(decrypted.err, notice), c.notice) << c.what << "\n" << decrypted.err;
+  }
+}
+
 TEST(NotepadFiles, ConfigurationHeldOpenByAnotherProgramIsAnError) {
   ConfiguredQeb qeb;
   writeText(qeb.config, "[OPTION]\r\nOpt0=-a7\r\n");
@@ -109,7 +149,7 @@ TEST(UnknownFlags, WithoutAConsoleTheFileIsPassedOver) {
   run.input.emplace(1, 'y');
   WindowsResult r = runQebWindows(run);
   EXPECT_EQ(r.exitCode, 1) << r.err;
-  EXPECT_TRUE(contains(r.err, "data.QEB: carries header flags that qeb does not know, and there is no terminal"))
+  EXPECT_TRUE(contains(r.err, "data.QEB: carries header flags that qeb does not know, and there is no console"))
       << r.err;
   EXPECT_FALSE(fileExists(qeb.dir.path() / "DATA.TXT"));
 }

@@ -117,8 +117,7 @@ TEST(WindowsRun, ADeviceNameIsNoOutputAndTheSourceStays) {
   // Deleting the source after a "restore" into NUL would lose it.
   WindowsResult decrypted = qeb(dir, {"-d", kKey, "-m", "-s", "-oNUL.TXT", "keep.QEB"});
   EXPECT_EQ(decrypted.exitCode, 2) << decrypted.err;
-  EXPECT_NE(decrypted.err.find("NUL.TXT: cannot be created (" + errorText(ERROR_INVALID_NAME) + ")"),
-            std::string::npos)
+  EXPECT_NE(decrypted.err.find("NUL.TXT: cannot be created (Is a device name, not a file)"), std::string::npos)
       << decrypted.err;
   EXPECT_EQ(readFile(dir.path() / "keep.QEB"), container);
 }

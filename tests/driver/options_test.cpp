@@ -7,10 +7,15 @@
 #include "driver/options.hpp"
 #include "platform/text.hpp"
 #include "platform/command_line.hpp"
+#include "platform/system_words.hpp"
 #include "support/reasons.hpp"
 
 namespace qeb {
 namespace {
+
+// The line that points a refused command line to the help, with the help
+// option as this system's users type it.
+std::string helpHint() { return "\nqeb " + std::string(systemWords().helpOption) + " lists the options\n"; }
 
 // The fields an option can change, as one comparable value.
 struct Fields {
@@ -64,8 +69,8 @@ TEST_P(ParseOptions, SetsTheFieldsOrRefusesTheWord) {
     EXPECT_EQ(out, "") << "standard output may carry data";
     // One line naming the word, then the pointer to the help.
     EXPECT_EQ(err.rfind("qeb: " + c.words.back() + ": ", 0), 0u) << err;
-    EXPECT_EQ(err.find('\n'), err.find("\nqeb -h lists the options\n")) << err;
-    EXPECT_EQ(err.find("\nqeb -h lists the options\n") + 26, err.size()) << err;
+    EXPECT_EQ(err.find('\n'), err.find(helpHint())) << err;
+    EXPECT_EQ(err.find(helpHint()) + helpHint().size(), err.size()) << err;
   } else {
     EXPECT_FALSE(end.has_value());
     EXPECT_EQ(out, "");
@@ -209,7 +214,7 @@ TEST_P(UnknownWords, AreRefusedOnTheCommandLineAndToldElsewhere) {
       ASSERT_TRUE(end.has_value()) << err;
       EXPECT_EQ(*end, kExitRefused);
       EXPECT_EQ(err.rfind("qeb: " + c.word + ": is no option of qeb; nothing was done", 0), 0u) << err;
-      EXPECT_NE(err.find("\nqeb -h lists the options\n"), std::string::npos) << err;
+      EXPECT_NE(err.find(helpHint()), std::string::npos) << err;
       continue;
     }
     EXPECT_FALSE(end.has_value()) << err;

@@ -6,9 +6,10 @@
 
 namespace qeb::test {
 
-// A directory does not open as a file at all: access is denied.
 std::string missingFileReason() { return errorText(ERROR_FILE_NOT_FOUND); }
 std::string missingPathReason() { return errorText(ERROR_PATH_NOT_FOUND); }
-std::string directoryReason() { return errorText(ERROR_ACCESS_DENIED); }
+// A folder does not open as a file at all; Windows's "Access denied" would
+// not tell the user why, so qeb says what it is.
+std::string directoryReason() { return "Is a folder"; }
 
 }  // namespace qeb::test
