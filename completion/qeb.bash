@@ -55,7 +55,7 @@ _qeb() {
             @*) _qeb_files "${cur:1}" "@" ""; return ;;
             -*)
                 COMPREPLY=($(compgen -W '-e -d -a -c -r -k -o -f -f- -s -s1 -s- -t -t+ -n- -n+ -m -m+ -h
-                                       --help --version --' -- "$cur"))
+                                       --help --version --recursive --' -- "$cur"))
                 return
                 ;;
         esac

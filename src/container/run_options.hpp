@@ -41,6 +41,9 @@ struct Options {
   Disposal sourceDisposal = Disposal::keep;  // -s
   int optionSet = 0;                 // configuration option line to apply (-eN, -dN); -1 none
   KeyTextCheck keyTextCheck = KeyTextCheck::sound;  // of the last -k text
+  // --recursive, on the command line only: a directory named is walked and
+  // its files treated as if named.
+  bool recursive = false;
   bool ciphersChosen = false;        // an -a or -c in any source: the defaults were not left to chance
   std::optional<std::string> outputSpec;  // -o: output drive, directory and name
   std::optional<std::string> listFile;    // @name: a file of further names

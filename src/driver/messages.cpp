@@ -54,7 +54,7 @@ MessageTable builtInMessages() {
       " -cM   chaining: 1 ECB, 2 CBC (-c1)",
       " -rK   FEAL-N with 2^K rounds, K 1-6; -r=N: N rounds, N even, 2-64 (-r3)",
       " -kKEY use this key instead of asking for it (other users can see it!)",
-      " -oOUT output into " + folder + " OUT" + folderEnd + ", or under the name OUT",
+      " -oOUT output into " + folder + " OUT" + folderEnd + ", or under the name OUT; --recursive: whole trees",
       " -f    hide the stored file name in the container (-f- stores it)",
       " -s    delete each source after success; -s1 wipe it first; -s- keep it",
       " -t    decrypted files keep the time of decryption; -t+ restore the stored one",
@@ -221,6 +221,10 @@ MessageTable builtInMessages() {
   s[kSlotInputReadFailedStreamed] =
       "could not be read to its end; what was read had gone into %d already, a partial output; the "
       "source is kept";
+  s[kSlotSpecialFileInTree] = "is no regular file (a FIFO, a device or a socket); passed over";
+  s[kSlotRecursiveOnlyOnCommandLine] =
+      "walks whole trees only when the command line asks for it; ignored";
+  s[kSlotDirectoryLoop] = "leads back to a directory it lies in; not walked again";
   s[kSlotChangedWhileReadStreamed] =
       "changed while it was read (size or time differ); its output had gone into %d already, as it "
       "was read: do not trust it. The source is kept";

@@ -111,7 +111,11 @@ enum class MessageSlot : int {
   kSlotOutputNotOnDisk = 123,
   kSlotOutputChanged = 124,
   kSlotNoHandleToHold = 125,
-  kSlotCount = 126,
+  // Trees walked with --recursive.
+  kSlotSpecialFileInTree = 126,
+  kSlotRecursiveOnlyOnCommandLine = 127,
+  kSlotDirectoryLoop = 128,
+  kSlotCount = 129,
 };
 using enum MessageSlot;
 

@@ -123,6 +123,13 @@ RunEnd parseOptions(std::span<const std::string> words, Options& s, Key& key, co
         continue;
       }
       if (pass.commandLine && (word == "--help" || word == "--version")) continue;
+      // A stored setting that turned every directory word into its whole
+      // tree would reach files nobody named, -s wiping them.
+      if (word == "--recursive") {
+        if (pass.commandLine) s.recursive = true;
+        else if (tells) showNotice(messages, kSlotRecursiveOnlyOnCommandLine, subjectOf(word, pass.origin));
+        continue;
+      }
       if (RunEnd end = unknown()) return end;
       continue;
     }

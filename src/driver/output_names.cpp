@@ -53,6 +53,25 @@ std::string nameOnly(const std::string& path) {
 
 bool outputSpecNamesStream(Run& run) { return outputSpecKindOf(run) == OutputSpecKind::stream; }
 
+std::optional<TreeOutputPlace> treeOutputPlaceOf(Run& run, const FileState& f) {
+  if (!f.treePlace) return std::nullopt;
+  const std::optional<std::string>& spec = run.options.outputSpec;
+  if (!spec) {
+    const PathParts input = splitPath(f.input.path);
+    return TreeOutputPlace{input.drive + input.directory, {}};
+  }
+  switch (outputSpecKindOf(run)) {
+    case OutputSpecKind::stream: return std::nullopt;
+    case OutputSpecKind::directory: return TreeOutputPlace{*spec, *f.treePlace};
+    case OutputSpecKind::name: break;
+  }
+  const PathParts parts = splitPath(*spec);
+  // One name serves a tree of one file; several keep their own names in
+  // the directory the name gives.
+  if (run.fileNames.size() == 1 && !(parts.base.empty() && parts.extension.empty())) return std::nullopt;
+  return TreeOutputPlace{parts.drive + parts.directory, *f.treePlace};
+}
+
 std::string outputPathFor(Run& run, const FileState& f, OutputKind kind, std::string_view restored) {
   std::optional<std::string> spec = run.options.outputSpec;
   switch (outputSpecKindOf(run)) {
@@ -60,6 +79,9 @@ std::string outputPathFor(Run& run, const FileState& f, OutputKind kind, std::st
     case OutputSpecKind::directory: spec = asDirectoryPath(*spec); break;
     case OutputSpecKind::name: break;
   }
+  // A file of a walked tree keeps its place, below the directory -o names.
+  if (const std::optional<TreeOutputPlace> place = treeOutputPlaceOf(run, f))
+    spec = asDirectoryPath(place->below.empty() ? place->base : asDirectoryPath(place->base) + place->below);
   const std::string source = lendsItsDirectory(f.input) ? f.input.path
                              : f.input.path == kStandardInputWord ? std::string(kStandardInputName)
                                                                   : nameOnly(f.input.path);

@@ -2,6 +2,7 @@
 // The name each file's output takes: derived from the input's, given by
 // -o, or the stream -o names; and the name a container stores for an input
 // of unknown size.
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,15 @@ inline constexpr char kStandardInputName[] = "stdin";
 // asked for the first time and kept: the names of all the run's outputs
 // come from that one answer.
 bool outputSpecNamesStream(Run& run);
+// Where the output of a file of a walked tree goes: beside the input
+// without -o; under a directory -o names, at the file's place below the
+// directory walked (`below`, made as needed). Nothing when -o names the
+// one output of a tree of one file, or a stream.
+struct TreeOutputPlace {
+  std::string base;   // exists, or is the current directory when empty
+  std::string below;  // '/'-separated, empty for the top of the tree
+};
+std::optional<TreeOutputPlace> treeOutputPlaceOf(Run& run, const FileState& f);
 
 // Where the file's output goes. A pipe, a device or standard input lends
 // no directory to its output: a bare name lands in the current directory,

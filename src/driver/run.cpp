@@ -20,6 +20,7 @@
 #include "driver/publication_steps.hpp"
 #include "driver/run_state.hpp"
 #include "driver/standard_input.hpp"
+#include "driver/tree_inputs.hpp"
 #include "fileops/names.hpp"
 #include "fileops/pass.hpp"
 #include "fileops/publication.hpp"
@@ -35,6 +36,7 @@
 #include "platform/places.hpp"
 #include "platform/self.hpp"
 #include "platform/text.hpp"
+#include "platform/tree_walk.hpp"
 
 namespace qeb {
 
@@ -91,12 +93,22 @@ bool openInput(const Run& run, FileState& f, bool waitForWriter, std::string& re
   input.directory = Directory::holdingAgain(input.path, input.name, input.directory);
   int error = input.directory.openError();
   if (input.directory.isOpen()) {
-    input.in = input.directory.openToRead(input.name, waitForWriter);
+    // A file of a walked tree that has become a FIFO never holds up the run.
+    input.in = input.directory.openToRead(input.name, waitForWriter && !f.treePlace);
     error = input.in.openError();
     if (input.in.isOpen()) error = input.in.status(input.read) ? 0 : input.in.statusError();
   }
   if (!input.in.isOpen() || error != 0) {
     reason = reasonOf(error);
+    input.in = File();
+    return false;
+  }
+  // A file of a walked tree is taken only as the regular file it was
+  // listed as: one replaced by a link or a special file since is not.
+  FileStatus name;
+  if (f.treePlace && (!input.read.regular || !input.directory.linkStatus(input.name, name) || !name.regular ||
+                      !(name.identity == input.read.identity))) {
+    reason = "it is no longer the regular file the tree listed";
     input.in = File();
     return false;
   }
@@ -391,12 +403,22 @@ struct HeldDirectories {
   HeldDirectories& operator=(const HeldDirectories&) = delete;
 };
 
-Step treatFile(Run& run, const std::string& name) {
+Step treatFile(Run& run, const std::string& name, const std::optional<std::string>& treePlace) {
   const Options& s = run.options;
   SetAsideGuard setAsideGuard;
   FileState f;
   HeldDirectories held(run, f);
   f.input.path = name;
+  f.treePlace = treePlace;
+  // Under -oDIR/, a file of a walked tree needs its place below DIR.
+  if (const std::optional<TreeOutputPlace> place = treeOutputPlaceOf(run, f);
+      s.mode != Mode::list && place && !place->below.empty()) {
+    int error = 0;
+    if (!makeDirectoriesBelow(place->base.empty() ? std::string(".") : place->base, place->below, error)) {
+      showMessage(run.messages, kMsgCannotCreate, asDirectoryPath(place->base) + place->below, reasonOf(error));
+      return endRun(kMsgCannotCreate);
+    }
+  }
   Step step = s.mode == Mode::encrypt   ? encryptSteps(run, f)
               : s.mode == Mode::decrypt ? decryptSteps(run, f)
                                         : listSteps(run, f);
@@ -457,6 +479,8 @@ ExitCode runFiles(Run& run) {
   wipeKeyTexts(run);
   if (gathered) return *gathered;
   const Options& s = run.options;
+  // A tree with nothing the mode takes is no mistake of the command line.
+  if (expandTrees(run) && run.fileNames.empty()) return run.filePassedOver ? kExitPassedOver : kExitDone;
   if (!run.fileNames.empty() && ciphertextGoesToTerminal(run))
     return refuseCommandLine(run.messages, kSlotCiphertextToTerminal,
                              *s.outputSpec == kStandardOutputName ? "-o-: standard output" : *s.outputSpec);
@@ -489,10 +513,10 @@ ExitCode runFiles(Run& run) {
   }
   makeKeyCheck(run.key.key, run.key.keyCheck);
 
-  for (const std::string& name : run.fileNames) {
+  for (std::size_t i = 0; i < run.fileNames.size(); ++i) {
     // The sources waiting hold handles: the next file gets room for its own.
     if (groupLeavesNoRoom(run.publications.waiting)) disposeWaitingSources(run);
-    Step step = treatFile(run, name);
+    Step step = treatFile(run, run.fileNames[i], i < run.treePlaces.size() ? run.treePlaces[i] : std::nullopt);
     std::fflush(stdout);
     if (step.kind == Step::endRun) {
       // The files done before are finished as asked.

@@ -36,6 +36,9 @@ struct Run {
   MessageTable messages = builtInMessages();
   std::vector<std::string> commandWords;
   std::vector<std::string> fileNames;
+  // With --recursive, beside each file name: its directory below the
+  // directory named ("" at its top), or nothing for a file named itself.
+  std::vector<std::optional<std::string>> treePlaces;
   OptionLines optionLines;
   KeyList keyList;
   TransferBuffers transferBuffers;
@@ -84,6 +87,10 @@ struct FileState {
   // written once from its start.
   std::optional<CiphertextSpool> spool;
   FilePlan plan;
+  // A file found in a walked tree: its directory below the one named. It
+  // is taken only as the regular file it was listed as, never through a
+  // link, and its output under -oDIR/ goes to the same place below DIR.
+  std::optional<std::string> treePlace;
   // How the pass ended: a body cut short is restored and published, the
   // source stays.
   PassResult passed = PassResult::done;

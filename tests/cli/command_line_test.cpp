@@ -161,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
         unknown("UnknownCapitalLetter", "-V"),
         unknown("LongWord", "--verbose"),
         unknown("LongWordWithAValue", "--output=x.QEB"),
-        unknown("LongWordNotYetAnOption", "--recursive"),
+        unknown("LongWordNearTheOneThatIsAnOption", "--recurse"),
         LineCase{"OnlyTheFirstUnknownWordIsTold", encrypting({"-x", "-z", "a.txt"}), 9, false,
                  {"qeb: -x: is no option of qeb; nothing was done", kToHelp}, {}},
         LineCase{"UnknownWordToldOnceBesideAConfiguration", encrypting({"-x", "a.txt"}), 9, false,

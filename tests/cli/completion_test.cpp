@@ -75,6 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
         CompletionCase{"KeyTextOffersNothing", {"qeb", "-e", "-kse"}, {}},
         CompletionCase{"ListFile", {"qeb", "-e", "@no"}, {"@notes.txt "}},
         CompletionCase{"OptionsAfterADash", {"qeb", "--v"}, {"--version"}},
+        CompletionCase{"TheLongWordThatWalksTrees", {"qeb", "-e", "--r"}, {"--recursive"}},
         // After -- a word that begins with '-' is a file name.
         CompletionCase{"NoOptionsAfterTheEnd", {"qeb", "-e", "--", "-"}, {}}),
     [](const ::testing::TestParamInfo<CompletionCase>& p) { return std::string(p.param.name); });

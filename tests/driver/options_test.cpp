@@ -233,10 +233,33 @@ INSTANTIATE_TEST_SUITE_P(
     Words, UnknownWords,
     ::testing::Values(WordCase{"-x", true, false}, WordCase{"-V", true, false}, WordCase{"/", true, false},
                       WordCase{"--verbose", true, false}, WordCase{"--output=x.QEB", true, false},
-                      // Not an option of this version yet.
-                      WordCase{"--recursive", true, false},
+                      // A near miss of the one long word that is an option.
+                      WordCase{"--recurse", true, false},
                       // Standard input, and an empty word: file names everywhere.
                       WordCase{"-", false, true}, WordCase{"", false, true}));
+
+// --recursive is taken from the command line alone; elsewhere it is told
+// and changes nothing.
+TEST(ParseOptions, RecursiveComesOnlyFromTheCommandLine) {
+  MessageTable messages = builtInMessages();
+  for (bool commandLine : {true, false}) {
+    Options s;
+    RunKey key;
+    setDefaults(s);
+    std::vector<std::string> names;
+    std::vector<std::string> words{"--recursive", "tree"};
+    testing::internal::CaptureStderr();
+    RunEnd end = parseOptions(words, s, key.key, {&names, commandLine ? "" : "the variable QEB", nullptr, commandLine},
+                              messages);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(end.has_value()) << err;
+    EXPECT_EQ(s.recursive, commandLine);
+    EXPECT_EQ(names, std::vector<std::string>{"tree"});
+    EXPECT_EQ(err, commandLine ? std::string()
+                               : noticeLine(messages, kSlotRecursiveOnlyOnCommandLine,
+                                            "--recursive (in the variable QEB)"));
+  }
+}
 
 TEST(ParseOptions, KeyOptionDerivesAtOnceAndCounts) {
   Options s;
