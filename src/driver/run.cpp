@@ -17,6 +17,7 @@
 #include "driver/messages.hpp"
 #include "driver/options.hpp"
 #include "driver/output_names.hpp"
+#include "driver/pass_step.hpp"
 #include "driver/publication_steps.hpp"
 #include "driver/run_state.hpp"
 #include "driver/standard_input.hpp"
@@ -41,12 +42,6 @@
 namespace qeb {
 
 namespace {
-
-// A pipe or a device tells its size only by ending: an encryption records
-// the size and time of that end in the header, its room kept until then.
-bool sizeUnknown(const Run& run, const FileState& f) {
-  return run.options.mode == Mode::encrypt && !f.input.read.regular;
-}
 
 // The confirmation a header with unknown flags needs: only y or Y goes on.
 // Only a person at the terminal can give it. Without one the file is
@@ -251,139 +246,6 @@ Step listSteps(Run& run, FileState& f) {
   if (Step step = readContainerHeader(run, f, false, header, storedName); step.kind != Step::proceed)
     return step;
   planListing(run.options, header, storedName, f.plan);
-  return kProceed;
-}
-
-// The input as it was when its handle was opened: a regular file whose
-// size, modification or change time moved while it was read gives no
-// output.
-bool changedWhileRead(const FileState& f) {
-  FileStatus now;
-  if (!f.input.read.regular) return false;
-  return !f.input.in.status(now) || !unchangedSinceRead(now, f.input.read);
-}
-
-// A write into the output failed: what of it stays in a file written
-// where it is, unless standard output's own file could be cut back to
-// where this output began, is said.
-Step writeFailed(Run& run, FileState& f) {
-  const std::string reason = reasonOf(f.output.file().writeError());
-  if (!withdrawOutput(f.output) && f.output.writtenInPlace())
-    return endRunFor(run, f, kMsgWriteFailed, f.output.path, reason, kSlotDirectWriteFailed);
-  return endRunFor(run, f, kMsgWriteFailed, f.output.path, reason);
-}
-
-// An input of unknown size has ended: the header gets its size, the time
-// of its end and its check record, in place in a new file, or written
-// ahead of the body held back for an output written once from its start.
-Step completeHeader(Run& run, FileState& f, std::int64_t plainSize, std::uint32_t crc) {
-  recordSizeAndTime(f.plan.header, plainSize, calendarSeconds());
-  f.plan.fileSize = plainSize;
-  f.plan.fileTime = f.plan.header.fileTime();
-  putCheckRecord(f.plan.header, checkRecordFor(f.plan, run.key.key, crc));
-  if (!f.spool) {
-    if (rewriteSizeTimeAndRecord(f.output.file(), f.plan.header, f.output.headerAt()) != 0)
-      return writeFailed(run, f);
-    return kProceed;
-  }
-  std::vector<std::uint8_t> buffer(1u << 20);
-  if (writeHeader(f.output.file(), f.plan.shownName, f.plan.header) != 0 || !f.spool->copyTo(f.output.file(), buffer))
-    return endRunFor(run, f, kMsgWriteFailed, f.output.path, reasonOf(f.output.file().writeError()), kSlotDirectWriteFailed);
-  return kProceed;
-}
-
-// Whether some of the file's output went where nothing takes it back: a
-// stream or a device written where it is, not held back, that got the
-// header written before the pass or any of the body. Standard output's
-// own file written from where it stood is cut back to that first.
-bool reachedStream(FileState& f, const PassCounts& counts) {
-  if (withdrawOutput(f.output) || !f.output.writtenInPlace() || f.spool) return false;
-  return counts.written > 0 || (f.plan.container && f.plan.mode == Mode::encrypt);
-}
-
-// The stream an output was written into, for the messages about it.
-std::string streamName(const FileState& f) {
-  return f.output.place == OutputPlace::standardOutput ? "standard output" : f.output.path;
-}
-
-// Encrypting with a header: the check record of the data that went
-// through, into the header at the start of the new file, or, where the
-// header went ahead into a stream, the data read before the pass found
-// again.
-Step recordData(Run& run, FileState& f, std::uint32_t crc) {
-  if (f.crcAhead) {
-    if (*f.crcAhead != crc)
-      return passOverDiscarding(run, f, kSlotChangedWhileReadStreamed, f.input.path, streamName(f));
-    return kProceed;
-  }
-  putCheckRecord(f.plan.header, checkRecordFor(f.plan, run.key.key, crc));
-  if (rewriteCheckRecord(f.output.file(), f.plan.header, f.output.headerAt()) != 0) return writeFailed(run, f);
-  return kProceed;
-}
-
-// Decrypting a container with a check record: the record of what was
-// deciphered against the one stored. A body cut short cannot match it. On
-// a mismatch nothing is published and the container stays; a stream has
-// had the bytes already.
-Step verifyRecord(Run& run, FileState& f, std::uint32_t crc) {
-  const bool cut = f.passed == PassResult::shortBody;
-  const bool matched = !cut && checkRecordFor(f.plan, run.key.key, crc) == storedCheckRecord(f.plan.header);
-  f.verdict = matched ? RecordVerdict::matched : RecordVerdict::mismatch;
-  if (matched) return kProceed;
-  const std::string detail =
-      cut ? "it ends after " + std::to_string(f.restored) + " bytes of " + std::to_string(f.plan.fileSize)
-          : std::string();
-  if (f.output.writtenInPlace()) return passOver(run, kSlotRecordMismatchStreamed, f.input.path, detail);
-  return passOverDiscarding(run, f, kSlotRecordMismatch, f.input.path, detail);
-}
-
-Step passStep(Run& run, FileState& f) {
-  // The file's own keys, wiped when the pass is over.
-  const CascadeKeys keys = cascadeKeysFor(f.plan, run.key.key);
-  PassSetup setup;
-  setup.inputSizeKnown = f.input.read.regular;
-  if (f.input.read.regular) setup.inputSize = f.input.read.size;
-  setup.threads = run.passThreads;
-  setup.spool = f.spool ? &*f.spool : nullptr;
-  const bool recordsSizeAtEnd = sizeUnknown(run, f) && f.plan.container;
-  if (recordsSizeAtEnd) setup.inputBound = run.unknownSizeBound;
-  setup.text = run.text();
-  setup.flushFollows = outputMustReachDisk(f.output, disposalOf(run, f));
-  setup.progressOnTerminal = run.errorIsTerminal;
-  const bool checksRecord = f.plan.mode == Mode::decrypt && f.plan.container && hasCheckRecord(f.plan.header);
-  setup.checkData = f.plan.container && (f.plan.mode == Mode::encrypt || checksRecord);
-  PassCounts counts;
-  PassResult result = cipherPass(f.plan, keys, f.input.in, f.output.file(), run.transferBuffers, setup, &counts);
-  f.restored = counts.written;
-  f.passed = result;
-  switch (result) {
-    case PassResult::done:
-    case PassResult::shortBody: break;
-    case PassResult::wrongCount:
-      if (reachedStream(f, counts))
-        return endRunFor(run, f, kMsgWrongKey, f.input.path, streamName(f), kSlotWrongKeyStreamed);
-      return endRunFor(run, f, kMsgWrongKey, f.input.path);
-    case PassResult::readFailed:
-      if (reachedStream(f, counts))
-        return passOverDiscarding(run, f, kSlotInputReadFailedStreamed, f.input.path, streamName(f));
-      return passOverDiscarding(run, f, kSlotInputReadFailed, f.input.path);
-    case PassResult::inputTooLarge:
-      if (f.output.start >= 0 && !withdrawOutput(f.output)) return writeFailed(run, f);
-      discardOutput(run, f);
-      return passOver(run, kSlotInputTooLarge, f.input.path, std::to_string(run.unknownSizeBound));
-    case PassResult::noSpoolRoom:
-      return endRunFor(run, f, kMsgWriteFailed, scratchDirectory(), f.spool->failure());
-    case PassResult::noBuffer: return endRunFor(run, f, kMsgNoMemory, {});
-    case PassResult::writeFailed: return writeFailed(run, f);
-  }
-  if (changedWhileRead(f)) {
-    if (reachedStream(f, counts))
-      return passOverDiscarding(run, f, kSlotChangedWhileReadStreamed, f.input.path, streamName(f));
-    return passOverDiscarding(run, f, kSlotChangedWhileRead, f.input.path);
-  }
-  if (recordsSizeAtEnd) return completeHeader(run, f, counts.read, counts.dataCrc);
-  if (f.plan.container && f.plan.mode == Mode::encrypt) return recordData(run, f, counts.dataCrc);
-  if (checksRecord) return verifyRecord(run, f, counts.dataCrc);
   return kProceed;
 }
 

@@ -4,6 +4,10 @@
 
 namespace qeb {
 
+bool sizeUnknown(const Run& run, const FileState& f) {
+  return run.options.mode == Mode::encrypt && !f.input.read.regular;
+}
+
 std::string reasonOf(int error) { return error != 0 ? errorText(error) : std::string(); }
 
 Step passOver(const Run& run, MessageSlot slot, std::string_view subject, std::string_view detail) {

@@ -116,6 +116,10 @@ inline constexpr Step kNextFile{Step::nextFile, kExitDone};
 inline Step endRun(ExitCode code) { return {Step::endRun, code}; }
 inline Step endRun(MessageCode code) { return endRun(exitCodeOf(code)); }
 
+// A pipe or a device tells its size only by ending: an encryption records
+// the size and time of that end in the header, its room kept until then.
+bool sizeUnknown(const Run& run, const FileState& f);
+
 // The system's words for an error code, or nothing.
 std::string reasonOf(int error);
 
