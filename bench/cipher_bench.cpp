@@ -96,16 +96,13 @@ struct OurChunk {
   std::vector<std::uint8_t> data = chunkData();
   std::array<std::uint8_t, 8> chain{};
   OurChunk(const Cipher& cipher, const Mode& m) : keyed(keyCascade(cipher, m.direction)), mode(m) {}
-  void run() {
-    runCascade(*keyed, mode.chainMode, chain, data.data(), kChunk / 8);
-  }
+  void run() { runCascade(*keyed, mode.chainMode, chain, data.data(), kChunk / 8); }
 };
 
 // ---- Per-function timings (Google Benchmark) -------------------------------
 
 void setBytes(benchmark::State& state) {
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
-                          static_cast<std::int64_t>(kChunk));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(kChunk));
 }
 
 void ours(benchmark::State& state, Cipher cipher, Mode mode, CipherPath path) {
@@ -143,8 +140,7 @@ void copy(benchmark::State& state) {
 // (and virtual machines) run far below their memory bandwidth; this shows
 // the rate of plain loads and stores beside it.
 #if defined(__SSE2__)
-__attribute__((noinline)) void copyByRegisters(std::uint8_t* to, const std::uint8_t* from,
-                                               std::size_t size) {
+__attribute__((noinline)) void copyByRegisters(std::uint8_t* to, const std::uint8_t* from, std::size_t size) {
   for (std::size_t i = 0; i + 16 <= size; i += 16)
     _mm_storeu_si128(static_cast<__m128i*>(static_cast<void*>(to + i)),
                      _mm_loadu_si128(static_cast<const __m128i*>(static_cast<const void*>(from + i))));
@@ -193,15 +189,13 @@ void ideaSchedule(benchmark::State& state, int direction) {
 }
 
 std::string oursName(const Cipher& c, const Mode& m, CipherPath path) {
-  return std::string("qeb/").append(c.name).append("/").append(m.name).append("/").append(
-      cipherPathName(path));
+  return std::string("qeb/").append(c.name).append("/").append(m.name).append("/").append(cipherPathName(path));
 }
 
 void registerAll() {
   for (const Cipher& c : kCiphers)
     for (const Mode& m : kModes)
-      for (CipherPath path : kCipherPaths)
-        benchmark::RegisterBenchmark(oursName(c, m, path).c_str(), ours, c, m, path);
+      for (CipherPath path : kCipherPaths) benchmark::RegisterBenchmark(oursName(c, m, path).c_str(), ours, c, m, path);
   benchmark::RegisterBenchmark("memcpy/20480", copy);
 #if defined(__SSE2__)
   benchmark::RegisterBenchmark("copy by 16-byte moves/20480", registerCopy);
@@ -209,17 +203,14 @@ void registerAll() {
 
   for (int rounds : {8, 32, 64}) {
     for (int direction : {0, 1}) {
-      const std::string name = "schedule/FEAL-" + std::to_string(rounds) +
-                               (direction == 0 ? "/encrypt" : "/decrypt");
+      const std::string name = "schedule/FEAL-" + std::to_string(rounds) + (direction == 0 ? "/encrypt" : "/decrypt");
       benchmark::RegisterBenchmark(name.c_str(), fealSchedule, rounds, direction);
     }
   }
   for (int direction : {0, 1}) {
     const char* suffix = direction == 0 ? "/encrypt" : "/decrypt";
-    benchmark::RegisterBenchmark((std::string("schedule/DES") + suffix).c_str(), desSchedule,
-                                 direction);
-    benchmark::RegisterBenchmark((std::string("schedule/IDEA") + suffix).c_str(), ideaSchedule,
-                                 direction);
+    benchmark::RegisterBenchmark((std::string("schedule/DES") + suffix).c_str(), desSchedule, direction);
+    benchmark::RegisterBenchmark((std::string("schedule/IDEA") + suffix).c_str(), ideaSchedule, direction);
   }
 }
 
@@ -281,8 +272,7 @@ Yardstick peerYardstick(const bench::Peer& p, const Mode& m) {
   auto s = std::make_shared<State>();
   s->cipher = p.make(m.peer, kKey.data());
   State* raw = s.get();
-  return {p.library + " " + p.cipher, {[raw] { raw->cipher->run(raw->data.data(), raw->data.size()); }, kChunk},
-          s};
+  return {p.library + " " + p.cipher, {[raw] { raw->cipher->run(raw->data.data(), raw->data.size()); }, kChunk}, s};
 }
 
 Yardstick copyYardstick(const char* label, void (*once)(std::uint8_t*, const std::uint8_t*)) {
@@ -311,8 +301,7 @@ struct Row {
   std::map<CipherPath, bench::Comparison> byPath;
 };
 
-std::vector<Row> runComparisons(const std::vector<bench::Peer>& peers,
-                                const bench::InterleaveSettings& settings) {
+std::vector<Row> runComparisons(const std::vector<bench::Peer>& peers, const bench::InterleaveSettings& settings) {
   struct Planned {
     const Cipher* cipher;
     Mode mode;
@@ -324,8 +313,7 @@ std::vector<Row> runComparisons(const std::vector<bench::Peer>& peers,
     if (cipher == nullptr) continue;
     for (const Mode& m : kModes) {
       if (!sameBytes(p, *cipher, m)) {
-        std::printf("%s %s %s gives other bytes than ours: left out\n", p.library.c_str(),
-                    p.cipher.c_str(), m.name);
+        std::printf("%s %s %s gives other bytes than ours: left out\n", p.library.c_str(), p.cipher.c_str(), m.name);
         continue;
       }
       plan.push_back({cipher, m, peerYardstick(p, m)});
@@ -376,8 +364,7 @@ void printComparisons(const std::vector<Row>& rows, const bench::InterleaveSetti
     std::printf("\n");
   }
 
-  std::printf("\nMB/s on %s, medians of the same bursts (these hold for this machine only)\n\n",
-              machine.c_str());
+  std::printf("\nMB/s on %s, medians of the same bursts (these hold for this machine only)\n\n", machine.c_str());
   std::printf("%-8s %-8s %-14s %10s", "ours", "mode", "against", "peer");
   for (CipherPath path : kCipherPaths)
     if (cipherPathAvailable(path)) std::printf(" %10s", cipherPathName(path));

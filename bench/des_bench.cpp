@@ -39,8 +39,7 @@ std::vector<std::uint8_t> chunkData() {
 }
 
 void setBytes(benchmark::State& state) {
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
-                          static_cast<std::int64_t>(kChunk));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(kChunk));
 }
 
 using SlicedFunction = void (*)(const DesSlicedKeys&, std::uint8_t*, std::size_t);
@@ -120,10 +119,10 @@ struct Path {
 
 std::vector<Path> slicedPaths() {
   return {
-      {"portable", desSlicedPortable, kDesGroupPortable, true},
+    {"portable", desSlicedPortable, kDesGroupPortable, true},
 #if defined(QEB_X86_64)
-      {"sse2", desSlicedSse2, kDesGroupSse2, __builtin_cpu_supports("sse2") != 0},
-      {"avx2", desSlicedAvx2, kDesGroupAvx2, __builtin_cpu_supports("avx2") != 0},
+        {"sse2", desSlicedSse2, kDesGroupSse2, __builtin_cpu_supports("sse2") != 0},
+        {"avx2", desSlicedAvx2, kDesGroupAvx2, __builtin_cpu_supports("avx2") != 0},
 #endif
   };
 }
@@ -132,8 +131,7 @@ void registerAll() {
   for (const Path& p : slicedPaths()) {
     if (!p.available) continue;
     for (int direction : {0, 1}) {
-      const std::string name = std::string("DES/sliced-") + p.name + "/ECB/" +
-                               (direction == 0 ? "encrypt" : "decrypt");
+      const std::string name = std::string("DES/sliced-") + p.name + "/ECB/" + (direction == 0 ? "encrypt" : "decrypt");
       benchmark::RegisterBenchmark(name.c_str(), sliced, p.run, p.group, direction);
     }
   }
@@ -168,8 +166,8 @@ std::vector<Form> ourForms() {
     const std::size_t groups = kChunk / 8 / p.group;
     for (int direction : {0, 1})
       forms.push_back({std::string("sliced-") + p.name + (direction == 0 ? " ECB enc" : " ECB dec"),
-                       direction == 0 ? bench::PeerMode::ecbEncrypt : bench::PeerMode::ecbDecrypt,
-                       direction, [run, groups](OurDes& d) { run(d.slices, d.data.data(), groups); }});
+                       direction == 0 ? bench::PeerMode::ecbEncrypt : bench::PeerMode::ecbDecrypt, direction,
+                       [run, groups](OurDes& d) { run(d.slices, d.data.data(), groups); }});
   }
   forms.push_back({"table CBC enc", bench::PeerMode::cbcEncrypt, 0, [](OurDes& d) {
                      DesChainKeys keys;
@@ -180,9 +178,10 @@ std::vector<Form> ourForms() {
 }
 
 void compareWithPeers(const bench::InterleaveSettings& settings) {
-  std::printf("\nOur DES against other libraries' DES, interleaved: %d rounds of bursts of about "
-              "%.0f ms,\nthe median of the per-round ratios (lowest-highest round); MB/s on %s\n\n",
-              settings.rounds, settings.burstSeconds * 1000, bench::machineName().c_str());
+  std::printf(
+      "\nOur DES against other libraries' DES, interleaved: %d rounds of bursts of about "
+      "%.0f ms,\nthe median of the per-round ratios (lowest-highest round); MB/s on %s\n\n",
+      settings.rounds, settings.burstSeconds * 1000, bench::machineName().c_str());
   std::printf("%-24s %-10s %22s %10s %10s\n", "ours", "against", "ratio", "ours MB/s", "its MB/s");
   for (const bench::Peer& peer : bench::availablePeers()) {
     if (peer.cipher != "DES") continue;
@@ -197,8 +196,7 @@ void compareWithPeers(const bench::InterleaveSettings& settings) {
       const bench::Comparison c = bench::compareInterleaved(ourWork, theirWork, settings);
       char ratio[64];
       std::snprintf(ratio, sizeof ratio, "%.2fx (%.2f-%.2f)", c.ratio, c.lowest, c.highest);
-      std::printf("%-24s %-10s %22s %10.0f %10.0f\n", form.name.c_str(), peer.library.c_str(), ratio,
-                  c.rateA, c.rateB);
+      std::printf("%-24s %-10s %22s %10.0f %10.0f\n", form.name.c_str(), peer.library.c_str(), ratio, c.rateA, c.rateB);
       std::fflush(stdout);
     }
   }

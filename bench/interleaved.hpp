@@ -11,7 +11,7 @@
 namespace qeb::bench {
 
 struct InterleaveSettings {
-  int rounds = 21;            // odd, so the median is one round's ratio
+  int rounds = 21;  // odd, so the median is one round's ratio
   double burstSeconds = 0.004;
 };
 

@@ -21,12 +21,8 @@ namespace qeb::bench {
 namespace {
 
 // Unused in a build without peers.
-[[maybe_unused]] bool encrypting(PeerMode mode) {
-  return mode == PeerMode::ecbEncrypt || mode == PeerMode::cbcEncrypt;
-}
-[[maybe_unused]] bool chained(PeerMode mode) {
-  return mode == PeerMode::cbcEncrypt || mode == PeerMode::cbcDecrypt;
-}
+[[maybe_unused]] bool encrypting(PeerMode mode) { return mode == PeerMode::ecbEncrypt || mode == PeerMode::cbcEncrypt; }
+[[maybe_unused]] bool chained(PeerMode mode) { return mode == PeerMode::cbcEncrypt || mode == PeerMode::cbcDecrypt; }
 
 #if defined(QEB_BENCH_OPENSSL)
 // DES lives in the legacy provider of OpenSSL 3; both providers are loaded
@@ -151,9 +147,7 @@ std::unique_ptr<PeerCipher> makeBotan(const char* name, PeerMode mode, const std
   if (chained(mode)) return std::make_unique<BotanCbc>(name, mode, key);
   return std::make_unique<BotanEcb>(name, mode, key);
 }
-std::unique_ptr<PeerCipher> makeBotanDes(PeerMode mode, const std::uint8_t* key) {
-  return makeBotan("DES", mode, key);
-}
+std::unique_ptr<PeerCipher> makeBotanDes(PeerMode mode, const std::uint8_t* key) { return makeBotan("DES", mode, key); }
 std::unique_ptr<PeerCipher> makeBotanIdea(PeerMode mode, const std::uint8_t* key) {
   return makeBotan("IDEA", mode, key);
 }

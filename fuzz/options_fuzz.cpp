@@ -60,8 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (s.mode != Mode::encrypt && s.mode != Mode::decrypt && s.mode != Mode::list) __builtin_trap();
   if (s.cipherMask < 1 || s.cipherMask > 7) __builtin_trap();
   if (s.chainMode < 1 || s.chainMode > 2) __builtin_trap();
-  if (s.sourceDisposal != Disposal::keep && s.sourceDisposal != Disposal::remove &&
-      s.sourceDisposal != Disposal::wipe)
+  if (s.sourceDisposal != Disposal::keep && s.sourceDisposal != Disposal::remove && s.sourceDisposal != Disposal::wipe)
     __builtin_trap();
   return 0;
 }

@@ -32,8 +32,7 @@ struct Stages {
   // the others work in place in `out`.
   void run(const std::uint8_t* in, std::uint8_t* out, std::size_t count) const {
     const std::uint8_t* from = in;
-    auto stage = [&](bool selected, void (Stages::*cipher)(const std::uint8_t*, std::uint8_t*,
-                                                           std::size_t) const) {
+    auto stage = [&](bool selected, void (Stages::*cipher)(const std::uint8_t*, std::uint8_t*, std::size_t) const) {
       if (!selected) return;
       (this->*cipher)(from, out, count);
       from = out;
@@ -65,8 +64,8 @@ constexpr std::size_t kCbcRun = 512;
 // CBC encryption: each block's input depends on the previous ciphertext, so
 // the blocks go one at a time through the single-block forms, their keys
 // checked once for the buffer.
-void encryptChain(const CascadeKeys& keys, std::span<std::uint8_t, 8> chainValue,
-                  std::uint8_t* data, std::size_t count) {
+void encryptChain(const CascadeKeys& keys, std::span<std::uint8_t, 8> chainValue, std::uint8_t* data,
+                  std::size_t count) {
   if (keys.des() && !keys.feal() && !keys.idea()) {
     // DES alone: its own chain keeps the permutations off the serial path.
     desRunCbcEncrypt(keys.desChain, chainValue, data, count);
@@ -108,8 +107,7 @@ void encryptChain(const CascadeKeys& keys, std::span<std::uint8_t, 8> chainValue
 // block to the first, every ciphertext is still in place when it is needed,
 // four blocks at a time. Returns the new chaining value, the run's last
 // ciphertext.
-std::uint64_t unchainRun(std::uint8_t* run, const std::uint8_t* deciphered, std::size_t n,
-                         std::uint64_t chain) {
+std::uint64_t unchainRun(std::uint8_t* run, const std::uint8_t* deciphered, std::size_t n, std::uint64_t chain) {
   const std::uint64_t last = loadBlock(run + 8 * (n - 1));
   std::size_t i = n;  // blocks i .. n-1 are done
   for (; i >= 5; i -= 4) {
@@ -119,16 +117,15 @@ std::uint64_t unchainRun(std::uint8_t* run, const std::uint8_t* deciphered, std:
     for (std::size_t k = 0; k < 4; ++k) plain[k] ^= previous[k];
     std::memcpy(run + 8 * (i - 4), plain, sizeof plain);
   }
-  for (; i >= 2; --i)
-    storeBlock(run + 8 * (i - 1), loadBlock(deciphered + 8 * (i - 1)) ^ loadBlock(run + 8 * (i - 2)));
+  for (; i >= 2; --i) storeBlock(run + 8 * (i - 1), loadBlock(deciphered + 8 * (i - 1)) ^ loadBlock(run + 8 * (i - 2)));
   storeBlock(run, loadBlock(deciphered) ^ chain);
   return last;
 }
 
 }  // namespace
 
-void runCascade(const CascadeKeys& keys, int chainMode, std::span<std::uint8_t, 8> chainValue,
-                std::uint8_t* data, std::size_t count) {
+void runCascade(const CascadeKeys& keys, int chainMode, std::span<std::uint8_t, 8> chainValue, std::uint8_t* data,
+                std::size_t count) {
   if ((chainMode != kChainEcb && chainMode != kChainCbc) || count == 0) return;
   const Stages stages{keys, activeCipherPath()};
 

@@ -17,7 +17,7 @@ inline constexpr int kChainCbc = 2;
 // the keys. chainMode 1 is ECB, 2 is CBC with `chainValue` as the feedback
 // register, carried from one call to the next; any other chainMode leaves
 // the blocks unchanged.
-void runCascade(const CascadeKeys& keys, int chainMode, std::span<std::uint8_t, 8> chainValue,
-                std::uint8_t* data, std::size_t count);
+void runCascade(const CascadeKeys& keys, int chainMode, std::span<std::uint8_t, 8> chainValue, std::uint8_t* data,
+                std::size_t count);
 
 }  // namespace qeb

@@ -6,9 +6,7 @@ namespace qeb {
 
 CascadeKeys::CascadeKeys(std::span<const std::uint8_t, 16> key, int rounds, unsigned selected,
                          CascadeDirection forDirection)
-    : mask(selected & (kCipherFeal | kCipherDes | kCipherIdea)),
-      fealRounds(rounds),
-      direction(forDirection) {
+    : mask(selected & (kCipherFeal | kCipherDes | kCipherIdea)), fealRounds(rounds), direction(forDirection) {
   const int order = direction == CascadeDirection::encrypt ? 0 : 1;
   const std::span<const std::uint8_t, 8> key8 = key.first<8>();
   if (feal()) {

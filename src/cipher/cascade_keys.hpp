@@ -24,8 +24,7 @@ struct CascadeKeys {
   // FEAL-N and DES take key bytes 0-7, IDEA all 16. Only the low three
   // bits of `mask` count (bit 0 FEAL-N, bit 1 DES, bit 2 IDEA); when
   // FEAL-N is selected `fealRounds` must satisfy fealRoundsDefined.
-  CascadeKeys(std::span<const std::uint8_t, 16> key, int fealRounds, unsigned mask,
-              CascadeDirection direction);
+  CascadeKeys(std::span<const std::uint8_t, 16> key, int fealRounds, unsigned mask, CascadeDirection direction);
   ~CascadeKeys();
   CascadeKeys(const CascadeKeys&) = delete;
   CascadeKeys& operator=(const CascadeKeys&) = delete;
@@ -42,8 +41,8 @@ struct CascadeKeys {
   DesSchedule desSchedule{};
   IdeaSchedule ideaSchedule{};
   IdeaChainKeys ideaChain{};  // the chained rounds of CBC encryption
-  DesRoundKeys desRounds{};  // the table-driven DES rounds
-  DesChainKeys desChain{};   // the chained rounds of CBC encryption
+  DesRoundKeys desRounds{};   // the table-driven DES rounds
+  DesChainKeys desChain{};    // the chained rounds of CBC encryption
   // Filled (and wiped) only for the ciphers the mask selects, never read
   // for the others: some 20 KiB a file need not write twice for nothing.
   FealLanes fealLanes;

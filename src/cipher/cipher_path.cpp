@@ -29,9 +29,7 @@ CipherPath bestCipherPath() {
   return best;
 }
 
-bool cipherPathAvailable(CipherPath path) {
-  return static_cast<int>(path) <= static_cast<int>(bestCipherPath());
-}
+bool cipherPathAvailable(CipherPath path) { return static_cast<int>(path) <= static_cast<int>(bestCipherPath()); }
 
 CipherPath selectCipherPath(CipherPath wanted) {
   const CipherPath path = cipherPathAvailable(wanted) ? wanted : bestCipherPath();

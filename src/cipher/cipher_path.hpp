@@ -9,8 +9,7 @@ namespace qeb {
 
 enum class CipherPath { portable, sse2, avx2 };
 
-inline constexpr CipherPath kCipherPaths[] = {CipherPath::portable, CipherPath::sse2,
-                                              CipherPath::avx2};
+inline constexpr CipherPath kCipherPaths[] = {CipherPath::portable, CipherPath::sse2, CipherPath::avx2};
 
 // The fastest path this processor runs, found from its features once.
 CipherPath bestCipherPath();

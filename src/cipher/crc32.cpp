@@ -33,8 +33,8 @@ std::uint32_t slicedState(std::uint32_t state, const std::uint8_t* p, std::size_
   for (; n >= 8; n -= 8, p += 8) {
     const std::uint32_t one = load32_le(p) ^ state;
     const std::uint32_t two = load32_le(p + 4);
-    state = t[7][one & 0xFF] ^ t[6][(one >> 8) & 0xFF] ^ t[5][(one >> 16) & 0xFF] ^ t[4][one >> 24] ^
-            t[3][two & 0xFF] ^ t[2][(two >> 8) & 0xFF] ^ t[1][(two >> 16) & 0xFF] ^ t[0][two >> 24];
+    state = t[7][one & 0xFF] ^ t[6][(one >> 8) & 0xFF] ^ t[5][(one >> 16) & 0xFF] ^ t[4][one >> 24] ^ t[3][two & 0xFF] ^
+            t[2][(two >> 8) & 0xFF] ^ t[1][(two >> 16) & 0xFF] ^ t[0][two >> 24];
   }
   for (; n > 0; --n, ++p) state = (state >> 8) ^ t[0][(state ^ *p) & 0xFF];
   return state;
@@ -109,8 +109,7 @@ std::uint32_t crc32On(CipherPath path, std::span<const std::uint8_t> data, std::
   const std::uint8_t* p = data.data();
   std::size_t n = data.size();
 #if defined(QEB_X86_64)
-  if (path != CipherPath::portable && n >= kSmallestFold && cipherPathAvailable(path) &&
-      crc32FoldsOnThisProcessor()) {
+  if (path != CipherPath::portable && n >= kSmallestFold && cipherPathAvailable(path) && crc32FoldsOnThisProcessor()) {
     const std::size_t folded = n & ~std::size_t{15};
     state = path == CipherPath::avx2 && folded >= kSmallestWideFold && foldsWide() ? crc32FoldWide(state, p, folded)
                                                                                    : crc32Fold(state, p, folded);

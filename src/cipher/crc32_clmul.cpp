@@ -20,9 +20,8 @@ inline __m128i load(const std::uint8_t* p) { return _mm_loadu_si128(reinterpret_
 
 // x carried 128 bits (or 512) on, by its two halves, and the next unit added.
 inline __m128i fold(__m128i x, __m128i constants, __m128i next) {
-  return _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(x, constants, 0x00),
-                                     _mm_clmulepi64_si128(x, constants, 0x11)),
-                       next);
+  return _mm_xor_si128(
+      _mm_xor_si128(_mm_clmulepi64_si128(x, constants, 0x00), _mm_clmulepi64_si128(x, constants, 0x11)), next);
 }
 
 }  // namespace

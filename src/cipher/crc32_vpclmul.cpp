@@ -19,15 +19,14 @@ inline __m128i load(const std::uint8_t* p) { return _mm_loadu_si128(reinterpret_
 inline __m256i load256(const std::uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
 
 inline __m128i fold(__m128i x, __m128i constants, __m128i next) {
-  return _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(x, constants, 0x00),
-                                     _mm_clmulepi64_si128(x, constants, 0x11)),
-                       next);
+  return _mm_xor_si128(
+      _mm_xor_si128(_mm_clmulepi64_si128(x, constants, 0x00), _mm_clmulepi64_si128(x, constants, 0x11)), next);
 }
 
 inline __m256i fold256(__m256i x, __m256i constants, __m256i next) {
-  return _mm256_xor_si256(_mm256_xor_si256(_mm256_clmulepi64_epi128(x, constants, 0x00),
-                                           _mm256_clmulepi64_epi128(x, constants, 0x11)),
-                          next);
+  return _mm256_xor_si256(
+      _mm256_xor_si256(_mm256_clmulepi64_epi128(x, constants, 0x00), _mm256_clmulepi64_epi128(x, constants, 0x11)),
+      next);
 }
 
 }  // namespace

@@ -15,17 +15,14 @@ using des::initialPermutation;
 // PC-1 as published: key bits (from 1, most significant bit of byte 0
 // first) for C(1)..C(28), then D(1)..D(28).
 constexpr std::uint8_t kPermutedChoice1[56] = {
-    57, 49, 41, 33, 25, 17, 9,  1,  58, 50, 42, 34, 26, 18,
-    10, 2,  59, 51, 43, 35, 27, 19, 11, 3,  60, 52, 44, 36,
-    63, 55, 47, 39, 31, 23, 15, 7,  62, 54, 46, 38, 30, 22,
-    14, 6,  61, 53, 45, 37, 29, 21, 13, 5,  28, 20, 12, 4,
+    57, 49, 41, 33, 25, 17, 9,  1, 58, 50, 42, 34, 26, 18, 10, 2, 59, 51, 43, 35, 27, 19, 11, 3, 60, 52, 44, 36,
+    63, 55, 47, 39, 31, 23, 15, 7, 62, 54, 46, 38, 30, 22, 14, 6, 61, 53, 45, 37, 29, 21, 13, 5, 28, 20, 12, 4,
 };
 
 // PC-2 as published: bits of C (1-28) and D (29-56) for sub-key bits 1-48.
 constexpr std::uint8_t kPermutedChoice2[48] = {
-    14, 17, 11, 24, 1,  5,  3,  28, 15, 6,  21, 10, 23, 19, 12, 4,
-    26, 8,  16, 7,  27, 20, 13, 2,  41, 52, 31, 37, 47, 55, 30, 40,
-    51, 45, 33, 48, 44, 49, 39, 56, 34, 53, 46, 42, 50, 36, 29, 32,
+    14, 17, 11, 24, 1,  5,  3,  28, 15, 6,  21, 10, 23, 19, 12, 4,  26, 8,  16, 7,  27, 20, 13, 2,
+    41, 52, 31, 37, 47, 55, 30, 40, 51, 45, 33, 48, 44, 49, 39, 56, 34, 53, 46, 42, 50, 36, 29, 32,
 };
 
 constexpr std::uint8_t kKeyShifts[16] = {1, 1, 2, 2, 2, 2, 2, 2, 1, 2, 2, 2, 2, 2, 2, 1};
@@ -45,8 +42,7 @@ struct SBoxPTable {
 constexpr SBoxPTable makeSBoxPTable() {
   SBoxPTable table{};
   for (int box = 0; box < 8; ++box)
-    for (int byte = 0; byte < 256; ++byte)
-      table.entries[box][byte] = rotl(des::sBoxThroughP(box, byte & 63), 1);
+    for (int byte = 0; byte < 256; ++byte) table.entries[box][byte] = rotl(des::sBoxThroughP(box, byte & 63), 1);
   return table;
 }
 
@@ -139,8 +135,7 @@ void desKeySchedule(int direction, std::span<const std::uint8_t, 8> key, DesSche
 
   for (int i = 0; i < 28; ++i) {
     w.c = (w.c << 1) | static_cast<std::uint32_t>((w.keyBits >> (64 - kPermutedChoice1[i])) & 1u);
-    w.d = (w.d << 1) |
-          static_cast<std::uint32_t>((w.keyBits >> (64 - kPermutedChoice1[28 + i])) & 1u);
+    w.d = (w.d << 1) | static_cast<std::uint32_t>((w.keyBits >> (64 - kPermutedChoice1[28 + i])) & 1u);
   }
   for (std::size_t round = 0; round < 16; ++round) {
     const int shift = kKeyShifts[round];
@@ -151,8 +146,7 @@ void desKeySchedule(int direction, std::span<const std::uint8_t, 8> key, DesSche
     w.w1 = 0;
     for (int j = 0; j < 24; ++j) {
       w.w0 = (w.w0 << 1) | static_cast<std::uint32_t>((w.cd >> (56 - kPermutedChoice2[j])) & 1u);
-      w.w1 = (w.w1 << 1) |
-             static_cast<std::uint32_t>((w.cd >> (56 - kPermutedChoice2[24 + j])) & 1u);
+      w.w1 = (w.w1 << 1) | static_cast<std::uint32_t>((w.cd >> (56 - kPermutedChoice2[24 + j])) & 1u);
     }
     auto& out = schedule.roundKeys[direction == 0 ? round : 15 - round];
     out[0] = w.w0;
@@ -168,10 +162,9 @@ void desPrepareRounds(const DesSchedule& schedule, DesRoundKeys& rounds) {
     // Word 0 holds the inputs of boxes 1-4 and word 1 those of boxes 5-8,
     // six bits each from the top; the rounds want boxes 1, 3, 5, 7 in one
     // word and 2, 4, 6, 8 in the other, one box per byte.
-    rounds.words[2 * r] = (((w0 >> 18) & 63) << 24) | (((w0 >> 6) & 63) << 16) |
-                          (((w1 >> 18) & 63) << 8) | ((w1 >> 6) & 63);
-    rounds.words[2 * r + 1] = (((w0 >> 12) & 63) << 24) | ((w0 & 63) << 16) |
-                              (((w1 >> 12) & 63) << 8) | (w1 & 63);
+    rounds.words[2 * r] = (((w0 >> 18) & 63) << 24) | (((w0 >> 6) & 63) << 16) | (((w1 >> 18) & 63) << 8) |
+                          ((w1 >> 6) & 63);
+    rounds.words[2 * r + 1] = (((w0 >> 12) & 63) << 24) | ((w0 & 63) << 16) | (((w1 >> 12) & 63) << 8) | (w1 & 63);
   }
 }
 
@@ -206,9 +199,7 @@ void desRunBlocks(const DesRoundKeys& rounds, std::uint8_t* blocks, std::size_t 
   }
 }
 
-void desBlock(std::span<std::uint8_t, 8> block, const DesSchedule& schedule) {
-  desBlocks(block.data(), 1, schedule);
-}
+void desBlock(std::span<std::uint8_t, 8> block, const DesSchedule& schedule) { desBlocks(block.data(), 1, schedule); }
 
 void desBlocks(std::uint8_t* blocks, std::size_t count, const DesSchedule& schedule) {
   DesRoundKeys rounds;

@@ -51,16 +51,15 @@ inline Bits<S> andNot(Bits<S> a, Bits<S> b) {
 // The published initial permutation: bit k (from 1) of the permuted block is
 // input bit kInitialPermutation[k-1].
 inline constexpr std::uint8_t kInitialPermutation[64] = {
-    58, 50, 42, 34, 26, 18, 10, 2, 60, 52, 44, 36, 28, 20, 12, 4,
-    62, 54, 46, 38, 30, 22, 14, 6, 64, 56, 48, 40, 32, 24, 16, 8,
-    57, 49, 41, 33, 25, 17, 9,  1, 59, 51, 43, 35, 27, 19, 11, 3,
-    61, 53, 45, 37, 29, 21, 13, 5, 63, 55, 47, 39, 31, 23, 15, 7,
+    58, 50, 42, 34, 26, 18, 10, 2,  60, 52, 44, 36, 28, 20, 12, 4,  62, 54, 46, 38, 30, 22,
+    14, 6,  64, 56, 48, 40, 32, 24, 16, 8,  57, 49, 41, 33, 25, 17, 9,  1,  59, 51, 43, 35,
+    27, 19, 11, 3,  61, 53, 45, 37, 29, 21, 13, 5,  63, 55, 47, 39, 31, 23, 15, 7,
 };
 
 // The published P: output bit k (from 1) is S-box output bit kP[k-1].
 inline constexpr std::uint8_t kP[32] = {
-    16, 7,  20, 21, 29, 12, 28, 17, 1,  15, 23, 26, 5,  18, 31, 10,
-    2,  8,  24, 14, 32, 27, 3,  9,  19, 13, 30, 6,  22, 11, 4,  25,
+    16, 7, 20, 21, 29, 12, 28, 17, 1,  15, 23, 26, 5,  18, 31, 10,
+    2,  8, 24, 14, 32, 27, 3,  9,  19, 13, 30, 6,  22, 11, 4,  25,
 };
 
 // The slice that holds block bit n (from 1, most significant bit of byte 0
@@ -501,9 +500,8 @@ inline void applyBox(W* target, const W* source, const Repeated<16>* key) {
           source[kExpansion.bit[b][2]] ^ keyBit<W>(key[6 * b + 2]),
           source[kExpansion.bit[b][3]] ^ keyBit<W>(key[6 * b + 3]),
           source[kExpansion.bit[b][4]] ^ keyBit<W>(key[6 * b + 4]),
-          source[kExpansion.bit[b][5]] ^ keyBit<W>(key[6 * b + 5]),
-          target[kBoxTargets.bit[4 * b + 0]], target[kBoxTargets.bit[4 * b + 1]],
-          target[kBoxTargets.bit[4 * b + 2]], target[kBoxTargets.bit[4 * b + 3]]);
+          source[kExpansion.bit[b][5]] ^ keyBit<W>(key[6 * b + 5]), target[kBoxTargets.bit[4 * b + 0]],
+          target[kBoxTargets.bit[4 * b + 1]], target[kBoxTargets.bit[4 * b + 2]], target[kBoxTargets.bit[4 * b + 3]]);
 }
 
 // target ^= f(source, round key): one DES round without the exchange of
@@ -538,7 +536,7 @@ inline void swapPair(W& a, W& b) {
     const W mask{S::set64(kTransposeMasks.forDistance[D])};
     const W t = (W{S::template shiftRight64<D>(a.v)} ^ b) & mask;
     b = b ^ t;
-    a = a ^ W{S::template shiftLeft64<D>(t.v)};
+    a = a ^ W { S::template shiftLeft64<D>(t.v) };
   }
 }
 

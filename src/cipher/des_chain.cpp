@@ -15,8 +15,7 @@ using namespace des_chain;
 Expanded groupsOf(const std::array<std::uint32_t, 2>& key) {
   Expanded e = 0;
   for (int box = 0; box < 8; ++box) {
-    const std::uint64_t group =
-        (key[static_cast<std::size_t>(box / 4)] >> (18 - 6 * (box % 4))) & 63u;
+    const std::uint64_t group = (key[static_cast<std::size_t>(box / 4)] >> (18 - 6 * (box % 4))) & 63u;
     e |= group << (8 * byteOf(box) + 2);
   }
   return e;
@@ -41,8 +40,8 @@ std::uint64_t desChainBlock(const DesChainKeys& keys, std::uint64_t block) {
   return lastRoundsOut(keys, previous, current);
 }
 
-void desRunCbcEncrypt(const DesChainKeys& keys, std::span<std::uint8_t, 8> chainValue,
-                      std::uint8_t* blocks, std::size_t count) {
+void desRunCbcEncrypt(const DesChainKeys& keys, std::span<std::uint8_t, 8> chainValue, std::uint8_t* blocks,
+                      std::size_t count) {
   if (count == 0) return;
   // The previous ciphertext C is FP(R16 L16), so its initial permutation
   // is R16 L16: the chain enters as the rounds' last halves would leave

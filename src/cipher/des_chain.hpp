@@ -41,7 +41,7 @@ std::uint64_t desChainBlock(const DesChainKeys& keys, std::uint64_t block);
 // with the previous ciphertext is that of the block XORed with the
 // previous rounds' last halves, and neither permutation lies on the serial
 // path from one block to the next.
-void desRunCbcEncrypt(const DesChainKeys& keys, std::span<std::uint8_t, 8> chainValue,
-                      std::uint8_t* blocks, std::size_t count);
+void desRunCbcEncrypt(const DesChainKeys& keys, std::span<std::uint8_t, 8> chainValue, std::uint8_t* blocks,
+                      std::size_t count);
 
 }  // namespace qeb

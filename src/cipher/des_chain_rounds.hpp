@@ -52,8 +52,7 @@ struct SBoxTables {
 constexpr SBoxTables makeSBoxTables() {
   SBoxTables t{};
   for (int box = 0; box < 8; ++box)
-    for (int group = 0; group < 64; ++group)
-      t.entries[box][group] = expand(des::sBoxThroughP(box, group));
+    for (int group = 0; group < 64; ++group) t.entries[box][group] = expand(des::sBoxThroughP(box, group));
   return t;
 }
 
@@ -148,10 +147,8 @@ inline std::uint64_t gather(const BoxTable& table, Expanded v, std::uint64_t sta
   const auto high = static_cast<std::uint32_t>(v >> 32);
   const auto low = static_cast<std::uint32_t>(v);
   const std::uint64_t early = settled(settled(start ^ entry(table[0], high >> 24)) ^
-                                      settled(entry(table[7], low & 0xFFu) ^
-                                              entry(table[5], (low >> 8) & 0xFFu)));
-  const std::uint64_t b = settled(entry(table[2], (high >> 16) & 0xFFu) ^
-                                  entry(table[4], (high >> 8) & 0xFFu));
+                                      settled(entry(table[7], low & 0xFFu) ^ entry(table[5], (low >> 8) & 0xFFu)));
+  const std::uint64_t b = settled(entry(table[2], (high >> 16) & 0xFFu) ^ entry(table[4], (high >> 8) & 0xFFu));
   const std::uint64_t c = settled(entry(table[6], high & 0xFFu) ^ entry(table[1], low >> 24));
   const std::uint64_t d = entry(table[3], (low >> 16) & 0xFFu);
   return settled(settled(early ^ b) ^ settled(c ^ d));
@@ -197,11 +194,10 @@ inline void permuteIn(std::uint64_t block, Expanded start, Expanded& left, Expan
 // one two rounds back, its key exchanged for this round's by steps[r], XOR
 // the S-box outputs of the one before. After round 16 `current` holds R16
 // expanded and `previous` L16 expanded XOR round 16's key.
-inline void rounds(const DesChainKeys& keys, std::size_t first, std::size_t last,
-                   Expanded& previous, Expanded& current) {
+inline void rounds(const DesChainKeys& keys, std::size_t first, std::size_t last, Expanded& previous,
+                   Expanded& current) {
   for (std::size_t r = first; r <= last; ++r) {
-    const Expanded next =
-        gather(kSBoxes.entries, current, settled(previous ^ keys.steps[r]));
+    const Expanded next = gather(kSBoxes.entries, current, settled(previous ^ keys.steps[r]));
     previous = current;
     current = next;
   }
@@ -221,8 +217,7 @@ inline std::uint64_t permuteOut(const DesChainKeys& keys, Expanded previous, Exp
 inline std::uint64_t lastRoundsOut(const DesChainKeys& keys, Expanded v14, Expanded v15) {
   // Round 15 first, so that its look-ups go ahead of the others.
   const Expanded v16 = gather(kSBoxes.entries, v15, settled(v14 ^ keys.steps[15]));
-  const std::uint64_t r15 =
-      gather(kOutput.sBoxToHalf[1], v15, gather(kOutput.half[1], v14 ^ keys.last[0], 0));
+  const std::uint64_t r15 = gather(kOutput.sBoxToHalf[1], v15, gather(kOutput.half[1], v14 ^ keys.last[0], 0));
   const std::uint64_t l15 = gather(kOutput.half[0], v15 ^ keys.last[1], r15);
   return gather(kOutput.sBoxToHalf[0], v16, settled(l15));
 }
@@ -230,8 +225,7 @@ inline std::uint64_t lastRoundsOut(const DesChainKeys& keys, Expanded v14, Expan
 // The halves after the initial permutation, as permuteIn gives them, from
 // the block's bytes each in the low byte of a word of its own (byte 0
 // first; the bits above are not read).
-inline void permuteInBytes(const std::uint32_t (&bytes)[8], Expanded start, Expanded& left,
-                           Expanded& right) {
+inline void permuteInBytes(const std::uint32_t (&bytes)[8], Expanded start, Expanded& left, Expanded& right) {
   std::uint64_t rightParts[8];
   for (std::size_t byte = 0; byte < 8; ++byte)
     rightParts[byte] = entry(kInput.right[byte], (bytes[byte] << 1) & 0x154u);

@@ -46,8 +46,8 @@ constexpr std::uint8_t kSBoxes[8][4][16] = {
 // P as published: output bit k (from 1, most significant first) is bit
 // kPermutation[k-1] of the S-box output.
 constexpr std::uint8_t kPermutation[32] = {
-    16, 7,  20, 21, 29, 12, 28, 17, 1,  15, 23, 26, 5,  18, 31, 10,
-    2,  8,  24, 14, 32, 27, 3,  9,  19, 13, 30, 6,  22, 11, 4,  25,
+    16, 7, 20, 21, 29, 12, 28, 17, 1,  15, 23, 26, 5,  18, 31, 10,
+    2,  8, 24, 14, 32, 27, 3,  9,  19, 13, 30, 6,  22, 11, 4,  25,
 };
 
 // The output of S-box `box` (0 for S1) for the six input bits `input` (the

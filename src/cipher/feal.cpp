@@ -11,12 +11,8 @@ namespace qeb {
 namespace {
 
 // S0 and S1 on bytes; the byte rotation maps to one instruction.
-inline std::uint32_t s0(std::uint32_t x, std::uint32_t y) {
-  return std::rotl(static_cast<std::uint8_t>(x + y), 2);
-}
-inline std::uint32_t s1(std::uint32_t x, std::uint32_t y) {
-  return std::rotl(static_cast<std::uint8_t>(x + y + 1), 2);
-}
+inline std::uint32_t s0(std::uint32_t x, std::uint32_t y) { return std::rotl(static_cast<std::uint8_t>(x + y), 2); }
+inline std::uint32_t s1(std::uint32_t x, std::uint32_t y) { return std::rotl(static_cast<std::uint8_t>(x + y + 1), 2); }
 
 // The round function f on a half held as a big-endian word, with a 16-bit
 // sub-key.
@@ -58,7 +54,7 @@ std::uint64_t fealChainBlock(const FealChainKeys& keys, std::uint64_t in) {
   // Each half packed from its bytes, then the output whitening: (R ^
   // K(N+4..N+5), R ^ L ^ K(N+6..N+7)).
   const std::uint8_t* whiten = keys.schedule + 2 * static_cast<std::size_t>(keys.rounds);
-  auto pack = [](const std::uint32_t (&half)[4]) {
+  auto pack = [](const std::uint32_t(&half)[4]) {
     return settled(settled(((half[0] & 0xFFu) << 24) | ((half[1] & 0xFFu) << 16)) |
                    settled(((half[2] & 0xFFu) << 8) | (half[3] & 0xFFu)));
   };
@@ -109,13 +105,11 @@ void fealKeySchedule(int rounds, int direction, std::span<const std::uint8_t, 8>
   secureWipeObject(w);
 }
 
-void fealBlock(int rounds, std::span<std::uint8_t, 8> block,
-               std::span<const std::uint8_t> schedule) {
+void fealBlock(int rounds, std::span<std::uint8_t, 8> block, std::span<const std::uint8_t> schedule) {
   fealBlocks(rounds, block.data(), 1, schedule);
 }
 
-void fealBlocks(int rounds, std::uint8_t* blocks, std::size_t count,
-                std::span<const std::uint8_t> schedule) {
+void fealBlocks(int rounds, std::uint8_t* blocks, std::size_t count, std::span<const std::uint8_t> schedule) {
   assert(fealRoundsDefined(rounds) && "FEAL-N round count must be even, 2 to 72");
   if (!fealRoundsDefined(rounds)) return;
   const std::size_t n = static_cast<std::size_t>(rounds);

@@ -23,9 +23,7 @@ using FealSchedule = std::array<std::uint8_t, 2 * kFealMaxRounds + 16>;
 constexpr bool fealRoundsDefined(std::int64_t rounds) {
   return rounds >= kFealMinRounds && rounds <= kFealMaxRounds && rounds % 2 == 0;
 }
-constexpr std::size_t fealScheduleSize(int rounds) {
-  return 2 * static_cast<std::size_t>(rounds) + 16;
-}
+constexpr std::size_t fealScheduleSize(int rounds) { return 2 * static_cast<std::size_t>(rounds) + 16; }
 
 // direction 0: encryption order; 1: decryption order; any other value
 // writes nothing. Writes exactly fealScheduleSize(rounds) bytes.
@@ -33,16 +31,13 @@ constexpr std::size_t fealScheduleSize(int rounds) {
 // Here and in the block operations `rounds` must satisfy
 // fealRoundsDefined; debug builds assert it, other builds write nothing
 // (and leave blocks unchanged) rather than run an undefined cipher.
-void fealKeySchedule(int rounds, int direction, std::span<const std::uint8_t, 8> key,
-                     std::span<std::uint8_t> schedule);
+void fealKeySchedule(int rounds, int direction, std::span<const std::uint8_t, 8> key, std::span<std::uint8_t> schedule);
 
 // Transforms one block in place; any 2N + 16 bytes are a usable schedule.
-void fealBlock(int rounds, std::span<std::uint8_t, 8> block,
-               std::span<const std::uint8_t> schedule);
+void fealBlock(int rounds, std::span<std::uint8_t, 8> block, std::span<const std::uint8_t> schedule);
 
 // The same over `count` consecutive blocks (ECB), in place.
-void fealBlocks(int rounds, std::uint8_t* blocks, std::size_t count,
-                std::span<const std::uint8_t> schedule);
+void fealBlocks(int rounds, std::uint8_t* blocks, std::size_t count, std::span<const std::uint8_t> schedule);
 
 // The single-block form for chains that go one block at a time (CBC
 // encryption): the schedule is checked once, and each block then costs

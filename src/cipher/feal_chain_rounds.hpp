@@ -42,8 +42,8 @@ struct RoundInput {
 // next round's input taken from t as it changes. Only three S-boxes and an
 // XOR stand between one round's input and the next one's: byte 3 of t is
 // never needed as such before the next round has begun.
-inline RoundInput roundBytes(const std::uint32_t (&a)[4], RoundInput in, std::uint32_t (&t)[4],
-                             std::uint32_t nextK0, std::uint32_t nextK1) {
+inline RoundInput roundBytes(const std::uint32_t (&a)[4], RoundInput in, std::uint32_t (&t)[4], std::uint32_t nextK0,
+                             std::uint32_t nextK1) {
   const std::uint32_t f1 = rotateLowByte2(in.y + in.x2);
   const std::uint32_t f2 = rotateLowByte2(in.x2 + f1);
   const std::uint32_t g0 = rotateLowByte2(a[0] + f1);

@@ -42,8 +42,7 @@ inline void transpose(std::uint64_t (&x)[8]) {
 using S = simd::Portable;
 
 // target ^= f(source, sub-key k0 k1), each byte position in a word.
-inline void round(const std::uint64_t* source, std::uint64_t* target, std::uint64_t k0,
-                  std::uint64_t k1) {
+inline void round(const std::uint64_t* source, std::uint64_t* target, std::uint64_t k0, std::uint64_t k1) {
   const std::uint64_t x2 = source[2] ^ source[3] ^ k1;
   const std::uint64_t f1 = rotateBytes2(addBytes(source[0] ^ source[1] ^ k0, x2, kOnes));
   const std::uint64_t f2 = rotateBytes2(addBytes(x2, f1, 0));
@@ -55,8 +54,7 @@ inline void round(const std::uint64_t* source, std::uint64_t* target, std::uint6
 
 }  // namespace
 
-void fealSwar(int rounds, const FealLanes& lanes, const std::uint8_t* in, std::uint8_t* out,
-              std::size_t groups) {
+void fealSwar(int rounds, const FealLanes& lanes, const std::uint8_t* in, std::uint8_t* out, std::size_t groups) {
   const std::size_t n = static_cast<std::size_t>(rounds);
   // Each schedule byte straight from its prepared entry, never copied.
   auto key = [&lanes](std::size_t i) { return S::loadRepeated(lanes.bytes[i]); };

@@ -13,7 +13,6 @@ namespace qeb {
 
 inline constexpr std::size_t kFealGroupSwar = 8;
 
-void fealSwar(int rounds, const FealLanes& lanes, const std::uint8_t* in, std::uint8_t* out,
-              std::size_t groups);
+void fealSwar(int rounds, const FealLanes& lanes, const std::uint8_t* in, std::uint8_t* out, std::size_t groups);
 
 }  // namespace qeb

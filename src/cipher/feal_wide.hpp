@@ -13,9 +13,7 @@ namespace qeb {
 inline constexpr std::size_t kFealGroupSse2 = 16;
 inline constexpr std::size_t kFealGroupAvx2 = 32;
 
-void fealWideSse2(int rounds, const FealLanes& lanes, const std::uint8_t* in, std::uint8_t* out,
-                  std::size_t groups);
-void fealWideAvx2(int rounds, const FealLanes& lanes, const std::uint8_t* in, std::uint8_t* out,
-                  std::size_t groups);
+void fealWideSse2(int rounds, const FealLanes& lanes, const std::uint8_t* in, std::uint8_t* out, std::size_t groups);
+void fealWideAvx2(int rounds, const FealLanes& lanes, const std::uint8_t* in, std::uint8_t* out, std::size_t groups);
 
 }  // namespace qeb

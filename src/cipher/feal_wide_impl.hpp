@@ -38,8 +38,7 @@ struct FealWide {
     target[3] = S::bitXor(target[3], f3);
   }
 
-  static void run(int rounds, const FealLanes& lanes, const std::uint8_t* in, std::uint8_t* out,
-                  std::size_t groups) {
+  static void run(int rounds, const FealLanes& lanes, const std::uint8_t* in, std::uint8_t* out, std::size_t groups) {
     const std::size_t n = static_cast<std::size_t>(rounds);
     // Each schedule byte straight from its prepared entry, never copied.
     const WideRepeat* keys = lanes.bytes;
@@ -59,8 +58,7 @@ struct FealWide {
       V left[4], right[4];
       for (std::size_t j = 0; j < 4; ++j) {
         left[j] = S::bitXor(x[exchangeBits12(j)], S::loadRepeated(whitenIn[j]));
-        right[j] = S::bitXor(S::bitXor(x[exchangeBits12(j + 4)], S::loadRepeated(whitenIn[j + 4])),
-                             left[j]);
+        right[j] = S::bitXor(S::bitXor(x[exchangeBits12(j + 4)], S::loadRepeated(whitenIn[j + 4])), left[j]);
       }
       for (std::size_t r = 0; r < n; r += 2) {
         round(right, left, key(2 * r), key(2 * r + 1), one, lowTwo);

@@ -112,9 +112,7 @@ inline void chainRound(IdeaState& s, const IdeaChainKeys::SubKey* k) {
 
 }  // namespace
 
-std::uint16_t ideaMul(std::uint16_t a, std::uint16_t b) {
-  return static_cast<std::uint16_t>(mul(a, b));
-}
+std::uint16_t ideaMul(std::uint16_t a, std::uint16_t b) { return static_cast<std::uint16_t>(mul(a, b)); }
 
 std::uint16_t ideaMulInverse(std::uint16_t x) {
   // Extended Euclid on 65537 and x. The cofactors never exceed 65536, so
@@ -206,18 +204,15 @@ std::uint64_t ideaChainBlock(const IdeaChainKeys& keys, std::uint64_t in) {
   const IdeaChainKeys::SubKey* k = keys.subKeys.data();
   for (int round = 0; round < kIdeaRounds; ++round, k += 6) chainRound(x, k);
   // The output transformation, the middle words exchanged back.
-  return (std::uint64_t{mulPlus(x.x1, k[0], 0)} << 48) |
-         (std::uint64_t{add16(x.x3, k[1].factor)} << 32) |
+  return (std::uint64_t{mulPlus(x.x1, k[0], 0)} << 48) | (std::uint64_t{add16(x.x3, k[1].factor)} << 32) |
          (std::uint64_t{add16(x.x2, k[2].factor)} << 16) | mulPlus(x.x4, k[3], 0);
 }
 
-void ideaBlock(int rounds, std::span<std::uint8_t, 8> block,
-               std::span<const std::uint16_t> schedule) {
+void ideaBlock(int rounds, std::span<std::uint8_t, 8> block, std::span<const std::uint16_t> schedule) {
   ideaBlocks(rounds, block.data(), 1, schedule);
 }
 
-void ideaBlocks(int rounds, std::uint8_t* blocks, std::size_t count,
-                std::span<const std::uint16_t> schedule) {
+void ideaBlocks(int rounds, std::uint8_t* blocks, std::size_t count, std::span<const std::uint16_t> schedule) {
   assert(roundsSupported(rounds) && "IDEA round count must be 1 to 8");
   if (!roundsSupported(rounds)) return;
   assert(schedule.size() >= subKeyCount(rounds));

@@ -25,12 +25,10 @@ std::uint16_t ideaMulInverse(std::uint16_t x);
 void ideaKeySchedule(int rounds, int direction, std::span<const std::uint8_t, 16> key,
                      std::span<std::uint16_t> schedule);
 
-void ideaBlock(int rounds, std::span<std::uint8_t, 8> block,
-               std::span<const std::uint16_t> schedule);
+void ideaBlock(int rounds, std::span<std::uint8_t, 8> block, std::span<const std::uint16_t> schedule);
 
 // The same over `count` consecutive blocks (ECB), in place.
-void ideaBlocks(int rounds, std::uint8_t* blocks, std::size_t count,
-                std::span<const std::uint16_t> schedule);
+void ideaBlocks(int rounds, std::uint8_t* blocks, std::size_t count, std::span<const std::uint16_t> schedule);
 
 // The single-block form for chains that go one block at a time (CBC
 // encryption), eight rounds, keyed by the sub-keys as the multiplications

@@ -13,9 +13,7 @@ namespace qeb {
 inline constexpr std::size_t kIdeaGroupSse2 = 8;
 inline constexpr std::size_t kIdeaGroupAvx2 = 16;
 
-void ideaWideSse2(const IdeaLanes& lanes, const std::uint8_t* in, std::uint8_t* out,
-                  std::size_t groups);
-void ideaWideAvx2(const IdeaLanes& lanes, const std::uint8_t* in, std::uint8_t* out,
-                  std::size_t groups);
+void ideaWideSse2(const IdeaLanes& lanes, const std::uint8_t* in, std::uint8_t* out, std::size_t groups);
+void ideaWideAvx2(const IdeaLanes& lanes, const std::uint8_t* in, std::uint8_t* out, std::size_t groups);
 
 }  // namespace qeb

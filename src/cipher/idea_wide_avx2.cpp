@@ -6,8 +6,7 @@ namespace qeb {
 
 static_assert(simd::IdeaWide<simd::Avx2>::kGroup == kIdeaGroupAvx2);
 
-void ideaWideAvx2(const IdeaLanes& lanes, const std::uint8_t* in, std::uint8_t* out,
-                  std::size_t groups) {
+void ideaWideAvx2(const IdeaLanes& lanes, const std::uint8_t* in, std::uint8_t* out, std::size_t groups) {
   simd::IdeaWide<simd::Avx2>::run(lanes, in, out, groups);
 }
 

@@ -30,12 +30,10 @@ struct IdeaWide {
     const V noBorrow = S::equal16(S::subSat16(hi, lo), zero);
     const V product = S::add16(S::add16(S::sub16(lo, hi), one), noBorrow);
     // a = 65536: the product above is 0, the true one 1 - k.
-    return S::bitOr(product,
-                    S::bitAnd(S::equal16(a, zero), S::loadRepeated(key.oneMinusK)));
+    return S::bitOr(product, S::bitAnd(S::equal16(a, zero), S::loadRepeated(key.oneMinusK)));
   }
 
-  static void run(const IdeaLanes& keys, const std::uint8_t* in, std::uint8_t* out,
-                  std::size_t groups) {
+  static void run(const IdeaLanes& keys, const std::uint8_t* in, std::uint8_t* out, std::size_t groups) {
     const V zero = S::zero();
     const V one = S::set16(1);
 
@@ -49,14 +47,13 @@ struct IdeaWide {
   // Kept inside the loop of run: as a call of its own, the registers it
   // shares with run would go through memory.
   template <std::size_t kSide>
-  [[gnu::always_inline]] static inline void runGroups(const IdeaLanes& keys, const std::uint8_t* source, std::uint8_t* target,
-                        V zero, V one) {
+  [[gnu::always_inline]] static inline void runGroups(const IdeaLanes& keys, const std::uint8_t* source,
+                                                      std::uint8_t* target, V zero, V one) {
     V x1[kSide], x2[kSide], x3[kSide], x4[kSide];
     for (std::size_t s = 0; s < kSide; ++s) {
       V x[4];
       // Words are big-endian in the block, native in the lanes.
-      for (std::size_t r = 0; r < 4; ++r)
-        x[r] = S::swapBytes16(S::load(source + (4 * s + r) * S::kBytes));
+      for (std::size_t r = 0; r < 4; ++r) x[r] = S::swapBytes16(S::load(source + (4 * s + r) * S::kBytes));
       regroupWords<S>(x);
       x1[s] = x[0];
       x2[s] = x[1];
@@ -89,8 +86,7 @@ struct IdeaWide {
       x[2] = S::add16(x2[s], S::loadRepeated(k[2].k));
       x[3] = mul(x4[s], k[3], zero, one);
       regroupWords<S>(x);
-      for (std::size_t r = 0; r < 4; ++r)
-        S::store(target + (4 * s + r) * S::kBytes, S::swapBytes16(x[r]));
+      for (std::size_t r = 0; r < 4; ++r) S::store(target + (4 * s + r) * S::kBytes, S::swapBytes16(x[r]));
     }
   }
 };

@@ -6,8 +6,7 @@ namespace qeb {
 
 static_assert(simd::IdeaWide<simd::Sse2>::kGroup == kIdeaGroupSse2);
 
-void ideaWideSse2(const IdeaLanes& lanes, const std::uint8_t* in, std::uint8_t* out,
-                  std::size_t groups) {
+void ideaWideSse2(const IdeaLanes& lanes, const std::uint8_t* in, std::uint8_t* out, std::size_t groups) {
   simd::IdeaWide<simd::Sse2>::run(lanes, in, out, groups);
 }
 

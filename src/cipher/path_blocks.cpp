@@ -51,8 +51,7 @@ CipherPath runnable(CipherPath path) { return cipherPathAvailable(path) ? path :
 // The one place for the blocks no whole group holds: moved to `out` when
 // the groups went elsewhere, then through the single-block form in place.
 template <typename Tail>
-void finishTail(const std::uint8_t* in, std::uint8_t* out, std::size_t done, std::size_t count,
-                Tail tail) {
+void finishTail(const std::uint8_t* in, std::uint8_t* out, std::size_t done, std::size_t count, Tail tail) {
   if (done >= count) return;
   if (in != out) std::memcpy(out + 8 * done, in + 8 * done, 8 * (count - done));
   tail(out + 8 * done, count - done);
@@ -60,8 +59,8 @@ void finishTail(const std::uint8_t* in, std::uint8_t* out, std::size_t done, std
 
 }  // namespace
 
-void fealBlocksOn(CipherPath path, const CascadeKeys& keys, const std::uint8_t* in,
-                  std::uint8_t* out, std::size_t count) {
+void fealBlocksOn(CipherPath path, const CascadeKeys& keys, const std::uint8_t* in, std::uint8_t* out,
+                  std::size_t count) {
   path = runnable(path);
   const int rounds = keys.fealRounds;
   assert(fealRoundsDefined(rounds) && "FEAL-N round count must be even, 2 to 72");
@@ -70,34 +69,29 @@ void fealBlocksOn(CipherPath path, const CascadeKeys& keys, const std::uint8_t* 
   const std::size_t groups = group == 0 ? 0 : count / group;
   if (groups != 0 && path == CipherPath::portable) fealSwar(rounds, keys.fealLanes, in, out, groups);
 #if defined(QEB_X86_64)
-  if (groups != 0 && path == CipherPath::avx2)
-    fealWideAvx2(rounds, keys.fealLanes, in, out, groups);
-  else if (groups != 0 && path == CipherPath::sse2)
-    fealWideSse2(rounds, keys.fealLanes, in, out, groups);
+  if (groups != 0 && path == CipherPath::avx2) fealWideAvx2(rounds, keys.fealLanes, in, out, groups);
+  else if (groups != 0 && path == CipherPath::sse2) fealWideSse2(rounds, keys.fealLanes, in, out, groups);
 #endif
   finishTail(in, out, groups * group, count, [&](std::uint8_t* blocks, std::size_t n) {
     if (usable) fealBlocks(rounds, blocks, n, keys.fealSchedule);
   });
 }
 
-void ideaBlocksOn(CipherPath path, const CascadeKeys& keys, const std::uint8_t* in,
-                  std::uint8_t* out, std::size_t count) {
+void ideaBlocksOn(CipherPath path, const CascadeKeys& keys, const std::uint8_t* in, std::uint8_t* out,
+                  std::size_t count) {
   path = runnable(path);
   const std::size_t group = ideaGroup(path);
   const std::size_t groups = group == 0 ? 0 : count / group;
 #if defined(QEB_X86_64)
-  if (groups != 0 && path == CipherPath::avx2)
-    ideaWideAvx2(keys.ideaLanes, in, out, groups);
-  else if (groups != 0)
-    ideaWideSse2(keys.ideaLanes, in, out, groups);
+  if (groups != 0 && path == CipherPath::avx2) ideaWideAvx2(keys.ideaLanes, in, out, groups);
+  else if (groups != 0) ideaWideSse2(keys.ideaLanes, in, out, groups);
 #endif
-  finishTail(in, out, groups * group, count, [&](std::uint8_t* blocks, std::size_t n) {
-    ideaBlocks(kIdeaRounds, blocks, n, keys.ideaSchedule);
-  });
+  finishTail(in, out, groups * group, count,
+             [&](std::uint8_t* blocks, std::size_t n) { ideaBlocks(kIdeaRounds, blocks, n, keys.ideaSchedule); });
 }
 
-void desBlocksOn(CipherPath path, const CascadeKeys& keys, const std::uint8_t* in,
-                 std::uint8_t* out, std::size_t count) {
+void desBlocksOn(CipherPath path, const CascadeKeys& keys, const std::uint8_t* in, std::uint8_t* out,
+                 std::size_t count) {
   const DesSliced sliced = desSliced(runnable(path));
   const std::size_t groups = count / sliced.group;
   if (groups != 0) {
@@ -106,9 +100,8 @@ void desBlocksOn(CipherPath path, const CascadeKeys& keys, const std::uint8_t* i
     if (in != out) std::memcpy(out, in, 8 * groups * sliced.group);
     sliced.run(keys.desSlices, out, groups);
   }
-  finishTail(in, out, groups * sliced.group, count, [&](std::uint8_t* blocks, std::size_t n) {
-    desRunBlocks(keys.desRounds, blocks, n);
-  });
+  finishTail(in, out, groups * sliced.group, count,
+             [&](std::uint8_t* blocks, std::size_t n) { desRunBlocks(keys.desRounds, blocks, n); });
 }
 
 }  // namespace qeb

@@ -16,16 +16,16 @@ namespace qeb {
 // FEAL-N with keys.fealRounds, which must satisfy fealRoundsDefined
 // (otherwise `out` receives the blocks unchanged, as fealBlocks leaves
 // them).
-void fealBlocksOn(CipherPath path, const CascadeKeys& keys, const std::uint8_t* in,
-                  std::uint8_t* out, std::size_t count);
+void fealBlocksOn(CipherPath path, const CascadeKeys& keys, const std::uint8_t* in, std::uint8_t* out,
+                  std::size_t count);
 
 // Eight rounds.
-void ideaBlocksOn(CipherPath path, const CascadeKeys& keys, const std::uint8_t* in,
-                  std::uint8_t* out, std::size_t count);
+void ideaBlocksOn(CipherPath path, const CascadeKeys& keys, const std::uint8_t* in, std::uint8_t* out,
+                  std::size_t count);
 
 // Bitsliced: 64 blocks per group on the portable path, 128 for SSE2, 256
 // for AVX2.
-void desBlocksOn(CipherPath path, const CascadeKeys& keys, const std::uint8_t* in,
-                 std::uint8_t* out, std::size_t count);
+void desBlocksOn(CipherPath path, const CascadeKeys& keys, const std::uint8_t* in, std::uint8_t* out,
+                 std::size_t count);
 
 }  // namespace qeb

@@ -19,9 +19,7 @@ struct Avx2 {
   static V load(const std::uint8_t* p) {
     return _mm256_loadu_si256(static_cast<const __m256i*>(static_cast<const void*>(p)));
   }
-  static void store(std::uint8_t* p, V v) {
-    _mm256_storeu_si256(static_cast<__m256i*>(static_cast<void*>(p)), v);
-  }
+  static void store(std::uint8_t* p, V v) { _mm256_storeu_si256(static_cast<__m256i*>(static_cast<void*>(p)), v); }
   static V zero() { return _mm256_setzero_si256(); }
   static V set8(std::uint8_t x) { return _mm256_set1_epi8(static_cast<char>(x)); }
   static V set16(std::uint16_t x) { return _mm256_set1_epi16(static_cast<short>(x)); }
@@ -68,8 +66,7 @@ struct Avx2 {
   // and blending 32-bit, 16-bit or 8-bit pieces (four operations where the
   // masked exchange takes six).
   template <int D>
-    requires(D == 32 || D == 16 || D == 8)
-  static void exchange64(V& a, V& b) {
+  requires(D == 32 || D == 16 || D == 8) static void exchange64(V& a, V& b) {
     const V up = _mm256_slli_epi64(b, D);
     const V down = _mm256_srli_epi64(a, D);
     if constexpr (D == 32) {

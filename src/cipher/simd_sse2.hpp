@@ -18,17 +18,14 @@ struct Sse2 {
   static V load(const std::uint8_t* p) {
     return _mm_loadu_si128(static_cast<const __m128i*>(static_cast<const void*>(p)));
   }
-  static void store(std::uint8_t* p, V v) {
-    _mm_storeu_si128(static_cast<__m128i*>(static_cast<void*>(p)), v);
-  }
+  static void store(std::uint8_t* p, V v) { _mm_storeu_si128(static_cast<__m128i*>(static_cast<void*>(p)), v); }
   static V zero() { return _mm_setzero_si128(); }
   static V set8(std::uint8_t x) { return _mm_set1_epi8(static_cast<char>(x)); }
   static V set16(std::uint16_t x) { return _mm_set1_epi16(static_cast<short>(x)); }
   static V set64(std::uint64_t x) { return _mm_set1_epi64x(static_cast<long long>(x)); }
   // A prepared key entry, its first 16 bytes.
   template <std::size_t N>
-    requires(N >= 16)
-  static V loadRepeated(const Repeated<N>& entry) {
+  requires(N >= 16) static V loadRepeated(const Repeated<N>& entry) {
     return _mm_load_si128(static_cast<const __m128i*>(static_cast<const void*>(entry.bytes)));
   }
 

@@ -35,9 +35,7 @@ inline void regroupBytes(typename S::V (&x)[8]) {
   interleavePairs<S, 64>(x, 1);
 }
 
-constexpr std::size_t exchangeBits12(std::size_t j) {
-  return (j & ~std::size_t{6}) | ((j & 2) << 1) | ((j & 4) >> 1);
-}
+constexpr std::size_t exchangeBits12(std::size_t j) { return (j & ~std::size_t{6}) | ((j & 2) << 1) | ((j & 4) >> 1); }
 
 // Four registers of whole blocks to four registers of 16-bit words, word i
 // of every block in register i. The step is its own inverse.

@@ -24,8 +24,7 @@ void startPlan(const Options& s, FilePlan& plan) {
 bool fealSelected(unsigned cipherMask) { return cipherMask == 0 || (cipherMask & kCipherFeal) != 0; }
 
 // The header read, once for the plan to keep.
-void startFromHeader(const Options& s, const ContainerHeader& header, const std::string& storedName,
-                     FilePlan& plan) {
+void startFromHeader(const Options& s, const ContainerHeader& header, const std::string& storedName, FilePlan& plan) {
   startPlan(s, plan);
   plan.header = header;
   plan.storedName = storedName;
@@ -33,8 +32,8 @@ void startFromHeader(const Options& s, const ContainerHeader& header, const std:
 
 }  // namespace
 
-PlanResult planEncryption(const Options& s, const RunKey& key, const FileStatus& input,
-                          const std::string& inputPath, FilePlan& plan, BuildNotes& notes) {
+PlanResult planEncryption(const Options& s, const RunKey& key, const FileStatus& input, const std::string& inputPath,
+                          FilePlan& plan, BuildNotes& notes) {
   startPlan(s, plan);
   const BuildResult built = buildHeader(input, inputPath, s, key.keyCheck, plan.header, plan.storedName, notes);
   plan.fileSize = input.size;
@@ -50,16 +49,14 @@ PlanResult planEncryption(const Options& s, const RunKey& key, const FileStatus&
 PlanResult planDecryption(const Options& s, const Key& key, const ContainerHeader& header,
                           const std::string& storedName, FilePlan& plan) {
   startFromHeader(s, header, storedName, plan);
-  if (fealSelected(header.cipherMask()) && !fealRoundsDefined(header.rounds()))
-    return PlanResult::undefinedRounds;
+  if (fealSelected(header.cipherMask()) && !fealRoundsDefined(header.rounds())) return PlanResult::undefinedRounds;
   applyHeader(plan, header);
   if (plan.cipherMask == 0) plan.cipherMask = kCipherFeal;
   plan.shownName = plan.encryptName ? cryptName(key, plan.storedName) : plan.storedName;
   return PlanResult::ok;
 }
 
-void planListing(const Options& s, const ContainerHeader& header, const std::string& storedName,
-                 FilePlan& plan) {
+void planListing(const Options& s, const ContainerHeader& header, const std::string& storedName, FilePlan& plan) {
   startFromHeader(s, header, storedName, plan);
   applyHeader(plan, header);
 }

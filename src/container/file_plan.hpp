@@ -16,19 +16,19 @@
 namespace qeb {
 
 struct FilePlan {
-  Mode mode = Mode::encrypt;         // the run's
-  bool verbose = false;              // the run's: progress marks shown
-  std::int16_t rounds = 0;           // FEAL-N round count
-  std::int16_t chainMode = 0;        // 1 ECB, 2 CBC
-  std::int16_t cipherMask = 0;       // bit 0 FEAL-N, bit 1 DES, bit 2 IDEA; never 0
-  bool restoreTime = false;          // the output gets fileTime
-  bool encryptName = false;          // the stored name is enciphered
-  bool container = false;            // magic, header and name; else raw ciphertext
-  std::int64_t fileSize = 0;         // plain size (header) or input size (headerless)
-  std::int64_t fileTime = 0;         // plain file's modification time, seconds since 1970 UTC
-  ContainerHeader header;            // built (encrypt) or read (decrypt, list)
-  std::string storedName;            // plain (encrypt) or as read
-  std::string shownName;             // as it goes into the container, or the restored plain name
+  Mode mode = Mode::encrypt;    // the run's
+  bool verbose = false;         // the run's: progress marks shown
+  std::int16_t rounds = 0;      // FEAL-N round count
+  std::int16_t chainMode = 0;   // 1 ECB, 2 CBC
+  std::int16_t cipherMask = 0;  // bit 0 FEAL-N, bit 1 DES, bit 2 IDEA; never 0
+  bool restoreTime = false;     // the output gets fileTime
+  bool encryptName = false;     // the stored name is enciphered
+  bool container = false;       // magic, header and name; else raw ciphertext
+  std::int64_t fileSize = 0;    // plain size (header) or input size (headerless)
+  std::int64_t fileTime = 0;    // plain file's modification time, seconds since 1970 UTC
+  ContainerHeader header;       // built (encrypt) or read (decrypt, list)
+  std::string storedName;       // plain (encrypt) or as read
+  std::string shownName;        // as it goes into the container, or the restored plain name
 };
 
 enum class PlanResult {
@@ -53,8 +53,7 @@ PlanResult planDecryption(const Options& options, const Key& key, const Containe
                           const std::string& storedName, FilePlan& plan);
 
 // Listing a container whose header and stored name were read.
-void planListing(const Options& options, const ContainerHeader& header, const std::string& storedName,
-                 FilePlan& plan);
+void planListing(const Options& options, const ContainerHeader& header, const std::string& storedName, FilePlan& plan);
 
 // Decrypting a headerless file: its own size and time stand in for the
 // header's.

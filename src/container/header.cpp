@@ -7,8 +7,8 @@
 #include "cipher/bytes.hpp"
 #include "cipher/cascade_keys.hpp"
 #include "container/name_text.hpp"
-#include "platform/file.hpp"
 #include "platform/error_text.hpp"
+#include "platform/file.hpp"
 #include "platform/files.hpp"
 #include "platform/open_input.hpp"
 #include "platform/paths.hpp"
@@ -44,9 +44,7 @@ std::int32_t ContainerHeader::fileSize() const {
   return static_cast<std::int32_t>(load32_le(bytes.data() + header_field::fileSize));
 }
 
-std::uint32_t ContainerHeader::fileTime() const {
-  return load32_le(bytes.data() + header_field::fileTime);
-}
+std::uint32_t ContainerHeader::fileTime() const { return load32_le(bytes.data() + header_field::fileTime); }
 
 std::string storedNameOf(const std::string& inputPath) {
   PathParts parts = splitPath(inputPath);
@@ -65,14 +63,12 @@ std::string storedNameOf(const std::string& inputPath) {
 }
 
 BuildResult buildHeader(const FileStatus& status, const std::string& inputPath, const Options& s,
-                        const KeyCheck& keyCheck, ContainerHeader& header, std::string& storedName,
-                        BuildNotes& notes) {
+                        const KeyCheck& keyCheck, ContainerHeader& header, std::string& storedName, BuildNotes& notes) {
   header = ContainerHeader{};
   auto& b = header.bytes;
   // Every header written records its key check value and sets flag bit 2.
-  b[header_field::flags] = static_cast<std::uint8_t>(kFlagKeyCheck | kFlagBit2 |
-                                                     (s.restoreTime ? kFlagRestoreTime : 0) |
-                                                     (s.encryptName ? kFlagHiddenName : 0));
+  b[header_field::flags] = static_cast<std::uint8_t>(
+      kFlagKeyCheck | kFlagBit2 | (s.restoreTime ? kFlagRestoreTime : 0) | (s.encryptName ? kFlagHiddenName : 0));
   // No round count without FEAL-N.
   b[header_field::rounds] = low8((static_cast<unsigned>(s.cipherMask) & kCipherFeal) != 0 ? s.rounds : 0);
   b[header_field::chainMode] = low8(s.chainMode);
@@ -105,14 +101,15 @@ int writeHeader(File& out, const std::string& nameAsStored, const ContainerHeade
 
 void recordSizeAndTime(ContainerHeader& header, std::int64_t size, std::int64_t time) {
   auto& b = header.bytes;
-  store32_le(b.data() + header_field::fileSize, static_cast<std::uint32_t>(std::clamp<std::int64_t>(size, 0, kLargestRecordedSize)));
-  store32_le(b.data() + header_field::fileTime, static_cast<std::uint32_t>(std::clamp<std::int64_t>(time, 0, kLatestFileTime)));
+  store32_le(b.data() + header_field::fileSize,
+             static_cast<std::uint32_t>(std::clamp<std::int64_t>(size, 0, kLargestRecordedSize)));
+  store32_le(b.data() + header_field::fileTime,
+             static_cast<std::uint32_t>(std::clamp<std::int64_t>(time, 0, kLatestFileTime)));
 }
 
 namespace {
 
-int rewriteFields(File& out, const ContainerHeader& header, std::int64_t start, std::size_t first,
-                  std::size_t end) {
+int rewriteFields(File& out, const ContainerHeader& header, std::int64_t start, std::size_t first, std::size_t end) {
   const std::span<const std::uint8_t> bytes(header.bytes.data() + first, end - first);
   return out.writeAt(start + static_cast<std::int64_t>(kMagicSize + first), bytes) == bytes.size() ? 0 : 1;
 }
@@ -129,8 +126,8 @@ int rewriteSizeTimeAndRecord(File& out, const ContainerHeader& header, std::int6
   return rewriteFields(out, header, start, header_field::fileSize, header_field::checkRecord + 4);
 }
 
-ReadHeaderResult readHeader(const std::string& inputPath, ContainerHeader& header,
-                            std::string& storedName, std::string* reason) {
+ReadHeaderResult readHeader(const std::string& inputPath, ContainerHeader& header, std::string& storedName,
+                            std::string* reason) {
   File in = openInput(inputPath, reason);
   if (!in.isOpen()) return ReadHeaderResult::cannotOpen;
   return readHeader(in, header, storedName);
@@ -139,8 +136,7 @@ ReadHeaderResult readHeader(const std::string& inputPath, ContainerHeader& heade
 ReadHeaderResult readHeader(File& in, ContainerHeader& header, std::string& storedName) {
   std::uint8_t start[kNameOffset];
   ReadResult got = in.read(start);
-  if (got.count < kMagicSize || std::memcmp(start, kMagic, kMagicSize) != 0)
-    return ReadHeaderResult::notContainer;
+  if (got.count < kMagicSize || std::memcmp(start, kMagic, kMagicSize) != 0) return ReadHeaderResult::notContainer;
   if (got.count < kNameOffset) return ReadHeaderResult::notContainer;
   std::memcpy(header.bytes.data(), start + kMagicSize, kHeaderSize);
   std::uint8_t name[255];

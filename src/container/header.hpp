@@ -29,8 +29,8 @@ inline constexpr std::size_t cipherMask = 3;
 inline constexpr std::size_t keyCheck = 4;  // 2 bytes
 inline constexpr std::size_t byte6 = 6;
 inline constexpr std::size_t byte7 = 7;
-inline constexpr std::size_t fileSize = 8;   // 4 bytes, signed
-inline constexpr std::size_t fileTime = 12;  // 4 bytes, unsigned seconds since 1970 UTC
+inline constexpr std::size_t fileSize = 8;      // 4 bytes, signed
+inline constexpr std::size_t fileTime = 12;     // 4 bytes, unsigned seconds since 1970 UTC
 inline constexpr std::size_t checkRecord = 16;  // 4 bytes, zero in containers made before it
 inline constexpr std::size_t nameLength = 20;
 }  // namespace header_field
@@ -77,8 +77,7 @@ struct BuildNotes {
 // size does not fit the signed 32-bit size field. A time outside the
 // field's range is recorded as its nearest end.
 BuildResult buildHeader(const FileStatus& input, const std::string& inputPath, const Options& options,
-                        const KeyCheck& keyCheck, ContainerHeader& header, std::string& storedName,
-                        BuildNotes& notes);
+                        const KeyCheck& keyCheck, ContainerHeader& header, std::string& storedName, BuildNotes& notes);
 
 // The stored name as it is written: plain upper case, at most 8 + 4 bytes.
 std::string storedNameOf(const std::string& inputPath);
@@ -109,8 +108,8 @@ enum class ReadHeaderResult { ok = 0, cannotOpen = 1, notContainer = 2 };
 // that ends before its name does is not a container. A file that cannot be
 // opened, or a directory, cannot be opened; `reason` then gets the system's
 // words.
-ReadHeaderResult readHeader(const std::string& inputPath, ContainerHeader& header,
-                            std::string& storedName, std::string* reason = nullptr);
+ReadHeaderResult readHeader(const std::string& inputPath, ContainerHeader& header, std::string& storedName,
+                            std::string* reason = nullptr);
 // The same from an input already open, read from where it stands, so that
 // its body follows on the same handle.
 ReadHeaderResult readHeader(File& input, ContainerHeader& header, std::string& storedName);

@@ -18,10 +18,8 @@ namespace qeb {
 // The fractional parts of the square roots of 2, 3, 5 and 7: constants
 // with nothing hidden in them.
 const std::array<std::uint8_t, 32> passphraseSchedule = {
-    0x6A, 0x09, 0xE6, 0x67, 0xF3, 0xBC, 0xC9, 0x08,
-    0xBB, 0x67, 0xAE, 0x85, 0x84, 0xCA, 0xA7, 0x3B,
-    0x3C, 0x6E, 0xF3, 0x72, 0xFE, 0x94, 0xF8, 0x2B,
-    0xA5, 0x4F, 0xF5, 0x3A, 0x5F, 0x1D, 0x36, 0xF1,
+    0x6A, 0x09, 0xE6, 0x67, 0xF3, 0xBC, 0xC9, 0x08, 0xBB, 0x67, 0xAE, 0x85, 0x84, 0xCA, 0xA7, 0x3B,
+    0x3C, 0x6E, 0xF3, 0x72, 0xFE, 0x94, 0xF8, 0x2B, 0xA5, 0x4F, 0xF5, 0x3A, 0x5F, 0x1D, 0x36, 0xF1,
 };
 
 KeyFileProblem::~KeyFileProblem() { secureWipeString(path); }
@@ -96,8 +94,8 @@ KeyResult keyFileKey(const std::string& path, Key& key, KeyFileProblem* problem,
       result = KeyResult::keyFileUnreadable;
       break;
     }
-    const std::size_t wanted =
-        static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), kKeyFileBytesMax + 1 - position));
+    const std::size_t wanted = static_cast<std::size_t>(
+        std::min<std::uint64_t>(buffer.size(), kKeyFileBytesMax + 1 - position));
     ReadResult got = file.read(std::span<std::uint8_t>(buffer.data(), wanted));
     for (std::size_t k = 0; k < got.count; ++k, ++position) {
       std::size_t i = position % 16, j = position % 8;
@@ -130,7 +128,6 @@ void passphraseKey(std::string_view text, Key& key) {
   fealBlock(8, std::span<std::uint8_t, 8>(key.data(), 8), passphraseSchedule);
   fealBlock(8, std::span<std::uint8_t, 8>(key.data() + 8, 8), passphraseSchedule);
 }
-
 
 enum class EntryResult { ok, escaped, ended };
 
@@ -217,8 +214,8 @@ KeyTextCheck checkKeyText(std::string_view text) {
   }
 }
 
-KeyResult getKey(KeyEntry entry, KeySource source, const std::string* text, Key& key,
-                 const KeyPrompts& prompts, KeyNotes* notes) {
+KeyResult getKey(KeyEntry entry, KeySource source, const std::string* text, Key& key, const KeyPrompts& prompts,
+                 KeyNotes* notes) {
   KeyFileProblem* problem = notes != nullptr ? &notes->keyFile : nullptr;
   if (text != nullptr) {
     if (notes != nullptr) notes->check = checkKeyText(*text);
@@ -305,8 +302,7 @@ void typeNumberLine(KeyReader& keys, std::string& line) {
 
 }  // namespace
 
-KeyChoice chooseKeyEntry(const KeyList& keyList, KeySource source, std::string& textOut,
-                         const std::string& prompt) {
+KeyChoice chooseKeyEntry(const KeyList& keyList, KeySource source, std::string& textOut, const std::string& prompt) {
   std::string line;
   if (source == KeySource::terminalOnly) {
     KeyReader keys(source);

@@ -90,8 +90,8 @@ enum class KeyEntry { twice, once };
 // With a text, derives the key from it. Without one, prompts on the
 // terminal the key is read from (standard error without one) and reads the
 // key without echo as `entry` says, from where `source` allows.
-KeyResult getKey(KeyEntry entry, KeySource source, const std::string* text, Key& key,
-                 const KeyPrompts& prompts, KeyNotes* notes = nullptr);
+KeyResult getKey(KeyEntry entry, KeySource source, const std::string* text, Key& key, const KeyPrompts& prompts,
+                 KeyNotes* notes = nullptr);
 
 inline constexpr int kKeyListSize = 30;
 
@@ -103,8 +103,7 @@ struct KeyList {
   KeyList(const KeyList&) = delete;
   KeyList& operator=(const KeyList&) = delete;
   bool has(int number) const {
-    return number >= 1 && number <= kKeyListSize &&
-           entries[static_cast<std::size_t>(number)].has_value();
+    return number >= 1 && number <= kKeyListSize && entries[static_cast<std::size_t>(number)].has_value();
   }
 };
 
@@ -115,7 +114,6 @@ enum class KeyChoice { chosen, typeKey, noSuchNumber, noTerminal };
 // an entry: chosen, its text in textOut; anything else: noSuchNumber.
 // With terminalOnly the number is asked for and typed on the terminal
 // instead (noTerminal without one).
-KeyChoice chooseKeyEntry(const KeyList& keyList, KeySource source, std::string& textOut,
-                         const std::string& prompt);
+KeyChoice chooseKeyEntry(const KeyList& keyList, KeySource source, std::string& textOut, const std::string& prompt);
 
 }  // namespace qeb

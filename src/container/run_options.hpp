@@ -29,22 +29,22 @@ enum class KeyTextCheck : std::uint8_t {
 };
 
 struct Options {
-  std::int16_t rounds = 0;           // FEAL-N round count (-r)
-  std::int16_t chainMode = 0;        // 1 ECB, 2 CBC (-c)
-  std::int16_t cipherMask = 0;       // bit 0 FEAL-N, bit 1 DES, bit 2 IDEA (-a)
-  Mode mode = Mode::encrypt;         // -e, -d; list without either
-  bool restoreTime = false;          // decrypted file gets the stored time (-t, -n); flag bit 1
-  bool encryptName = false;          // stored name enciphered (-f); flag bit 3
-  bool container = false;            // magic, header and name; else raw ciphertext (-n)
-  std::int16_t keyCount = 0;         // number of -k options applied
-  bool verbose = false;              // title, listing, progress, blank lines (-m)
-  Disposal sourceDisposal = Disposal::keep;  // -s
-  int optionSet = 0;                 // configuration option line to apply (-eN, -dN); -1 none
+  std::int16_t rounds = 0;                          // FEAL-N round count (-r)
+  std::int16_t chainMode = 0;                       // 1 ECB, 2 CBC (-c)
+  std::int16_t cipherMask = 0;                      // bit 0 FEAL-N, bit 1 DES, bit 2 IDEA (-a)
+  Mode mode = Mode::encrypt;                        // -e, -d; list without either
+  bool restoreTime = false;                         // decrypted file gets the stored time (-t, -n); flag bit 1
+  bool encryptName = false;                         // stored name enciphered (-f); flag bit 3
+  bool container = false;                           // magic, header and name; else raw ciphertext (-n)
+  std::int16_t keyCount = 0;                        // number of -k options applied
+  bool verbose = false;                             // title, listing, progress, blank lines (-m)
+  Disposal sourceDisposal = Disposal::keep;         // -s
+  int optionSet = 0;                                // configuration option line to apply (-eN, -dN); -1 none
   KeyTextCheck keyTextCheck = KeyTextCheck::sound;  // of the last -k text
   // --recursive, on the command line only: a directory named is walked and
   // its files treated as if named.
   bool recursive = false;
-  bool ciphersChosen = false;        // an -a or -c in any source: the defaults were not left to chance
+  bool ciphersChosen = false;             // an -a or -c in any source: the defaults were not left to chance
   std::optional<std::string> outputSpec;  // -o: output drive, directory and name
   std::optional<std::string> listFile;    // @name: a file of further names
   // The last -k text when it names a key file that can be read only once

@@ -61,8 +61,8 @@ void clearTables(OptionLines& optionLines, KeyList& keyList) {
 // "NameN=text": N read as a decimal number after the name, the text after
 // the first '=' among the line's first 50 characters. False when the line
 // is no such entry or N lies outside first..last.
-bool numberedEntry(std::string_view line, std::string_view name, long long first,
-                   long long last, std::size_t& number, std::string_view& text) {
+bool numberedEntry(std::string_view line, std::string_view name, long long first, long long last, std::size_t& number,
+                   std::string_view& text) {
   if (!line.starts_with(name)) return false;
   const long long n = decimalValue(line.substr(name.size()));
   if (n < first || n > last) return false;
@@ -84,14 +84,13 @@ void messageEntry(std::string_view line, MessageTable& messages) {
   };
   for (const auto& prompt : kPrompts)
     if (line.starts_with(prompt.name)) {
-      messages.slots[prompt.slot] =
-          std::string(line.substr(prompt.name.size(), kPromptTextMax));
+      messages.slots[prompt.slot] = std::string(line.substr(prompt.name.size(), kPromptTextMax));
       return;
     }
 }
 
-void applyLine(std::string_view line, Section& section, OptionLines& optionLines,
-               KeyList& keyList, MessageTable& messages) {
+void applyLine(std::string_view line, Section& section, OptionLines& optionLines, KeyList& keyList,
+               MessageTable& messages) {
   // The text ends at a zero byte, as a line read into a string buffer does.
   line = line.substr(0, line.find('\0'));
   if (line.empty() || line.front() == ';' || line.front() == '\n') return;
@@ -114,12 +113,10 @@ void applyLine(std::string_view line, Section& section, OptionLines& optionLines
   switch (section) {
     case Section::none: return;
     case Section::option:
-      if (numberedEntry(line, "Opt", 0, kOptionLineCount - 1, number, text))
-        store(optionLines.lines[number], text);
+      if (numberedEntry(line, "Opt", 0, kOptionLineCount - 1, number, text)) store(optionLines.lines[number], text);
       return;
     case Section::key:
-      if (numberedEntry(line, "Key", 1, kKeyListSize, number, text))
-        store(keyList.entries[number], text);
+      if (numberedEntry(line, "Key", 1, kKeyListSize, number, text)) store(keyList.entries[number], text);
       return;
     case Section::message: messageEntry(line, messages); return;
   }
@@ -127,8 +124,8 @@ void applyLine(std::string_view line, Section& section, OptionLines& optionLines
 
 }  // namespace
 
-ConfigResult readConfig(const std::string& path, OptionLines& optionLines, KeyList& keyList,
-                        MessageTable& messages, std::string* reason, bool* notUtf8) {
+ConfigResult readConfig(const std::string& path, OptionLines& optionLines, KeyList& keyList, MessageTable& messages,
+                        std::string* reason, bool* notUtf8) {
   clearTables(optionLines, keyList);
   if (notUtf8 != nullptr) *notUtf8 = false;
   RegularInput opened = openRegularInput(path);
@@ -170,8 +167,7 @@ ConfigResult readConfig(const std::string& path, OptionLines& optionLines, KeyLi
   secureWipeString(text);
   if (status == LineStatus::error) {
     if (reason != nullptr)
-      *reason = in.problem == TextProblem::readFailed ? lastErrorText()
-                                                      : textProblemText(in.problem, kConfigBytesMax);
+      *reason = in.problem == TextProblem::readFailed ? lastErrorText() : textProblemText(in.problem, kConfigBytesMax);
     // The run ends; nothing of a half-read file is kept meanwhile.
     clearTables(optionLines, keyList);
     return ConfigResult::readError;

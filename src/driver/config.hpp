@@ -49,8 +49,8 @@ enum class ConfigResult {
 // then fills them and the prompt slots from the file. With a read error,
 // `reason` gets the system's words or what is wrong with the file;
 // `notUtf8` says whether a file that was read is not UTF-8 text.
-ConfigResult readConfig(const std::string& path, OptionLines& optionLines, KeyList& keyList,
-                        MessageTable& messages, std::string* reason = nullptr, bool* notUtf8 = nullptr);
+ConfigResult readConfig(const std::string& path, OptionLines& optionLines, KeyList& keyList, MessageTable& messages,
+                        std::string* reason = nullptr, bool* notUtf8 = nullptr);
 
 enum class ListResult {
   read = 0,        // read to its end
@@ -65,7 +65,6 @@ enum class ListResult {
 // expanded, no options recognised. Every name is taken, however many, up
 // to the length of the longest path the system takes. With a failure,
 // `reason` gets the system's words or what is wrong with the file.
-ListResult readListFile(const std::string& name, std::vector<std::string>& fileNames,
-                        std::string* reason = nullptr);
+ListResult readListFile(const std::string& name, std::vector<std::string>& fileNames, std::string* reason = nullptr);
 
 }  // namespace qeb

@@ -16,9 +16,7 @@ namespace qeb {
 
 namespace {
 
-bool isKeyOption(const char* word) {
-  return (word[0] == '-' || word[0] == '/') && (word[1] == 'k' || word[1] == 'K');
-}
+bool isKeyOption(const char* word) { return (word[0] == '-' || word[0] == '/') && (word[1] == 'k' || word[1] == 'K'); }
 
 std::string configPathOf(const std::string& executable) {
   if (executable.empty()) return {};
@@ -66,10 +64,9 @@ RunEnd gatherOptions(Run& run) {
   std::optional<std::string> listWord;  // the @ word in force, from the passes with names
   // A quote left open would make the rest of the value one word: a key
   // or a name that was not meant.
-  RunEnd end = unclosedQuote
-                   ? RunEnd(refuseCommandLine(run.messages, kSlotUnclosedQuote, "the variable QEB"))
-                   : parseOptions(environmentWords, s, key, {&run.fileNames, "the variable QEB", &listWord},
-                                  run.messages);
+  RunEnd end = unclosedQuote ? RunEnd(refuseCommandLine(run.messages, kSlotUnclosedQuote, "the variable QEB"))
+                             : parseOptions(environmentWords, s, key, {&run.fileNames, "the variable QEB", &listWord},
+                                            run.messages);
   for (auto& word : environmentWords) secureWipeString(word);
   if (end) return end;
 
@@ -77,8 +74,8 @@ RunEnd gatherOptions(Run& run) {
   std::string reason;
   bool configNotUtf8 = false;
   ConfigResult config = run.configPath.empty() ? ConfigResult::missing
-                                               : readConfig(run.configPath, run.optionLines,
-                                                            run.keyList, run.messages, &reason, &configNotUtf8);
+                                               : readConfig(run.configPath, run.optionLines, run.keyList, run.messages,
+                                                            &reason, &configNotUtf8);
   if (config == ConfigResult::readError) {
     showMessage(run.messages, kMsgReadFailed, run.configPath, reason);
     return exitCodeOf(kMsgReadFailed);
@@ -101,8 +98,7 @@ RunEnd gatherOptions(Run& run) {
       }
     }
   }
-  if ((end = parseOptions(run.commandWords, s, key, {&run.fileNames, {}, &listWord, true}, run.messages)))
-    return end;
+  if ((end = parseOptions(run.commandWords, s, key, {&run.fileNames, {}, &listWord, true}, run.messages))) return end;
   if (s.listFile) {
     std::string listReason;
     switch (readListFile(*s.listFile, run.fileNames, &listReason)) {

@@ -2,8 +2,8 @@
 // The run's options from their sources: the command line, the variable
 // QEB, the configuration file's option line and the list file, with the
 // key texts among them kept from other users' eyes and wiped once used.
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "driver/key_outcome.hpp"
 #include "driver/run_state.hpp"

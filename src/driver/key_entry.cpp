@@ -17,8 +17,11 @@ namespace qeb {
 namespace {
 
 KeyPrompts promptsOf(const MessageTable& messages) {
-  return {messages.slots[kSlotFirstKeyPrompt], messages.slots[kSlotSecondKeyPrompt],
-          messageText(messages, kMsgEmptyKey), messageText(messages, kMsgKeysDiffer), {}};
+  return {messages.slots[kSlotFirstKeyPrompt],
+          messages.slots[kSlotSecondKeyPrompt],
+          messageText(messages, kMsgEmptyKey),
+          messageText(messages, kMsgKeysDiffer),
+          {}};
 }
 
 // Whether the file is a container whose cascade takes IDEA. Only a regular
@@ -83,9 +86,7 @@ RunEnd judgeKeyText(KeyTextCheck check, const Options& s, const MessageTable& me
     case KeyTextCheck::sound: return std::nullopt;
     case KeyTextCheck::empty: showMessage(messages, kMsgEmptyKey); return exitCodeOf(kMsgEmptyKey);
     case KeyTextCheck::emptyLiteral: showNotice(messages, kSlotEmptyLiteralKey); return exitCodeOf(kMsgEmptyKey);
-    case KeyTextCheck::emptyBeforeWord:
-      showNotice(messages, kSlotKeyAfterBareK);
-      return exitCodeOf(kMsgEmptyKey);
+    case KeyTextCheck::emptyBeforeWord: showNotice(messages, kSlotKeyAfterBareK); return exitCodeOf(kMsgEmptyKey);
     case KeyTextCheck::badHex: showNotice(messages, kSlotBadHexKey); return exitCodeOf(kMsgEmptyKey);
     case KeyTextCheck::cut: showNotice(messages, idea ? kSlotKeyCut : kSlotKeyCutToEight); return std::nullopt;
     case KeyTextCheck::beyondEight:
@@ -110,7 +111,8 @@ RunEnd obtainKey(Run& run) {
   const std::string_view dataName = dataInput != nullptr ? std::string_view(*dataInput) : std::string_view();
   if (run.keyList.has(1)) {
     choice = chooseKeyEntry(run.keyList, source, chosen, run.messages.slots[kSlotKeyNumberPrompt]);
-    if (choice == KeyChoice::noTerminal) return keyOutcome(KeyResult::noTerminal, notes.keyFile, run.messages, dataName);
+    if (choice == KeyChoice::noTerminal)
+      return keyOutcome(KeyResult::noTerminal, notes.keyFile, run.messages, dataName);
     if (choice == KeyChoice::noSuchNumber) {
       showMessage(run.messages, kMsgNoSuchKeyNumber);
       return exitCodeOf(kMsgNoSuchKeyNumber);
@@ -124,8 +126,7 @@ RunEnd obtainKey(Run& run) {
     // only refused, where the key check can tell it.
     const bool twice = s.mode == Mode::encrypt || decryptionTypesKeyTwice(run);
     KeyPrompts typed = prompts;
-    if (twice && s.mode == Mode::decrypt)
-      typed.notice = "qeb: " + run.messages.slots[kSlotKeyTypedTwiceToDecrypt];
+    if (twice && s.mode == Mode::decrypt) typed.notice = "qeb: " + run.messages.slots[kSlotKeyTypedTwiceToDecrypt];
     result = getKey(twice ? KeyEntry::twice : KeyEntry::once, source, nullptr, run.key.key, typed, &notes);
   }
   if (RunEnd end = keyOutcome(result, notes.keyFile, run.messages, dataName)) return end;

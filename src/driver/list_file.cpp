@@ -44,13 +44,11 @@ WordStatus readWord(TextInput& in, std::string& word, std::size_t longest) {
 
 }  // namespace
 
-ListResult readListFile(const std::string& name, std::vector<std::string>& fileNames,
-                        std::string* reason) {
+ListResult readListFile(const std::string& name, std::vector<std::string>& fileNames, std::string* reason) {
   RegularInput opened = openRegularInput(name);
   if (opened.result != RegularOpen::opened) {
     if (reason != nullptr) *reason = opened.reason;
-    return opened.result == RegularOpen::notRegular && !opened.directory ? ListResult::refused
-                                                                          : ListResult::cannotOpen;
+    return opened.result == RegularOpen::notRegular && !opened.directory ? ListResult::refused : ListResult::cannotOpen;
   }
 
   // A list may be as long as the disk holds; only each word is bounded.
@@ -69,8 +67,7 @@ ListResult readListFile(const std::string& name, std::vector<std::string>& fileN
           return ListResult::refused;
         case WordStatus::tooLong:
           if (reason != nullptr)
-            *reason = "holds a word longer than " + std::to_string(longest) +
-                      " bytes, longer than any path";
+            *reason = "holds a word longer than " + std::to_string(longest) + " bytes, longer than any path";
           fileNames.resize(before);
           return ListResult::refused;
         case WordStatus::error:

@@ -21,10 +21,9 @@ MessageTable builtInMessages() {
   auto& s = t.slots;
   // Advice is written as users of this system type it.
   const SystemWords& words = systemWords();
-  const std::string mark(words.optionMark), folder(words.folder), folderEnd(words.folderEnd),
-      here(words.here), keyboard(words.keyboard);
-  s[kSlotTitle] = std::string("qeb ") + kVersion +
-                  " - encrypts, decrypts and lists files with FEAL-N, DES and IDEA";
+  const std::string mark(words.optionMark), folder(words.folder), folderEnd(words.folderEnd), here(words.here),
+      keyboard(words.keyboard);
+  s[kSlotTitle] = std::string("qeb ") + kVersion + " - encrypts, decrypts and lists files with FEAL-N, DES and IDEA";
   s[kSlotFirstKeyPrompt] = "Key: ";
   s[kSlotSecondKeyPrompt] = "Key again: ";
   s[kSlotConfirmQuestion] = "carries header flags that qeb does not know.";
@@ -40,7 +39,9 @@ MessageTable builtInMessages() {
   s[slotOf(kMsgKeysDiffer)] = "The two entries differ; type the key again.";
   s[slotOf(kMsgOptionNamesFile)] =
       "would be taken as an option, but it is also the name of a file here; nothing was done. "
-      "To name the file, write " + here + "%s, or put -- before the file names (a wildcard can bring in "
+      "To name the file, write " +
+      here +
+      "%s, or put -- before the file names (a wildcard can bring in "
       "names that start with - or @)";
   s[slotOf(kMsgReadFailed)] = "could not be read%r; the run stops";
   s[slotOf(kMsgNoSuchKeyNumber)] = "no configured key has that number (1-30); the run stops";
@@ -68,8 +69,7 @@ MessageTable builtInMessages() {
       " exit: 0 ok, 1 not all, 2-4 failed, 6/7 wrong/bad key, 9 refused, 10-12 key/cfg",
   };
   static_assert(sizeof help / sizeof help[0] == indexOf(kSlotHelpEnd) - indexOf(kSlotFirstHelpLine));
-  for (std::size_t i = 0; i < sizeof help / sizeof help[0]; ++i)
-    s.texts[indexOf(kSlotFirstHelpLine) + i] = help[i];
+  for (std::size_t i = 0; i < sizeof help / sizeof help[0]; ++i) s.texts[indexOf(kSlotFirstHelpLine) + i] = help[i];
 
   s[kSlotTooLargeForHeader] =
       "is 2 GiB or larger, more than a container header can record; passed over "
@@ -77,45 +77,38 @@ MessageTable builtInMessages() {
   s[kSlotCannotSetAside] =
       "cannot be moved aside to .$$$ for its output of the same name (a leftover .$$$ "
       "file, or a link to the output?); passed over";
-  s[kSlotUndefinedRounds] =
-      "names a FEAL-N round count that FEAL-N does not define; passed over";
+  s[kSlotUndefinedRounds] = "names a FEAL-N round count that FEAL-N does not define; passed over";
   s[kSlotKeyInputEnded] = "standard input ended before a key was entered; the run stops";
-  s[kSlotKeyInputIsData] =
-      "is standard input, which is data of this run and never read for a key, and there is no " +
-      keyboard + " to type one on: give the key with -kKEY or a key file (-k#FILE); the run stops";
+  s[kSlotKeyInputIsData] = "is standard input, which is data of this run and never read for a key, and there is no " +
+                           keyboard + " to type one on: give the key with -kKEY or a key file (-k#FILE); the run stops";
   s[kSlotConfigNotUtf8] =
-      "is not UTF-8 text: a key in it with characters beyond ASCII cannot match the same key typed at the " +
-      keyboard + " or given with -k; save the file as UTF-8";
-  s[kSlotInputReadFailed] =
-      "could not be read to its end; the partial output was removed and the source kept";
-  s[kSlotCannotMoveOutput] =
-      "is in the way of the output and cannot be renamed to .OLD or .000%r; passed over";
-  s[kSlotOutputReachesInput] =
-      "leads to the input's own file by another name; passed over, nothing written";
+      "is not UTF-8 text: a key in it with characters beyond ASCII cannot match the same key typed at the " + keyboard +
+      " or given with -k; save the file as UTF-8";
+  s[kSlotInputReadFailed] = "could not be read to its end; the partial output was removed and the source kept";
+  s[kSlotCannotMoveOutput] = "is in the way of the output and cannot be renamed to .OLD or .000%r; passed over";
+  s[kSlotOutputReachesInput] = "leads to the input's own file by another name; passed over, nothing written";
   s[kSlotOutputOfThisRun] =
       "was written earlier in this run (or is a backup it made) and would be replaced; passed over";
-  s[kSlotLeftAsTemporary] =
-      "holds the input of a file that was passed over; give it its name back by hand";
+  s[kSlotLeftAsTemporary] = "holds the input of a file that was passed over; give it its name back by hand";
   s[kSlotUnusableStoredName] =
       "has a stored name that cannot name a file here (empty, \".\" or \"..\"); passed over "
       "(-oNAME decrypts it under a name of your choice)";
   s[kSlotEmptyKeyFile] =
       "the key file is empty: the key would be sixteen zero bytes, which anyone can guess; "
       "nothing was done";
-  s[kSlotUnknownFlagsUnasked] =
-      "carries header flags that qeb does not know, and there is no " + keyboard + " to confirm "
-      "decrypting it; passed over";
+  s[kSlotUnknownFlagsUnasked] = "carries header flags that qeb does not know, and there is no " + keyboard +
+                                " to confirm "
+                                "decrypting it; passed over";
   s[kSlotKeyAfterBareK] =
       "the key given with -k is empty: write the key right after -k, with no space "
-      "(-kPHRASE, or -k" + shellQuoted("a phrase with spaces") + "); nothing was done";
-  s[kSlotBadHexKey] =
-      "a key written =HEX needs exactly 32 hexadecimal digits (0-9, A-F); nothing was done";
+      "(-kPHRASE, or -k" +
+      shellQuoted("a phrase with spaces") + "); nothing was done";
+  s[kSlotBadHexKey] = "a key written =HEX needs exactly 32 hexadecimal digits (0-9, A-F); nothing was done";
   s[kSlotKeyCut] = "only the first 16 characters of the key count; the rest is not part of it";
   s[kSlotControlCodesInKey] =
       "the key typed holds Backspace or other control codes: they are part of the key "
       "(the prompt has no line editing)";
-  s[kSlotShortBody] =
-      "ends before the size its header records: %d restored, the source kept; passed over";
+  s[kSlotShortBody] = "ends before the size its header records: %d restored, the source kept; passed over";
   s[kSlotTimeClamped] =
       "has a modification time outside what a container records (1970 to 2106); "
       "the container records %d";
@@ -140,8 +133,7 @@ MessageTable builtInMessages() {
   s[kSlotSourceNotRegular] = "is no regular file; it is not deleted or wiped";
   s[kSlotSourceChanged] = "is no longer the file that was read; it is not deleted or wiped";
   s[kSlotWipeLink] = "is a symbolic link; -s1 wipes only a file of its own, so nothing was wiped or deleted";
-  s[kSlotWipeOtherNames] =
-      "has further names (hard links) that -s1 would wipe too; nothing was wiped or deleted";
+  s[kSlotWipeOtherNames] = "has further names (hard links) that -s1 would wipe too; nothing was wiped or deleted";
   s[kSlotWipeCannotOpen] = "cannot be opened for writing%r; nothing was wiped or deleted";
   s[kSlotWipeFailed] = "could not be wiped to the end; it was not deleted";
   s[kSlotSourceNotRemoved] = "cannot be deleted%r; it stays";
@@ -154,8 +146,7 @@ MessageTable builtInMessages() {
   s[kSlotOutputChanged] =
       "is no longer the file written under this name (removed, renamed, emptied or replaced); its "
       "source %d is not deleted or wiped";
-  s[kSlotNoHandleToHold] =
-      "could not be held open until its output is on the disk%r; it is not deleted or wiped";
+  s[kSlotNoHandleToHold] = "could not be held open until its output is on the disk%r; it is not deleted or wiped";
 
   s[kSlotValuesOptionSet] = "-e and -d take only the number of an option line (-e, -e3); nothing was done%r";
   s[kSlotValuesTime] =
@@ -179,39 +170,36 @@ MessageTable builtInMessages() {
   s[kSlotWeakDefault] =
       "encrypting with %d alone in ECB, the default, which is weak; -a7 -c2 chooses all three "
       "ciphers in CBC";
-  s[kSlotCiphertextToTerminal] =
-      "is a " + keyboard + ", where ciphertext would only garble the screen; redirect it to a file or a "
-      "pipe (> name.QEB); nothing was done";
+  s[kSlotCiphertextToTerminal] = "is a " + keyboard +
+                                 ", where ciphertext would only garble the screen; redirect it to a file or a "
+                                 "pipe (> name.QEB); nothing was done";
   s[kSlotUnclosedQuote] = "holds a double quote that is not closed; nothing was done";
   s[kSlotStandardInputKept] = "is standard input, which has no name to delete; it is not deleted or wiped";
   s[kSlotHelpOnlyOnCommandLine] = "asks for the help, which only the command line can; ignored";
   s[kSlotOutputAfterBareO] =
       "the output given with -o is empty: write the path right after -o, with no space "
-      "(-oDIR" + folderEnd + " or -oNAME); nothing was done";
+      "(-oDIR" +
+      folderEnd + " or -oNAME); nothing was done";
   s[kSlotNoFileNamed] = "no file named; nothing was done";
   s[kSlotListFileDropped] = "is replaced by a later @ word: only the last list file counts, this one is not read";
   s[kSlotOptionNamesRootedFile] =
       "would be taken as an option, but it is also the name of a file; nothing was done. "
       "To name the file, put -- before the file names";
-  s[kSlotEmptyLiteralKey] =
-      "the key is empty (;TEXT with no text would be sixteen zero bytes, which anyone can guess)";
+  s[kSlotEmptyLiteralKey] = "the key is empty (;TEXT with no text would be sixteen zero bytes, which anyone can guess)";
   s[kSlotKeyCutToEight] =
       "only the first 8 characters of the key count with these ciphers (FEAL-N and DES take 8 key "
       "bytes; only IDEA takes 16); the rest is not part of it";
   s[kSlotKeyTypedTwiceToDecrypt] =
       "-s removes the sources, and the key check cannot tell every wrong key here (it vouches for key "
       "bytes 0-7, IDEA takes all 16; a headerless file has no check): type the key twice";
-  s[kSlotStoredNameAdapted] =
-      "has a stored name that a file here cannot carry; restored as %d";
+  s[kSlotStoredNameAdapted] = "has a stored name that a file here cannot carry; restored as %d";
   s[kSlotOutputNotFlushed] =
       "could not be flushed to the disk%r; the output stays, but its source is kept; passed over";
   s[kSlotOutputNotFlushedRemoved] =
       "could not be flushed to the disk%r; the output was removed, and the file under its name and the "
       "source are kept; passed over";
-  s[kSlotBackupNotRestored] =
-      "could not be given back to the file that held this name; that file is now %d beside it";
-  s[kSlotAccessNotTaken] =
-      "could not be given its source's permissions%r; only its owner may read and write it";
+  s[kSlotBackupNotRestored] = "could not be given back to the file that held this name; that file is now %d beside it";
+  s[kSlotAccessNotTaken] = "could not be given its source's permissions%r; only its owner may read and write it";
   s[kSlotStreamTakesOneFile] =
       "names a stream, which holds the output of one file, and %d files are named: name one file, or "
       "an output directory (-oDIR/); nothing was done";
@@ -222,14 +210,12 @@ MessageTable builtInMessages() {
       "could not be read to its end; what was read had gone into %d already, a partial output; the "
       "source is kept";
   s[kSlotSpecialFileInTree] = "is no regular file (a FIFO, a device or a socket); passed over";
-  s[kSlotRecursiveOnlyOnCommandLine] =
-      "walks whole trees only when the command line asks for it; ignored";
+  s[kSlotRecursiveOnlyOnCommandLine] = "walks whole trees only when the command line asks for it; ignored";
   s[kSlotDirectoryLoop] = "leads back to a directory it lies in; not walked again";
   s[kSlotChangedWhileReadStreamed] =
       "changed while it was read (size or time differ); its output had gone into %d already, as it "
       "was read: do not trust it. The source is kept";
-  s[kSlotTimeNotRestored] =
-      "could not be given its stored time%r; it keeps the time of its decryption";
+  s[kSlotTimeNotRestored] = "could not be given its stored time%r; it keeps the time of its decryption";
   s[kSlotRecordMismatch] =
       "does not decrypt to the data its check record vouches for%r: the key is wrong after its "
       "8th character, or the container is damaged. Nothing was written and the container is kept; "
@@ -295,18 +281,15 @@ void writeLine(std::string_view subject, std::string_view text, std::string_view
 
 }  // namespace
 
-std::string noticeLine(const MessageTable& table, MessageSlot slot, std::string_view subject,
-                       std::string_view detail) {
+std::string noticeLine(const MessageTable& table, MessageSlot slot, std::string_view subject, std::string_view detail) {
   return lineOf(subject, table.slots[slot], detail);
 }
 
-void showMessage(const MessageTable& table, MessageCode code, std::string_view subject,
-                 std::string_view detail) {
+void showMessage(const MessageTable& table, MessageCode code, std::string_view subject, std::string_view detail) {
   writeLine(subject, messageText(table, code), detail);
 }
 
-void showNotice(const MessageTable& table, MessageSlot slot, std::string_view subject,
-                std::string_view detail) {
+void showNotice(const MessageTable& table, MessageSlot slot, std::string_view subject, std::string_view detail) {
   writeLine(subject, table.slots[slot], detail);
 }
 

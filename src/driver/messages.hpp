@@ -181,9 +181,7 @@ struct MessageTable {
 // The table with its built-in texts.
 MessageTable builtInMessages();
 
-inline const std::string& messageText(const MessageTable& table, MessageCode code) {
-  return table.slots[slotOf(code)];
-}
+inline const std::string& messageText(const MessageTable& table, MessageCode code) { return table.slots[slotOf(code)]; }
 
 // Writes "qeb: [subject: ]text" and a line end on standard error. The
 // subject names what the message is about, usually a file. In the text,

@@ -24,9 +24,7 @@ bool isOptionWord(const std::string& word) {
 bool isEndOfOptions(const std::string& word) { return word == "--"; }
 
 // A word that names no option and no list file.
-bool isPlainWord(const std::string& word) {
-  return !word.empty() && word[0] != '@' && !isOptionWord(word);
-}
+bool isPlainWord(const std::string& word) { return !word.empty() && word[0] != '@' && !isOptionWord(word); }
 
 }  // namespace
 
@@ -111,7 +109,8 @@ RunEnd parseOptions(std::span<const std::string> words, Options& s, Key& key, co
     // QEB values may carry letters of other versions, which stay ignored,
     // but not silently.
     auto unknown = [&]() -> RunEnd {
-      if (pass.commandLine) return refuseCommandLine(messages, kSlotNoSuchOptionRefused, subjectOf(word, pass.origin), hint);
+      if (pass.commandLine)
+        return refuseCommandLine(messages, kSlotNoSuchOptionRefused, subjectOf(word, pass.origin), hint);
       if (tells) showNotice(messages, kSlotNoSuchOption, subjectOf(word, pass.origin), hint);
       return std::nullopt;
     };

@@ -38,8 +38,8 @@ OutputSpecKind outputSpecKindOf(Run& run) {
     FileStatus status;
     const bool exists = !spec.empty() && spec != kStandardOutputName && fileStatus(spec, status);
     run.outputSpecKind = spec == kStandardOutputName || (exists && isStream(run, status)) ? OutputSpecKind::stream
-                         : exists && status.directory                                   ? OutputSpecKind::directory
-                                                                                        : OutputSpecKind::name;
+                         : exists && status.directory                                     ? OutputSpecKind::directory
+                                                                                          : OutputSpecKind::name;
   }
   return *run.outputSpecKind;
 }
@@ -82,7 +82,7 @@ std::string outputPathFor(Run& run, const FileState& f, OutputKind kind, std::st
   // A file of a walked tree keeps its place, below the directory -o names.
   if (const std::optional<TreeOutputPlace> place = treeOutputPlaceOf(run, f))
     spec = asDirectoryPath(place->below.empty() ? place->base : asDirectoryPath(place->base) + place->below);
-  const std::string source = lendsItsDirectory(f.input) ? f.input.path
+  const std::string source = lendsItsDirectory(f.input)           ? f.input.path
                              : f.input.path == kStandardInputWord ? std::string(kStandardInputName)
                                                                   : nameOnly(f.input.path);
   return deriveOutputPath(kind, source, spec, run.fileNames.size(), restored);

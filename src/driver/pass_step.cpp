@@ -49,13 +49,13 @@ Step completeHeader(Run& run, FileState& f, std::int64_t plainSize, std::uint32_
   f.plan.fileTime = f.plan.header.fileTime();
   putCheckRecord(f.plan.header, checkRecordFor(f.plan, run.key.key, crc));
   if (!f.spool) {
-    if (rewriteSizeTimeAndRecord(f.output.file(), f.plan.header, f.output.headerAt()) != 0)
-      return writeFailed(run, f);
+    if (rewriteSizeTimeAndRecord(f.output.file(), f.plan.header, f.output.headerAt()) != 0) return writeFailed(run, f);
     return kProceed;
   }
   std::vector<std::uint8_t> buffer(1u << 20);
   if (writeHeader(f.output.file(), f.plan.shownName, f.plan.header) != 0 || !f.spool->copyTo(f.output.file(), buffer))
-    return endRunFor(run, f, kMsgWriteFailed, f.output.path, reasonOf(f.output.file().writeError()), kSlotDirectWriteFailed);
+    return endRunFor(run, f, kMsgWriteFailed, f.output.path, reasonOf(f.output.file().writeError()),
+                     kSlotDirectWriteFailed);
   return kProceed;
 }
 
@@ -97,9 +97,9 @@ Step verifyRecord(Run& run, FileState& f, std::uint32_t crc) {
   const bool matched = !cut && checkRecordFor(f.plan, run.key.key, crc) == storedCheckRecord(f.plan.header);
   f.verdict = matched ? RecordVerdict::matched : RecordVerdict::mismatch;
   if (matched) return kProceed;
-  const std::string detail =
-      cut ? "it ends after " + std::to_string(f.restored) + " bytes of " + std::to_string(f.plan.fileSize)
-          : std::string();
+  const std::string detail = cut ? "it ends after " + std::to_string(f.restored) + " bytes of " +
+                                       std::to_string(f.plan.fileSize)
+                                 : std::string();
   if (f.output.writtenInPlace()) return passOver(run, kSlotRecordMismatchStreamed, f.input.path, detail);
   return passOverDiscarding(run, f, kSlotRecordMismatch, f.input.path, detail);
 }
@@ -140,8 +140,7 @@ Step passStep(Run& run, FileState& f) {
       if (f.output.start >= 0 && !withdrawOutput(f.output)) return writeFailed(run, f);
       discardOutput(run, f);
       return passOver(run, kSlotInputTooLarge, f.input.path, std::to_string(run.unknownSizeBound));
-    case PassResult::noSpoolRoom:
-      return endRunFor(run, f, kMsgWriteFailed, scratchDirectory(), f.spool->failure());
+    case PassResult::noSpoolRoom: return endRunFor(run, f, kMsgWriteFailed, scratchDirectory(), f.spool->failure());
     case PassResult::noBuffer: return endRunFor(run, f, kMsgNoMemory, {});
     case PassResult::writeFailed: return writeFailed(run, f);
   }

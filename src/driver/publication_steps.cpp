@@ -49,8 +49,7 @@ Step prepareOutputStep(Run& run, FileState& f) {
     case PrepareResult::reachesInput:
     case PrepareResult::replacesRunOutput: {
       showNotice(run.messages,
-                 prepared.result == PrepareResult::reachesInput ? kSlotOutputReachesInput : kSlotOutputOfThisRun,
-                 path);
+                 prepared.result == PrepareResult::reachesInput ? kSlotOutputReachesInput : kSlotOutputOfThisRun, path);
       discardOutput(run, f);
       return kNextFile;
     }
@@ -98,7 +97,8 @@ Step publishStep(Run& run, FileState& f) {
   std::optional<std::int64_t> time;
   if (plan.restoreTime && plan.mode == Mode::decrypt) time = plan.fileTime;
   const Published published = publishOutput(f.input, f.output, time, disposalOf(run, f), run.publications);
-  if (published.accessNotTaken) showNotice(run.messages, kSlotAccessNotTaken, path, reasonOf(*published.accessNotTaken));
+  if (published.accessNotTaken)
+    showNotice(run.messages, kSlotAccessNotTaken, path, reasonOf(*published.accessNotTaken));
   if (published.timeNotSet) showNotice(run.messages, kSlotTimeNotRestored, path, reasonOf(*published.timeNotSet));
   if (published.backupNotRestored) showNotice(run.messages, kSlotBackupNotRestored, path, *published.backupNotRestored);
   const std::string reason = reasonOf(published.error);
@@ -156,10 +156,8 @@ void disposeWaitingSources(Run& run) {
     if (!notice) continue;
     // The size line of a wipe that was refused after it is not left open.
     std::fflush(stdout);
-    if (o.disposed == DisposeResult::outputChanged)
-      showNotice(run.messages, *notice, o.outputPath, o.inputPath);
-    else
-      showNotice(run.messages, *notice, o.inputPath, reasonOf(o.error));
+    if (o.disposed == DisposeResult::outputChanged) showNotice(run.messages, *notice, o.outputPath, o.inputPath);
+    else showNotice(run.messages, *notice, o.inputPath, reasonOf(o.error));
     run.filePassedOver = true;
   }
 }

@@ -67,7 +67,9 @@ bool openStandardInput(Source& input, std::string& reason) {
   input.name.clear();
   input.origin = InputOrigin::standardInput;
   input.in = File::standardInput();
-  const int error = !input.in.isOpen() ? input.in.openError() : input.in.status(input.read) ? 0 : input.in.statusError();
+  const int error = !input.in.isOpen()            ? input.in.openError()
+                    : input.in.status(input.read) ? 0
+                                                  : input.in.statusError();
   if (!input.in.isOpen() || error != 0) {
     reason = reasonOf(error);
     input.in = File();
@@ -208,8 +210,7 @@ Step decryptSteps(Run& run, FileState& f) {
 
   ContainerHeader header;
   std::string storedName;
-  if (Step step = readContainerHeader(run, f, true, header, storedName); step.kind != Step::proceed)
-    return step;
+  if (Step step = readContainerHeader(run, f, true, header, storedName); step.kind != Step::proceed) return step;
   if (header.bytes[header_field::keyCheck] != run.key.keyCheck[0] ||
       header.bytes[header_field::keyCheck + 1] != run.key.keyCheck[1]) {
     showMessage(run.messages, kMsgWrongKey, f.input.path);
@@ -243,8 +244,7 @@ Step decryptSteps(Run& run, FileState& f) {
 Step listSteps(Run& run, FileState& f) {
   ContainerHeader header;
   std::string storedName;
-  if (Step step = readContainerHeader(run, f, false, header, storedName); step.kind != Step::proceed)
-    return step;
+  if (Step step = readContainerHeader(run, f, false, header, storedName); step.kind != Step::proceed) return step;
   planListing(run.options, header, storedName, f.plan);
   return kProceed;
 }

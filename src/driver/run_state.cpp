@@ -25,7 +25,8 @@ void discardOutput(const Run& run, FileState& f) {
   if (f.input.under == InputName::setAside) showNotice(run.messages, kSlotLeftAsTemporary, f.input.path);
 }
 
-Step passOverDiscarding(const Run& run, FileState& f, MessageSlot slot, std::string_view subject, std::string_view detail) {
+Step passOverDiscarding(const Run& run, FileState& f, MessageSlot slot, std::string_view subject,
+                        std::string_view detail) {
   // The discard may change what the subject and the reason refer to.
   const std::string about(subject), why(detail);
   discardOutput(run, f);

@@ -81,8 +81,8 @@ struct Run {
 
 // The state of the file being treated.
 struct FileState {
-  Source input;    // its place, its one handle, its status when opened
-  Output output;   // where its output goes and what that holds
+  Source input;   // its place, its one handle, its status when opened
+  Output output;  // where its output goes and what that holds
   // The ciphertext held back until the header can go first into an output
   // written once from its start.
   std::optional<CiphertextSpool> spool;
@@ -142,7 +142,7 @@ Step passOverDiscarding(const Run& run, FileState& f, MessageSlot slot, std::str
 // A failure that ends the run, with the system's reason when there is one
 // (taken before the output is discarded, which may fail in its own way).
 // A notice in `slot`, when given, tells it in place of the code's message.
-Step endRunFor(const Run& run, FileState& f, MessageCode code, std::string_view subject,
-               std::string_view reason = {}, std::optional<MessageSlot> slot = std::nullopt);
+Step endRunFor(const Run& run, FileState& f, MessageCode code, std::string_view subject, std::string_view reason = {},
+               std::optional<MessageSlot> slot = std::nullopt);
 
 }  // namespace qeb

@@ -10,8 +10,6 @@ InputOrigin originOf(const InputPlace& input, const FileStatus& read, const File
   return ownName ? InputOrigin::named : InputOrigin::standardInput;
 }
 
-bool lendsItsDirectory(const Source& input) {
-  return input.read.regular && input.origin == InputOrigin::named;
-}
+bool lendsItsDirectory(const Source& input) { return input.read.regular && input.origin == InputOrigin::named; }
 
 }  // namespace qeb

@@ -41,8 +41,8 @@ struct TextInput {
   std::array<std::uint8_t, 4096> buffer{};
   std::size_t position = 0;
   std::size_t filled = 0;
-  bool started = false;  // the start of the text has been looked at
-  bool atEnd = false;    // the file has handed over its last byte
+  bool started = false;                     // the start of the text has been looked at
+  bool atEnd = false;                       // the file has handed over its last byte
   TextProblem problem = TextProblem::none;  // reading stopped on this, not at the end
 };
 

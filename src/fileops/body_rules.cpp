@@ -46,8 +46,7 @@ ChunkBytes decryptedChunkBytes(bool withHeader, std::int64_t dataSize, std::int6
   out.end = ChunkEnd::last;
   if (withHeader) {
     // Where the recorded data ends; a damaged size of 0 or less gives nothing.
-    out.count = dataSize <= 0 ? 0
-                              : static_cast<std::size_t>((dataSize - 1) % static_cast<std::int64_t>(chunkSize)) + 1;
+    out.count = dataSize <= 0 ? 0 : static_cast<std::size_t>((dataSize - 1) % static_cast<std::int64_t>(chunkSize)) + 1;
     return out;
   }
   if (!headerlessFinalCount(n, lastByte, out.count)) return {0, ChunkEnd::wrongCount};

@@ -35,8 +35,8 @@ bool wipeFile(File& file) {
   return file.sync() && written;
 }
 
-DisposeResult openToWipe(const Directory& directory, const std::string& name, const FileStatus& read,
-                         File& file, int* error) {
+DisposeResult openToWipe(const Directory& directory, const std::string& name, const FileStatus& read, File& file,
+                         int* error) {
   if (!read.regular) return DisposeResult::notRegular;
   bool refusedLink = false;
   file = directory.openToOverwrite(name, refusedLink);
@@ -75,8 +75,7 @@ DisposeResult disposeSource(const Directory& directory, const std::string& name,
   }
   File& file = *toWipe;
   FileStatus before;
-  if (!file.status(before) || !unchangedSinceRead(before, read) || before.links != 1)
-    return DisposeResult::changed;
+  if (!file.status(before) || !unchangedSinceRead(before, read) || before.links != 1) return DisposeResult::changed;
   if (!wipeFile(file)) return DisposeResult::wipeFailed;
   file.close();
   // The wipe changed the file's times itself: only its identity is left to

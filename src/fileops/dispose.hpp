@@ -14,13 +14,13 @@ namespace qeb {
 
 enum class DisposeResult {
   done,
-  notRegular,    // what was read is no regular file (a pipe, a device): kept
-  changed,       // the name no longer leads to the file as it was read: kept
-  link,          // -s1: the name is a symbolic link: kept
-  otherNames,    // -s1: the file has further names (hard links): kept
-  cannotOpen,    // -s1: it cannot be opened for writing: kept
-  wipeFailed,    // -s1: the overwrite did not reach the storage device: kept
-  cannotRemove,  // the name could not be removed
+  notRegular,     // what was read is no regular file (a pipe, a device): kept
+  changed,        // the name no longer leads to the file as it was read: kept
+  link,           // -s1: the name is a symbolic link: kept
+  otherNames,     // -s1: the file has further names (hard links): kept
+  cannotOpen,     // -s1: it cannot be opened for writing: kept
+  wipeFailed,     // -s1: the overwrite did not reach the storage device: kept
+  cannotRemove,   // the name could not be removed
   standardInput,  // the name leads to standard input, not to a name of the file's own: kept
   // Refused for the output's sake, the source kept:
   outputNotOnDisk,  // the output is no file on a disk (a pipe, a terminal, /dev/null)
@@ -37,8 +37,8 @@ bool unchangedSinceRead(const FileStatus& now, const FileStatus& read);
 // opened for overwriting in `file`, where it may be wiped (done); else why
 // not, with the system's error code in `error` for cannotOpen. Nothing is
 // written.
-DisposeResult openToWipe(const Directory& directory, const std::string& name, const FileStatus& read,
-                         File& file, int* error = nullptr);
+DisposeResult openToWipe(const Directory& directory, const std::string& name, const FileStatus& read, File& file,
+                         int* error = nullptr);
 
 // Disposal::remove deletes, Disposal::wipe wipes and deletes the source
 // `name` in `directory`; `read` is the status of the file the pass read.

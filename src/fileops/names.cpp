@@ -20,8 +20,7 @@ bool isContainerExtension(std::string_view extension) {
   return true;
 }
 
-std::string mergeOutputPath(const std::string& source, const PathParts& target,
-                            std::string_view defaultExtension) {
+std::string mergeOutputPath(const std::string& source, const PathParts& target, std::string_view defaultExtension) {
   const PathParts from = splitPath(source);
   PathParts out = target;
   if (out.drive.empty()) out.drive = from.drive;
@@ -67,8 +66,7 @@ SetAsideResult setAsideInput(InputPlace& input, const FileIdentity& read, const 
   if (!input.directory.linkStatus(input.name, name) || !(name.regular || name.symbolicLink))
     return SetAsideResult::failed;
   const std::string temporary = withExtension(input.name, kTemporaryExtension);
-  if (input.directory.renameNoReplace(input.name, temporary) != RenameResult::done)
-    return SetAsideResult::failed;
+  if (input.directory.renameNoReplace(input.name, temporary) != RenameResult::done) return SetAsideResult::failed;
   // An input that is a symbolic link to the output's file moves alone: the
   // data would stay under the output path, to be backed up from under the
   // link or replaced.
@@ -108,8 +106,7 @@ RenameResult moveToBackup(const Directory& directory, const std::string& name, c
 
 }  // namespace
 
-BackupResult backUpExisting(const Directory& directory, const std::string& name, std::string* backupName,
-                            int* error) {
+BackupResult backUpExisting(const Directory& directory, const std::string& name, std::string* backupName, int* error) {
   FileStatus status;
   if (!directory.linkStatus(name, status)) return BackupResult::noFile;
   // A directory, a device, a FIFO is never moved: what stands there is not

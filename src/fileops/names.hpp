@@ -44,8 +44,7 @@ std::string deriveOutputPath(OutputKind kind, const std::string& inputPath,
 
 // Each empty part of the target is taken from the source path, an empty
 // extension becomes the default one.
-std::string mergeOutputPath(const std::string& source, const PathParts& target,
-                            std::string_view defaultExtension);
+std::string mergeOutputPath(const std::string& source, const PathParts& target, std::string_view defaultExtension);
 
 // Whether the two paths name the same file: the same text as this system
 // compares names (see samePathText), or the same file's identity.
@@ -101,8 +100,8 @@ bool backupNameFree(const Directory& directory, const std::string& name);
 // just before the new output takes the name: until releaseBackup (or
 // restoreBackup), an interrupted run gives the old file its name back.
 // With cannotMove, `error` gets the system's error code of the failed rename.
-BackupResult backUpExisting(const Directory& directory, const std::string& name,
-                            std::string* backupName = nullptr, int* error = nullptr);
+BackupResult backUpExisting(const Directory& directory, const std::string& name, std::string* backupName = nullptr,
+                            int* error = nullptr);
 
 // A publication that failed after the backup: the old file gets its name
 // back, unless something else has taken it. Ends the guard either way.

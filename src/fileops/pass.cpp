@@ -45,9 +45,7 @@ PassRules passRules(const FilePlan& s, const PassSetup& setup) {
   PassRules r;
   r.encrypt = s.mode == Mode::encrypt;
   r.container = s.container;
-  r.form = r.container ? BodyForm::withHeader
-           : r.encrypt ? BodyForm::headerlessEncrypt
-                       : BodyForm::headerlessDecrypt;
+  r.form = r.container ? BodyForm::withHeader : r.encrypt ? BodyForm::headerlessEncrypt : BodyForm::headerlessDecrypt;
   r.verbose = s.verbose;
   r.chainMode = s.chainMode;
   r.readAhead = !r.encrypt && !r.container && !inputSizeKnown;
@@ -84,15 +82,15 @@ std::size_t prepareChunk(const PassRules& r, std::uint8_t* chunk, std::size_t n)
 
 // After the cipher: what the chunk gives the output.
 struct ChunkOutcome {
-  std::size_t count = 0;       // bytes from the chunk's start
-  bool marked = true;          // counts as a chunk written, with its mark
-  bool finalBlockLine = false; // headerless decryption reports its final block
-  bool bodyCut = false;        // the body ends before the recorded size
-  bool wrongCount = false;     // a headerless count byte no encryption wrote
+  std::size_t count = 0;        // bytes from the chunk's start
+  bool marked = true;           // counts as a chunk written, with its mark
+  bool finalBlockLine = false;  // headerless decryption reports its final block
+  bool bodyCut = false;         // the body ends before the recorded size
+  bool wrongCount = false;      // a headerless count byte no encryption wrote
 };
 
-ChunkOutcome chunkOutcome(const PassRules& r, std::int64_t fileSize, const std::uint8_t* chunk,
-                          ChunkPlace c, std::size_t blocks) {
+ChunkOutcome chunkOutcome(const PassRules& r, std::int64_t fileSize, const std::uint8_t* chunk, ChunkPlace c,
+                          std::size_t blocks) {
   ChunkOutcome o;
   if (r.container && c.n == 0) {  // an empty final chunk gives nothing
     o.marked = false;
@@ -126,8 +124,7 @@ ChunkPlace placeOf(std::int64_t transfer, std::size_t chunk, std::size_t bytesRe
 // The chunks of a transfer up to the one that ends the pass, if it is in
 // this transfer. A transfer that came back short holds the input's final
 // chunk, which may be empty.
-std::size_t chunksOf(const PassRules& r, std::int64_t fileSize, std::int64_t transfer,
-                     std::size_t bytesRead) {
+std::size_t chunksOf(const PassRules& r, std::int64_t fileSize, std::int64_t transfer, std::size_t bytesRead) {
   const std::size_t chunks = bytesRead == kTransferSize ? kChunksPerTransfer : bytesRead / kChunkSize + 1;
   for (std::size_t i = 0; i < chunks; ++i)
     if (endsThePass(r, fileSize, placeOf(transfer, i, bytesRead))) return i + 1;
@@ -139,9 +136,9 @@ struct TransferNote {
   std::size_t bytesRead = 0;
   std::int64_t fileSize = 0;  // where the data ends, as far as the reader knew
   std::size_t chunks = 0;     // up to the one that ends the pass
-  std::size_t blocks = 0;   // to cipher from the transfer's start
-  bool last = false;        // the pass ends in this transfer
-  bool tooLarge = false;    // with a failed transfer: the input went past its bound
+  std::size_t blocks = 0;     // to cipher from the transfer's start
+  bool last = false;          // the pass ends in this transfer
+  bool tooLarge = false;      // with a failed transfer: the input went past its bound
   // The chaining values the pieces' cipher starts from where pieces are
   // deciphered apart (CBC decryption): the ciphertext block before each,
   // taken when the transfer was read.
@@ -261,8 +258,8 @@ struct Pass {
     std::size_t blocksBefore = 0;
     for (std::size_t i = 0; i < note.chunks; ++i) {
       const ChunkPlace c = placeOf(t.index, i, note.bytesRead);
-      const std::size_t blocks =
-          std::min(note.blocks - blocksBefore, kChunkSize / kBlock);  // as the read stage counted them
+      const std::size_t blocks = std::min(note.blocks - blocksBefore,
+                                          kChunkSize / kBlock);  // as the read stage counted them
       blocksBefore += blocks;
       const ChunkOutcome o = chunkOutcome(rules, note.fileSize, t.bytes + i * kChunkSize, c, blocks);
       if (o.wrongCount) {
@@ -313,8 +310,8 @@ TransferShape passShape(const PassRules& r, const CascadeKeys& keys, PassThreads
 
 }  // namespace
 
-PassResult cipherPass(const FilePlan& s, const CascadeKeys& keys, File& in, File& out,
-                      TransferBuffers& buffers, const PassSetup& setup, PassCounts* counts) {
+PassResult cipherPass(const FilePlan& s, const CascadeKeys& keys, File& in, File& out, TransferBuffers& buffers,
+                      const PassSetup& setup, PassCounts* counts) {
   const bool inputSizeKnown = setup.inputSizeKnown;
   const PassThreads threads = setup.threads;
   const PassRules rules = passRules(s, setup);

@@ -30,9 +30,9 @@ enum class PassResult {
   done = 0,
   noBuffer = 3,
   writeFailed = 4,
-  readFailed = 5,  // the input failed before its end
-  shortBody = 6,   // the body ends before the recorded size: its whole blocks are restored
-  wrongCount = 7,  // a headerless final count byte of 8 or more: a wrong key or damaged data
+  readFailed = 5,     // the input failed before its end
+  shortBody = 6,      // the body ends before the recorded size: its whole blocks are restored
+  wrongCount = 7,     // a headerless final count byte of 8 or more: a wrong key or damaged data
   inputTooLarge = 8,  // the input went on past inputBound
   noSpoolRoom = 9,    // the ciphertext held back found no room
 };
@@ -70,8 +70,8 @@ struct PassSetup {
 
 // What a pass moved, up to where it ended or failed.
 struct PassCounts {
-  std::int64_t read = 0;     // bytes of input taken into the body
-  std::int64_t written = 0;  // bytes given to the output (or the spool)
+  std::int64_t read = 0;      // bytes of input taken into the body
+  std::int64_t written = 0;   // bytes given to the output (or the spool)
   std::uint32_t dataCrc = 0;  // with checkData: of the plain data, as read or as restored
 };
 

@@ -253,11 +253,11 @@ bool outputMustReachDisk(const Output& output, Disposal disposal);
 
 enum class PublicationResult {
   done,
-  notFlushed,  // it could not be flushed before a file it replaces gives way (error)
-  cannotMove,  // the file under the name could not be moved to its backup name (error)
-  nameTaken,   // something took the name meanwhile
+  notFlushed,     // it could not be flushed before a file it replaces gives way (error)
+  cannotMove,     // the file under the name could not be moved to its backup name (error)
+  nameTaken,      // something took the name meanwhile
   allNamesTaken,  // the backup names were taken meanwhile: the file under the name stays
-  failed,      // the name could not be given (error)
+  failed,         // the name could not be given (error)
 };
 
 struct Published {
@@ -279,8 +279,8 @@ struct Published {
 // the same step is on the disk before it; one a source waits for
 // (`disposal`) is flushed with its group, or here where a published file
 // can no longer be flushed.
-Published publishOutput(const Source& source, Output& output, std::optional<std::int64_t> time,
-                        Disposal disposal, Publications& run);
+Published publishOutput(const Source& source, Output& output, std::optional<std::int64_t> time, Disposal disposal,
+                        Publications& run);
 
 struct Joined {
   DisposeResult result = DisposeResult::done;

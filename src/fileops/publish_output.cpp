@@ -84,8 +84,8 @@ bool outputMustReachDisk(const Output& output, Disposal disposal) {
   return disposal != Disposal::keep || output.former == FormerOutput::replaced;
 }
 
-Published publishOutput(const Source& source, Output& output, std::optional<std::int64_t> time,
-                        Disposal disposal, Publications& run) {
+Published publishOutput(const Source& source, Output& output, std::optional<std::int64_t> time, Disposal disposal,
+                        Publications& run) {
   if (output.writtenInPlace()) {
     if (output.start >= 0) releaseStandardOutputStart();
     return {};
@@ -100,8 +100,7 @@ Published publishOutput(const Source& source, Output& output, std::optional<std:
   Published published;
   if (std::optional<int> error = flushFirst ? flushBeforePublication(output) : std::nullopt)
     published = outcome(PublicationResult::notFlushed, *error);
-  else
-    published = publishUnderName(output, run);
+  else published = publishUnderName(output, run);
   published.accessNotTaken = notes.accessNotTaken;
   published.timeNotSet = notes.timeNotSet;
   if (published.result == PublicationResult::done) run.written.files.push_back(out.identity());

@@ -29,9 +29,9 @@ bool outputAsWritten(WaitingSource& w) {
   }
   if (w.outputName.empty()) return out.isOpen();
   FileStatus named;
-  return w.outputDirectory.linkStatus(w.outputName, named) && named.regular &&
-         named.identity == w.written.identity && named.size == w.written.size &&
-         named.modified == w.written.modified && named.modifiedNanoseconds == w.written.modifiedNanoseconds;
+  return w.outputDirectory.linkStatus(w.outputName, named) && named.regular && named.identity == w.written.identity &&
+         named.size == w.written.size && named.modified == w.written.modified &&
+         named.modifiedNanoseconds == w.written.modifiedNanoseconds;
 }
 
 }  // namespace
@@ -54,8 +54,7 @@ Joined joinGroup(Source& source, Output& output, Disposal disposal, SourceGroup&
     if (refused != DisposeResult::done) return {refused, error};
   }
   // Handles of its own: the file's are held for the next file.
-  if (Joined held = holdDirectory(source.directory, w.inputDirectory); held.result != DisposeResult::done)
-    return held;
+  if (Joined held = holdDirectory(source.directory, w.inputDirectory); held.result != DisposeResult::done) return held;
   if (!output.writtenInPlace()) {
     if (Joined held = holdDirectory(*output.directory, w.outputDirectory); held.result != DisposeResult::done)
       return held;

@@ -40,7 +40,8 @@ bool CiphertextSpool::copyTo(File& out, std::span<std::uint8_t> buffer) {
   if (!overflow_.isOpen()) return true;
   if (!overflow_.seekTo(0)) return false;
   for (std::int64_t left = overflowBytes_; left > 0;) {
-    const std::size_t want = static_cast<std::size_t>(std::min<std::int64_t>(left, static_cast<std::int64_t>(buffer.size())));
+    const std::size_t want = static_cast<std::size_t>(
+        std::min<std::int64_t>(left, static_cast<std::int64_t>(buffer.size())));
     const ReadResult got = overflow_.read(buffer.first(want));
     if (got.error || got.count != want) return false;
     if (out.write(buffer.first(want)) != want) return false;

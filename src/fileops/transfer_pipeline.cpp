@@ -24,8 +24,7 @@ enum class SlotState { free, read, ciphered };
 // What the threads share, under one lock. The stages run outside it: only
 // the hand-over of a buffer or a piece from one stage to the next is locked.
 struct Ring {
-  Ring(TransferBuffers& buffers, std::size_t size)
-      : slots(size), state(size, SlotState::free), piecesLeft(size, 0) {
+  Ring(TransferBuffers& buffers, std::size_t size) : slots(size), state(size, SlotState::free), piecesLeft(size, 0) {
     for (std::size_t i = 0; i < size; ++i) {
       slots[i].bytes = buffers.bytes[i];
       slots[i].slot = i;
@@ -40,11 +39,11 @@ struct Ring {
   std::vector<Transfer> slots;
   std::vector<SlotState> state;
   std::vector<std::size_t> piecesLeft;  // of a transfer read, the pieces not yet ciphered
-  std::int64_t read = 0;        // transfers read so far
-  std::int64_t claimed = 0;     // the transfer whose pieces the cipher threads take now
-  std::size_t claimedPieces = 0;  // of that transfer, the pieces taken
-  std::int64_t total = -1;      // the number of transfers, once the last is read
-  bool readerDone = false;      // no transfer follows those read
+  std::int64_t read = 0;                // transfers read so far
+  std::int64_t claimed = 0;             // the transfer whose pieces the cipher threads take now
+  std::size_t claimedPieces = 0;        // of that transfer, the pieces taken
+  std::int64_t total = -1;              // the number of transfers, once the last is read
+  bool readerDone = false;              // no transfer follows those read
   // The writer has ended the pass (its end, or a failure): the other stages
   // take up nothing more. A flag under the lock rather than the threads'
   // stop requests, whose wake-ups some thread libraries lose.

@@ -51,12 +51,14 @@ int keyNumberOf(unsigned char final, int parameter) {
     case 'S': return 62;  // F4
     case '~':
       switch (parameter) {
-        case 1: case 7: return 71;
+        case 1:
+        case 7: return 71;
         case 2: return 82;  // insert
         case 3: return 83;  // delete
-        case 4: case 8: return 79;
-        case 5: return 73;  // page up
-        case 6: return 81;  // page down
+        case 4:
+        case 8: return 79;
+        case 5: return 73;   // page up
+        case 6: return 81;   // page down
         case 15: return 63;  // F5
         case 17: return 64;
         case 18: return 65;

@@ -24,10 +24,16 @@ int readByte(HANDLE h, unsigned char& byte) {
 // code the keyboard sends: cursor, editing and function keys.
 bool isExtendedKey(WORD virtualKey) {
   switch (virtualKey) {
-    case VK_UP: case VK_DOWN: case VK_LEFT: case VK_RIGHT:
-    case VK_HOME: case VK_END: case VK_PRIOR: case VK_NEXT:
-    case VK_INSERT: case VK_DELETE:
-      return true;
+    case VK_UP:
+    case VK_DOWN:
+    case VK_LEFT:
+    case VK_RIGHT:
+    case VK_HOME:
+    case VK_END:
+    case VK_PRIOR:
+    case VK_NEXT:
+    case VK_INSERT:
+    case VK_DELETE: return true;
     default: return virtualKey >= VK_F1 && virtualKey <= VK_F12;
   }
 }
@@ -72,21 +78,21 @@ std::string inCodePage(UINT codePage, const std::wstring& wide) {
 
 struct KeyReader::State {
   HANDLE input = INVALID_HANDLE_VALUE;
-  bool available = true;  // false: no console, and standard input not to be read
+  bool available = true;                 // false: no console, and standard input not to be read
   HANDLE output = INVALID_HANDLE_VALUE;  // the console's screen, for prompts
   bool ownsInput = false;
   bool console = false;
   DWORD savedMode = 0;
-  bool afterReturn = false;    // a line feed right after a carriage return is no key
-  wchar_t highSurrogate = 0;   // the first half of a character beyond the basic plane
-  std::deque<int> pending;     // further codes of one key
+  bool afterReturn = false;   // a line feed right after a carriage return is no key
+  wchar_t highSurrogate = 0;  // the first half of a character beyond the basic plane
+  std::deque<int> pending;    // further codes of one key
 };
 
 KeyReader::KeyReader(KeySource source) : state_(std::make_unique<State>()) {
   State& s = *state_;
   // The console itself, even when standard input is redirected.
-  HANDLE console = ::CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                 nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE console = ::CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                 OPEN_EXISTING, 0, nullptr);
   DWORD mode = 0;
   if (console != INVALID_HANDLE_VALUE && ::GetConsoleMode(console, &mode)) {
     s.input = console;
@@ -99,8 +105,8 @@ KeyReader::KeyReader(KeySource source) : state_(std::make_unique<State>()) {
     if (::SetConsoleMode(console, raw)) {
       s.console = true;
       ::FlushConsoleInputBuffer(console);
-      s.output = ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                               nullptr, OPEN_EXISTING, 0, nullptr);
+      s.output = ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                               OPEN_EXISTING, 0, nullptr);
     } else {
       detail::forgetConsoleMode();
     }
@@ -237,7 +243,7 @@ InputStatus readInputLine(std::string& line) {
 }
 
 void writeText(std::FILE* stream, std::string_view text) {
-  HANDLE handle = stream == stdout ? ::GetStdHandle(STD_OUTPUT_HANDLE)
+  HANDLE handle = stream == stdout   ? ::GetStdHandle(STD_OUTPUT_HANDLE)
                   : stream == stderr ? ::GetStdHandle(STD_ERROR_HANDLE)
                                      : INVALID_HANDLE_VALUE;
   DWORD mode = 0;
@@ -246,10 +252,8 @@ void writeText(std::FILE* stream, std::string_view text) {
       (wide.empty() && !text.empty())) {
     const UINT codePage = redirectedCodePage();
     const std::string converted = codePage == CP_UTF8 || wide.empty() ? std::string() : inCodePage(codePage, wide);
-    if (converted.empty())
-      std::fwrite(text.data(), 1, text.size(), stream);
-    else
-      std::fwrite(converted.data(), 1, converted.size(), stream);
+    if (converted.empty()) std::fwrite(text.data(), 1, text.size(), stream);
+    else std::fwrite(converted.data(), 1, converted.size(), stream);
     // Each line goes out as it is written, so that messages and the
     // listing keep their order in one file (2>&1).
     std::fflush(stream);

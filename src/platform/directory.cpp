@@ -137,8 +137,7 @@ bool Directory::status(const std::string& name, FileStatus& status) const {
 
 bool Directory::linkStatus(const std::string& name, FileStatus& status) const {
   struct stat st {};
-  if (!isOpen() || ::fstatat(detail::descriptorOf(handle_), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-    return false;
+  if (!isOpen() || ::fstatat(detail::descriptorOf(handle_), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
   detail::fillStatus(st, status);
   return true;
 }

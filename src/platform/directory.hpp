@@ -88,7 +88,7 @@ class Directory {
   SystemHandle handle_ = kNoHandle;
   std::string where_;      // the directory text it was opened for
   FileIdentity identity_;  // the directory it is
-  bool readable_ = true;  // false: a handle for names only, which no flush takes
+  bool readable_ = true;   // false: a handle for names only, which no flush takes
   int openError_ = 0;
   mutable int error_ = 0;
 };

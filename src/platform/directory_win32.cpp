@@ -78,7 +78,7 @@ std::wstring pathInDirectory(HANDLE directory, const std::string& name) {
 
 bool statusInDirectory(HANDLE directory, const std::string& name, bool itself, FileStatus& status) {
   detail::OwnedHandle h(openIn(directory, name, FILE_READ_ATTRIBUTES,
-                  FILE_FLAG_BACKUP_SEMANTICS | (itself ? FILE_FLAG_OPEN_REPARSE_POINT : 0)));
+                               FILE_FLAG_BACKUP_SEMANTICS | (itself ? FILE_FLAG_OPEN_REPARSE_POINT : 0)));
   return h.ok() && handleStatus(h.get(), itself, status);
 }
 
@@ -108,8 +108,8 @@ Directory Directory::openHolding(const std::string& path, std::string& name) {
   }
   // A drive alone ("C:") is that drive's current folder: "C:.".
   const std::string where = cut == std::string::npos ? std::string(".")
-                            : path[cut] == ':'        ? path.substr(0, cut + 1) + "."
-                                                      : path.substr(0, cut + 1);
+                            : path[cut] == ':'       ? path.substr(0, cut + 1) + "."
+                                                     : path.substr(0, cut + 1);
   HANDLE h = openPinned(detail::widePathOf(where));
   if (h == INVALID_HANDLE_VALUE) {
     // The folder of the path is what is missing.
@@ -160,8 +160,7 @@ Directory Directory::duplicate() const {
   if (isOpen() && ::DuplicateHandle(::GetCurrentProcess(), handleOf(handle_), ::GetCurrentProcess(), &h, 0, FALSE,
                                     DUPLICATE_SAME_ACCESS))
     copy.handle_ = detail::systemHandleOf(h);
-  else
-    copy.openError_ = static_cast<int>(isOpen() ? ::GetLastError() : ERROR_INVALID_HANDLE);
+  else copy.openError_ = static_cast<int>(isOpen() ? ::GetLastError() : ERROR_INVALID_HANDLE);
   return copy;
 }
 
@@ -205,7 +204,7 @@ bool Directory::removeName(const std::string& name) const {
   }
   // The name itself, never what a link leads to; a folder is never removed.
   detail::OwnedHandle h(openIn(handleOf(handle_), name, DELETE | FILE_READ_ATTRIBUTES,
-                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT));
+                               FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT));
   FileStatus status;
   if (!h.ok() || !detail::handleStatus(h.get(), true, status)) return false;
   if (status.directory) {
@@ -233,7 +232,6 @@ File Directory::notOpened(int error) {
   none.openErrno_ = error;
   return none;
 }
-
 
 File Directory::openToRead(const std::string& name, bool) const {
   // Windows has no named pipes in folders to wait for.

@@ -126,7 +126,8 @@ std::size_t File::writeAt(std::int64_t offset, std::span<const std::uint8_t> dat
   const int fd = detail::descriptorOf(handle_);
   std::size_t done = 0;
   while (done < data.size()) {
-    ssize_t n = ::pwrite(fd, data.data() + done, data.size() - done, static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
+    ssize_t n = ::pwrite(fd, data.data() + done, data.size() - done,
+                         static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
     if (n < 0) {
       if (errno == EINTR) continue;
       failure_ = errno;

@@ -13,10 +13,10 @@
 namespace qeb {
 
 enum class OpenMode {
-  read,      // existing file, reading only
-  create,    // created or cut to zero length, writing; the outputs of a run
-             // are NewFiles instead, never cut by name
-  update,    // existing file, reading and writing, not cut
+  read,        // existing file, reading only
+  create,      // created or cut to zero length, writing; the outputs of a run
+               // are NewFiles instead, never cut by name
+  update,      // existing file, reading and writing, not cut
   readNoWait,  // as read, but a FIFO opens at once, writer or not, and a
                // terminal does not become the controlling one
   readStream,  // as readNoWait, and reads of a pipe or a FIFO wait for data

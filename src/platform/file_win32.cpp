@@ -41,8 +41,8 @@ OpenRequest requestOf(OpenMode mode) {
 
 File::File(const std::string& path, OpenMode mode) {
   const OpenRequest request = requestOf(mode);
-  HANDLE h = ::CreateFileW(detail::widePathOf(path).c_str(), request.access, kShareAll, nullptr,
-                           request.disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE h = ::CreateFileW(detail::widePathOf(path).c_str(), request.access, kShareAll, nullptr, request.disposition,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     openErrno_ = static_cast<int>(::GetLastError());
     // A folder is "Access denied" to Windows; the user is told what it is.
@@ -92,8 +92,8 @@ File File::scratch(const std::string& directory) {
   // system when the handle closes, also when the process ends.
   static unsigned counter = 0;
   for (int attempt = 0; attempt < 64; ++attempt) {
-    const unsigned long long tag =
-        (static_cast<unsigned long long>(::GetCurrentProcessId()) << 32) ^ ::GetTickCount64() ^ (++counter * 2654435761u);
+    const unsigned long long tag = (static_cast<unsigned long long>(::GetCurrentProcessId()) << 32) ^
+                                   ::GetTickCount64() ^ (++counter * 2654435761u);
     char name[32];
     std::snprintf(name, sizeof name, "qeb-%016llx.tmp", tag);
     std::string path = directory;

@@ -167,7 +167,6 @@ FileIdentity standardInputIdentity() {
 
 std::string lastErrorText() { return errorText(static_cast<int>(::GetLastError())); }
 
-
 std::string untrustedFileReason(const FileStatus&) { return {}; }
 
 }  // namespace qeb

@@ -87,8 +87,7 @@ void reraise(int sig) {
 void giveBack(const NameToGiveBack& name) {
   if (name.now == nullptr || name.now->empty()) return;
   const int dir = name.directory;
-  if (detail::renameAtNoReplace(dir, name.now->data(), dir, name.original->data()) != RenameResult::failed)
-    return;
+  if (detail::renameAtNoReplace(dir, name.now->data(), dir, name.original->data()) != RenameResult::failed) return;
   struct stat st {};
   if (fstatat(dir, name.original->data(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
     renameat(dir, name.now->data(), dir, name.original->data());

@@ -35,8 +35,7 @@ bool consoleActive = false;
 void putRight() {
   if (consoleActive) ::SetConsoleMode(consoleInput, consoleSavedMode);
   // Never replacing: a name taken meanwhile keeps its file.
-  if (backupName != nullptr && !backupName->empty())
-    ::MoveFileExW(backupName->c_str(), backupOriginal->c_str(), 0);
+  if (backupName != nullptr && !backupName->empty()) ::MoveFileExW(backupName->c_str(), backupOriginal->c_str(), 0);
   if (setAsideTemporary != nullptr && !setAsideTemporary->empty())
     ::MoveFileExW(setAsideTemporary->c_str(), setAsideOriginal->c_str(), 0);
 }

@@ -10,7 +10,9 @@ namespace qeb {
 File::~File() { close(); }
 
 File::File(File&& other) noexcept
-    : handle_(std::exchange(other.handle_, kNoHandle)), openErrno_(other.openErrno_), failure_(other.failure_),
+    : handle_(std::exchange(other.handle_, kNoHandle)),
+      openErrno_(other.openErrno_),
+      failure_(other.failure_),
       statusError_(other.statusError_) {}
 
 File& File::operator=(File&& other) noexcept {

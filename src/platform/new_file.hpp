@@ -78,7 +78,7 @@ class NewFile {
 
   File file_;
   SystemHandle directory_ = kNoHandle;  // a handle of our own on the directory
-  std::string temporary_;  // empty: the file has no name
+  std::string temporary_;               // empty: the file has no name
   bool published_ = false;
   int error_ = 0;
   // The file's identity, kept at publication: Windows closes the file then,

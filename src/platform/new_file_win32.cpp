@@ -79,8 +79,8 @@ NewFile NewFile::create(const Directory& directory, NewFileForm form) {
 void NewFile::makeIn(SystemHandle directory, NewFileForm) {
   NewFile& made = *this;
   HANDLE own = INVALID_HANDLE_VALUE;
-  if (!::DuplicateHandle(::GetCurrentProcess(), handleOf(directory), ::GetCurrentProcess(),
-                         &own, 0, FALSE, DUPLICATE_SAME_ACCESS))
+  if (!::DuplicateHandle(::GetCurrentProcess(), handleOf(directory), ::GetCurrentProcess(), &own, 0, FALSE,
+                         DUPLICATE_SAME_ACCESS))
     return;
   made.directory_ = detail::systemHandleOf(own);
   for (int attempt = 0; attempt < 100; ++attempt) {

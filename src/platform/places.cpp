@@ -33,7 +33,6 @@ bool isSystemDirectory(const std::string& directory) {
   return path == "/dev" || under(path, "/proc") || under(path, "/sys");
 }
 
-
 std::vector<std::string> configurationPlaces() {
   std::vector<std::string> places;
   // A relative value is no base directory, and is passed over for the

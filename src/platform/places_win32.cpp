@@ -17,7 +17,6 @@ std::string scratchDirectory() {
 // Devices are names (NUL, CON, COM1), which a new file never opens as.
 bool isSystemDirectory(const std::string&) { return false; }
 
-
 std::vector<std::string> configurationPlaces() {
   std::vector<std::string> places;
   const char* appData = environmentValue("APPDATA");

@@ -20,8 +20,8 @@ enum class RegularOpen {
 struct RegularInput {
   File file;  // open only with `opened`
   RegularOpen result = RegularOpen::cannotOpen;
-  std::string reason;     // the system's words, or what the file is instead
-  std::int64_t size = 0;  // with `opened`: the size when it was opened
+  std::string reason;      // the system's words, or what the file is instead
+  std::int64_t size = 0;   // with `opened`: the size when it was opened
   bool directory = false;  // with `notRegular`: it is a directory
 };
 

@@ -29,7 +29,9 @@ void overwriteEnvironmentValue(const char* name, const char* value) {
 }
 
 void disableCoreDumps() {
-  struct rlimit none {0, 0};
+  struct rlimit none {
+    0, 0
+  };
   ::setrlimit(RLIMIT_CORE, &none);
   // A core_pattern that pipes to a collector ignores a limit of 0; a
   // process that is not dumpable gets no core at all, and other processes

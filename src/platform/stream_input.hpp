@@ -21,10 +21,10 @@ enum class StreamOpen {
 struct StreamInput {
   File file;  // open only with `opened`
   StreamOpen result = StreamOpen::cannotOpen;
-  std::string reason;      // the system's words, or what the file is instead
-  bool regular = false;    // with `opened`: a regular file, of `size` bytes
-  std::int64_t size = 0;   // when it was opened
-  FileIdentity identity;   // with `opened`: the file it is
+  std::string reason;     // the system's words, or what the file is instead
+  bool regular = false;   // with `opened`: a regular file, of `size` bytes
+  std::int64_t size = 0;  // when it was opened
+  FileIdentity identity;  // with `opened`: the file it is
 };
 
 StreamInput openStreamInput(const std::string& path);

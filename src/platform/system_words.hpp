@@ -7,13 +7,13 @@
 namespace qeb {
 
 struct SystemWords {
-  std::string_view optionMark;   // the mark of an option as users type it: "-e"
-  std::string_view folder;       // what a directory is called
-  std::string_view folderEnd;    // ends a path that names a directory: "OUT/"
-  std::string_view here;         // a name in the current directory: "./NAME"
-  std::string_view keyboard;     // where keys are typed: "terminal"
-  std::string_view helpOption;   // the options that show the help
-  std::string_view program;      // the program's file, beside which qeb.cfg sits
+  std::string_view optionMark;  // the mark of an option as users type it: "-e"
+  std::string_view folder;      // what a directory is called
+  std::string_view folderEnd;   // ends a path that names a directory: "OUT/"
+  std::string_view here;        // a name in the current directory: "./NAME"
+  std::string_view keyboard;    // where keys are typed: "terminal"
+  std::string_view helpOption;  // the options that show the help
+  std::string_view program;     // the program's file, beside which qeb.cfg sits
 };
 
 const SystemWords& systemWords();

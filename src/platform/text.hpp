@@ -12,9 +12,7 @@
 namespace qeb {
 
 // White space as the C library's classification has it.
-constexpr bool isCSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+constexpr bool isCSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 // A decimal number read the way the C library reads one: leading white
 // space, an optional sign, digits up to the first non-digit; no digits

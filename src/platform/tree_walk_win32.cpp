@@ -22,7 +22,8 @@ DirectoryListing listDirectory(const std::string& path, bool followLink) {
     listing.error = static_cast<int>(::GetLastError());
     return listing;
   }
-  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 || (!followLink && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)) {
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
+      (!followLink && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)) {
     listing.error = static_cast<int>(ERROR_DIRECTORY);
     return listing;
   }

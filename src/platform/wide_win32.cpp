@@ -69,8 +69,8 @@ std::string utf8Of(std::wstring_view text) {
 }
 
 std::int64_t secondsOfFileTime(const FILETIME& time) {
-  const std::int64_t ticks =
-      static_cast<std::int64_t>((static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime);
+  const std::int64_t ticks = static_cast<std::int64_t>((static_cast<std::uint64_t>(time.dwHighDateTime) << 32) |
+                                                       time.dwLowDateTime);
   const std::int64_t since1970 = ticks - kEpochDifference;
   // Whole seconds, rounded down also before 1970.
   return since1970 >= 0 ? since1970 / kTicksPerSecond : -((-since1970 + kTicksPerSecond - 1) / kTicksPerSecond);

@@ -56,8 +56,7 @@ struct Keys {
   }
 
   // ECB or CBC one block at a time, as the chaining is defined.
-  Bytes blockByBlock(unsigned mask, CascadeDirection direction, int chainMode, Bytes data,
-                     Chain& chain) const {
+  Bytes blockByBlock(unsigned mask, CascadeDirection direction, int chainMode, Bytes data, Chain& chain) const {
     for (std::size_t i = 0; i < data.size(); i += 8) {
       std::uint8_t* block = data.data() + i;
       if (chainMode == kChainEcb) {
@@ -89,18 +88,16 @@ TEST(Cascade, EveryMaskMatchesBlockByBlockComposition) {
     for (int chainMode : {kChainEcb, kChainCbc}) {
       for (CascadeDirection direction : kDirections) {
         for (std::size_t blocks : kSizes) {
-          SCOPED_TRACE("mask " + std::to_string(mask) + ", chain " + std::to_string(chainMode) +
-                       ", " + name(direction) + ", blocks " + std::to_string(blocks));
+          SCOPED_TRACE("mask " + std::to_string(mask) + ", chain " + std::to_string(chainMode) + ", " +
+                       name(direction) + ", blocks " + std::to_string(blocks));
           const Bytes input = randomBytes(8 * blocks, blocks * 8 + mask);
           const Bytes iv = randomBytes(8, mask);
           Chain expectedChain, chain;
           std::copy_n(iv.begin(), 8, expectedChain.begin());
           chain = expectedChain;
-          const Bytes expected =
-              keys.blockByBlock(mask, direction, chainMode, input, expectedChain);
+          const Bytes expected = keys.blockByBlock(mask, direction, chainMode, input, expectedChain);
           Bytes data = input;
-          runCascade(keys.cascade(mask, direction), chainMode, chain, data.data(),
-                     blocks);
+          runCascade(keys.cascade(mask, direction), chainMode, chain, data.data(), blocks);
           ASSERT_EQ(toHex(data), toHex(expected));
           ASSERT_EQ(chain, expectedChain);
         }
@@ -112,8 +109,7 @@ TEST(Cascade, EveryMaskMatchesBlockByBlockComposition) {
 TEST(Cascade, CbcChainCarriesAcrossCalls) {
   // Splitting a buffer into several calls gives the same bytes as one call.
   constexpr std::size_t kBlocks = 300;
-  const std::size_t splits[][3] = {{0, 1, 299}, {1, 63, 236}, {64, 64, 172}, {100, 200, 0},
-                                   {299, 1, 0}};
+  const std::size_t splits[][3] = {{0, 1, 299}, {1, 63, 236}, {64, 64, 172}, {100, 200, 0}, {299, 1, 0}};
   const Keys keys(8, 900);
   for (unsigned mask : {1u, 2u, 4u, 7u}) {
     for (CascadeDirection direction : kDirections) {
@@ -130,8 +126,7 @@ TEST(Cascade, CbcChainCarriesAcrossCalls) {
           runCascade(cascade, kChainCbc, chain, parts.data() + 8 * at, count);
           at += count;
         }
-        EXPECT_EQ(parts, whole) << "mask " << mask << ", " << name(direction) << ", split at "
-                                << split[0];
+        EXPECT_EQ(parts, whole) << "mask " << mask << ", " << name(direction) << ", split at " << split[0];
         EXPECT_EQ(chain, wholeChain);
       }
     }
@@ -163,12 +158,11 @@ TEST(CascadeKeys, NothingOfTheKeysOutlivesTheRecord) {
   for (unsigned mask = 1; mask <= 7; ++mask) {
     for (CascadeDirection direction : kDirections) {
       alignas(CascadeKeys) std::byte storage[sizeof(CascadeKeys)]{};
-      auto* keys = new (storage) CascadeKeys(std::span<const std::uint8_t, 16>(key.data(), 16), 8,
-                                             mask, direction);
+      auto* keys = new (storage) CascadeKeys(std::span<const std::uint8_t, 16>(key.data(), 16), 8, mask, direction);
       constexpr std::size_t kSecrets = offsetof(CascadeKeys, fealSchedule);
       auto nonZero = [&] {
-        return static_cast<std::size_t>(std::count_if(storage + kSecrets, storage + sizeof storage,
-                                                      [](std::byte b) { return b != std::byte{0}; }));
+        return static_cast<std::size_t>(
+            std::count_if(storage + kSecrets, storage + sizeof storage, [](std::byte b) { return b != std::byte{0}; }));
       };
       EXPECT_GT(nonZero(), 100u) << "the keys were not built, mask " << mask;
       keys->~CascadeKeys();

@@ -91,8 +91,7 @@ TEST(Crc32Combine, TwoRunsGiveTheCrcOfBothInOrder) {
   }
   // Order matters: the same two runs the other way round are other data.
   const std::span<const std::uint8_t> a = all.first(1000), b = all.subspan(1000, 1000);
-  EXPECT_NE(crc32Combine(bitwiseCrc(b), bitwiseCrc(a), a.size()),
-            crc32Combine(bitwiseCrc(a), bitwiseCrc(b), b.size()));
+  EXPECT_NE(crc32Combine(bitwiseCrc(b), bitwiseCrc(a), a.size()), crc32Combine(bitwiseCrc(a), bitwiseCrc(b), b.size()));
 }
 
 TEST(Crc32Combine, PiecesOfAPassCombineToTheCrcOfTheFile) {

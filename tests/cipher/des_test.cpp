@@ -112,7 +112,7 @@ TEST(DesKeyPreparation, ZeroKeyIsNotStandardDesOfTheZeroKey) {
 
 TEST(DesKeySchedule, LeavesTheCallersKeyUnchanged) {
   Bytes keys = randomBytes(8 * 50, 61);
-  for (std::size_t i = 0; i < 8; ++i) keys[i] = 0x00;      // every byte prepared
+  for (std::size_t i = 0; i < 8; ++i) keys[i] = 0x00;  // every byte prepared
   for (std::size_t i = 8; i < 16; ++i) keys[i] = 0xFF;
   for (std::size_t i = 0; i < 50; ++i) {
     const Key key = keyAt(keys, i);
@@ -167,8 +167,8 @@ namespace {
 
 // CBC encryption block by block from the public operations: XOR with the
 // chain value, encipher, carry the ciphertext on.
-void cbcEncryptByBlocks(const DesSchedule& schedule, std::array<std::uint8_t, 8>& chain,
-                        std::uint8_t* data, std::size_t count) {
+void cbcEncryptByBlocks(const DesSchedule& schedule, std::array<std::uint8_t, 8>& chain, std::uint8_t* data,
+                        std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) {
     std::uint8_t* block = data + 8 * i;
     for (std::size_t j = 0; j < 8; ++j) block[j] = static_cast<std::uint8_t>(block[j] ^ chain[j]);
@@ -229,8 +229,7 @@ TEST(DesRunCbcEncrypt, DecipheringAndUnchainingGivesThePlaintextBack) {
     Bytes back = cipher;
     desBlocks(back.data(), kCount, dec);
     for (std::size_t b = 0; b < kCount; ++b)
-      for (std::size_t j = 0; j < 8; ++j)
-        back[8 * b + j] ^= b == 0 ? start[j] : cipher[8 * (b - 1) + j];
+      for (std::size_t j = 0; j < 8; ++j) back[8 * b + j] ^= b == 0 ? start[j] : cipher[8 * (b - 1) + j];
     EXPECT_EQ(toHex(back), toHex(plain)) << "key " << toHex(keys.data() + 8 * i, 8);
   }
 }

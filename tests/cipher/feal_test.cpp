@@ -69,9 +69,7 @@ TEST_P(FealRoundCount, MatchesReferenceForm) {
   EXPECT_EQ(toHex(fast), toHex(reference));
 }
 
-std::string roundsName(const ::testing::TestParamInfo<int>& param) {
-  return "Rounds" + std::to_string(param.param);
-}
+std::string roundsName(const ::testing::TestParamInfo<int>& param) { return "Rounds" + std::to_string(param.param); }
 
 INSTANTIATE_TEST_SUITE_P(EveryEvenCount, FealRoundCount, ::testing::Range(2, 74, 2), roundsName);
 

@@ -19,11 +19,10 @@ TEST(IdeaArithmetic, MultiplicationCases) {
     std::uint16_t a, b, product;
   };
   const Case cases[] = {
-      {0, 0, 1},          // 65536 * 65536 = 1
-      {0, 1, 0},          // 65536
-      {2, 32768, 0},      // 65536
-      {32769, 2, 1},
-      {65535, 65535, 4},  // (-2) * (-2)
+      {0, 0, 1},                         // 65536 * 65536 = 1
+      {0, 1, 0},                         // 65536
+      {2, 32768, 0},                     // 65536
+      {32769, 2, 1}, {65535, 65535, 4},  // (-2) * (-2)
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ideaMul(c.a, c.b), c.product) << c.a << " * " << c.b;
@@ -69,8 +68,7 @@ TEST(IdeaKeySchedule, KeyWordsAreBigEndian) {
     for (std::size_t w = 0; w < 8; ++w) {
       EXPECT_EQ(schedule[w], (keys[16 * i + 2 * w] << 8) | keys[16 * i + 2 * w + 1]);
       // Exchanging the two bytes of a word changes that sub-key.
-      Bytes swapped(keys.begin() + static_cast<long>(16 * i),
-                    keys.begin() + static_cast<long>(16 * i + 16));
+      Bytes swapped(keys.begin() + static_cast<long>(16 * i), keys.begin() + static_cast<long>(16 * i + 16));
       if (swapped[2 * w] == swapped[2 * w + 1]) swapped[2 * w] ^= 0x5A;
       std::swap(swapped[2 * w], swapped[2 * w + 1]);
       IdeaSchedule other{};

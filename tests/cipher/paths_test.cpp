@@ -37,8 +37,7 @@ class CipherPathTest : public ::testing::TestWithParam<CipherPath> {
  protected:
   void SetUp() override {
     if (!cipherPathAvailable(GetParam()))
-      GTEST_SKIP() << "this processor (or this build) has no " << cipherPathName(GetParam())
-                   << " path";
+      GTEST_SKIP() << "this processor (or this build) has no " << cipherPathName(GetParam()) << " path";
     ASSERT_EQ(selectCipherPath(GetParam()), GetParam());
   }
   void TearDown() override { selectCipherPath(bestCipherPath()); }
@@ -68,8 +67,7 @@ Bytes referenceFeal(int rounds, const std::uint8_t* schedule, Bytes data) {
 }
 
 Bytes referenceIdea(const std::uint16_t* schedule, Bytes data) {
-  for (std::size_t i = 0; i < data.size(); i += 8)
-    referenceIdeaBlock(kIdeaRounds, data.data() + i, schedule);
+  for (std::size_t i = 0; i < data.size(); i += 8) referenceIdeaBlock(kIdeaRounds, data.data() + i, schedule);
   return data;
 }
 
@@ -98,13 +96,12 @@ TEST_P(CipherPathTest, FealEveryRoundCountBothDirectionsEveryLength) {
       for (std::size_t blocks : kLengths) {
         // Every length for FEAL-8 and FEAL-32, a few for the others.
         if (rounds != 8 && rounds != 32 && blocks != 33 && blocks != 65) continue;
-        SCOPED_TRACE("rounds " + std::to_string(rounds) + ", direction " +
-                     std::to_string(direction) + ", blocks " + std::to_string(blocks));
+        SCOPED_TRACE("rounds " + std::to_string(rounds) + ", direction " + std::to_string(direction) + ", blocks " +
+                     std::to_string(blocks));
         const Bytes input = randomBytes(8 * blocks, 2000 + blocks + static_cast<std::uint64_t>(rounds));
-        expectBothPlacements(input, referenceFeal(rounds, reference, input),
-                             [&](const std::uint8_t* in, std::uint8_t* out) {
-                               fealBlocksOn(path(), keys, in, out, blocks);
-                             });
+        expectBothPlacements(
+            input, referenceFeal(rounds, reference, input),
+            [&](const std::uint8_t* in, std::uint8_t* out) { fealBlocksOn(path(), keys, in, out, blocks); });
       }
     }
   }
@@ -120,12 +117,11 @@ TEST_P(CipherPathTest, DesBothDirectionsEveryLength) {
       referenceDesKeySchedule(direction, key.data(), reference);
       const CascadeKeys keys = keysFor(key, 8, kCipherDes, direction);
       for (std::size_t blocks : lengths) {
-        SCOPED_TRACE("key " + toHex(key) + ", direction " + std::to_string(direction) +
-                     ", blocks " + std::to_string(blocks));
+        SCOPED_TRACE("key " + toHex(key) + ", direction " + std::to_string(direction) + ", blocks " +
+                     std::to_string(blocks));
         const Bytes input = randomBytes(8 * blocks, 9100 + blocks);
         Bytes expected = input;
-        for (std::size_t i = 0; i < expected.size(); i += 8)
-          referenceDesBlock(expected.data() + i, reference);
+        for (std::size_t i = 0; i < expected.size(); i += 8) referenceDesBlock(expected.data() + i, reference);
         expectBothPlacements(input, expected, [&](const std::uint8_t* in, std::uint8_t* out) {
           desBlocksOn(path(), keys, in, out, blocks);
         });
@@ -147,15 +143,13 @@ TEST_P(CipherPathTest, DesMatchesTheReferenceOnAnyRoundKeys) {
     for (std::size_t r = 0; r < 16; ++r)
       for (std::size_t w = 0; w < 2; ++w) {
         const std::uint8_t* p = words.data() + ((k * 16 + r) * 2 + w) * 3;
-        keys.desSchedule.roundKeys[r][w] =
-            (std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2];
+        keys.desSchedule.roundKeys[r][w] = (std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2];
       }
     desPrepareRounds(keys.desSchedule, keys.desRounds);
     prepareDesSlices(keys.desSchedule, keys.desSlices);
     const Bytes input = randomBytes(8 * kBlocks, 600 + k);
     Bytes expected = input;
-    for (std::size_t i = 0; i < kBlocks; ++i)
-      referenceDesBlock(expected.data() + 8 * i, keys.desSchedule);
+    for (std::size_t i = 0; i < kBlocks; ++i) referenceDesBlock(expected.data() + 8 * i, keys.desSchedule);
     SCOPED_TRACE("round keys " + std::to_string(k));
     expectBothPlacements(input, expected, [&](const std::uint8_t* in, std::uint8_t* out) {
       desBlocksOn(path(), keys, in, out, kBlocks);
@@ -181,8 +175,7 @@ struct Guarded {
   }
   std::uint8_t* data() { return storage.data() + offset; }
   Bytes content() const {
-    return Bytes(storage.begin() + static_cast<long>(offset),
-                 storage.begin() + static_cast<long>(offset + size));
+    return Bytes(storage.begin() + static_cast<long>(offset), storage.begin() + static_cast<long>(offset + size));
   }
   bool guardsIntact() const {
     for (std::size_t i = 0; i < offset; ++i)
@@ -197,15 +190,13 @@ TEST_P(CipherPathTest, UnalignedBuffersGiveTheSameBytes) {
   constexpr std::size_t kBlocks = 2 * 256 + 1;
   const Bytes key = randomBytes(16, 701);
   const Bytes input = randomBytes(8 * kBlocks, 702);
-  using Form = void (*)(CipherPath, const CascadeKeys&, const std::uint8_t*, std::uint8_t*,
-                        std::size_t);
+  using Form = void (*)(CipherPath, const CascadeKeys&, const std::uint8_t*, std::uint8_t*, std::size_t);
   const struct {
     const char* name;
     unsigned mask;
     Form form;
-  } forms[] = {{"FEAL-N", kCipherFeal, fealBlocksOn},
-               {"DES", kCipherDes, desBlocksOn},
-               {"IDEA", kCipherIdea, ideaBlocksOn}};
+  } forms[] = {
+      {"FEAL-N", kCipherFeal, fealBlocksOn}, {"DES", kCipherDes, desBlocksOn}, {"IDEA", kCipherIdea, ideaBlocksOn}};
   for (const auto& f : forms) {
     const CascadeKeys keys = keysFor(key, 8, f.mask, 0);
     Bytes expected = input;
@@ -218,8 +209,7 @@ TEST_P(CipherPathTest, UnalignedBuffersGiveTheSameBytes) {
     for (std::size_t misalignment = 1; misalignment < 32; misalignment += 3) {
       Guarded buffer(input, misalignment);
       f.form(path(), keys, buffer.data(), buffer.data(), kBlocks);
-      EXPECT_EQ(toHex(buffer.content()), toHex(expected))
-          << f.name << ", misalignment " << misalignment;
+      EXPECT_EQ(toHex(buffer.content()), toHex(expected)) << f.name << ", misalignment " << misalignment;
       EXPECT_TRUE(buffer.guardsIntact()) << f.name << ": bytes outside the blocks changed";
     }
   }
@@ -241,8 +231,7 @@ std::vector<IdeaCase> ideaCases() {
       {"random key, words 0, 1, 65535", randomBytes(16, 4002), fromHex("0000 0001 FFFF 0000")},
       {"random key, words 0 and 1", randomBytes(16, 4003), fromHex("0000 0000 0001 0001")},
       {"key with zero words", fromHex("0000 1234 0000 0000 FFFF 0000 0001 0000"), {}},
-      {"key with zero words, zero blocks", fromHex("0000 1234 0000 0000 FFFF 0000 0001 0000"),
-       Bytes(8, 0)},
+      {"key with zero words, zero blocks", fromHex("0000 1234 0000 0000 FFFF 0000 0001 0000"), Bytes(8, 0)},
   };
 }
 
@@ -264,13 +253,12 @@ TEST_P(CipherPathTest, IdeaBothDirectionsEveryLengthWithZeroFactors) {
       referenceIdeaKeySchedule(kIdeaRounds, direction, c.key.data(), reference);
       const CascadeKeys keys = keysFor(c.key, 8, kCipherIdea, direction);
       for (std::size_t blocks : kLengths) {
-        SCOPED_TRACE(std::string(c.name) + ", direction " + std::to_string(direction) +
-                     ", blocks " + std::to_string(blocks));
+        SCOPED_TRACE(std::string(c.name) + ", direction " + std::to_string(direction) + ", blocks " +
+                     std::to_string(blocks));
         const Bytes input = ideaInput(c, blocks, 5000 + blocks);
-        expectBothPlacements(input, referenceIdea(reference, input),
-                             [&](const std::uint8_t* in, std::uint8_t* out) {
-                               ideaBlocksOn(path(), keys, in, out, blocks);
-                             });
+        expectBothPlacements(input, referenceIdea(reference, input), [&](const std::uint8_t* in, std::uint8_t* out) {
+          ideaBlocksOn(path(), keys, in, out, blocks);
+        });
       }
     }
   }
@@ -309,8 +297,7 @@ struct AllKeys {
   }
 
   // ECB or CBC one block at a time, from the definition of the chaining.
-  Bytes reference(unsigned mask, CascadeDirection direction, int chainMode, Bytes data,
-                  Chain& chain) const {
+  Bytes reference(unsigned mask, CascadeDirection direction, int chainMode, Bytes data, Chain& chain) const {
     for (std::size_t i = 0; i < data.size(); i += 8) {
       std::uint8_t* block = data.data() + i;
       Chain saved;
@@ -330,15 +317,12 @@ struct AllKeys {
   }
 };
 
-const char* directionName(CascadeDirection d) {
-  return d == CascadeDirection::encrypt ? "encrypt" : "decrypt";
-}
+const char* directionName(CascadeDirection d) { return d == CascadeDirection::encrypt ? "encrypt" : "decrypt"; }
 
 // Calls of these lengths (in blocks) one after another over one buffer:
 // the chaining value must carry from each call into the next.
 const std::vector<std::vector<std::size_t>> kCallSplits = {
-    {1},       {33},          {2560},           {1, 31, 32, 33},
-    {513, 7},  {2560, 2560, 3}, {16, 17, 511, 512, 1},
+    {1}, {33}, {2560}, {1, 31, 32, 33}, {513, 7}, {2560, 2560, 3}, {16, 17, 511, 512, 1},
 };
 
 TEST_P(CipherPathTest, CascadeEveryMaskAndChainingAgainstReference) {
@@ -349,9 +333,8 @@ TEST_P(CipherPathTest, CascadeEveryMaskAndChainingAgainstReference) {
         for (const auto& split : kCallSplits) {
           std::size_t total = 0;
           for (std::size_t n : split) total += n;
-          std::string trace = "mask " + std::to_string(mask) + ", chain " +
-                              std::to_string(chainMode) + ", " + directionName(direction) +
-                              ", calls of";
+          std::string trace = "mask " + std::to_string(mask) + ", chain " + std::to_string(chainMode) + ", " +
+                              directionName(direction) + ", calls of";
           for (std::size_t n : split) trace.append(" ").append(std::to_string(n));
           SCOPED_TRACE(trace);
           const Bytes input = randomBytes(8 * total, 7100 + total + mask);
@@ -435,25 +418,23 @@ std::vector<RoundTrip> singleBlockTrips() {
     const int rounds = i < 200 ? kIdeaRounds : static_cast<int>(i % 8) + 1;
     IdeaSchedule enc{}, dec{};
     ideaKeySchedule(rounds, 0, std::span<const std::uint8_t, 16>(key.data(), 16), enc);
-    ideaKeySchedule(rounds, kDecryptionDirections[i % 3],
-                    std::span<const std::uint8_t, 16>(key.data(), 16), dec);
+    ideaKeySchedule(rounds, kDecryptionDirections[i % 3], std::span<const std::uint8_t, 16>(key.data(), 16), dec);
     auto run = [rounds](const IdeaSchedule& s) {
       return [rounds, s](Bytes& d) { ideaBlock(rounds, std::span<std::uint8_t, 8>(d.data(), 8), s); };
     };
-    cases.push_back({"IDEA-" + std::to_string(rounds) + " block, key " + toHex(key),
-                     randomBytes(8, 142000 + i), run(enc), run(dec)});
+    cases.push_back({"IDEA-" + std::to_string(rounds) + " block, key " + toHex(key), randomBytes(8, 142000 + i),
+                     run(enc), run(dec)});
   }
   return cases;
 }
 
 TEST(RoundTrip, SingleBlockForms) { expectRoundTrips(singleBlockTrips()); }
 
-using Form = void (*)(CipherPath, const CascadeKeys&, const std::uint8_t*, std::uint8_t*,
-                      std::size_t);
+using Form = void (*)(CipherPath, const CascadeKeys&, const std::uint8_t*, std::uint8_t*, std::size_t);
 
 // A many-block form on `path` under the keys of both directions.
-RoundTrip formTrip(std::string name, CipherPath path, Form form, const Bytes& key, int rounds,
-                   unsigned mask, Bytes plain) {
+RoundTrip formTrip(std::string name, CipherPath path, Form form, const Bytes& key, int rounds, unsigned mask,
+                   Bytes plain) {
   auto enc = std::make_shared<const CascadeKeys>(fullKey(key), rounds, mask, CascadeDirection::encrypt);
   auto dec = std::make_shared<const CascadeKeys>(fullKey(key), rounds, mask, CascadeDirection::decrypt);
   auto run = [path, form](std::shared_ptr<const CascadeKeys> keys) {
@@ -472,19 +453,16 @@ std::vector<RoundTrip> pathTrips(CipherPath path) {
                              randomBytes(8 * 97, 3100 + static_cast<std::uint64_t>(n))));
   // Three whole groups of the widest path and a tail.
   for (std::size_t i = 0; i < 8; ++i)
-    cases.push_back(formTrip("DES, key " + std::to_string(i), path, desBlocksOn,
-                             randomBytes(8, 801 + i), 8, kCipherDes,
+    cases.push_back(formTrip("DES, key " + std::to_string(i), path, desBlocksOn, randomBytes(8, 801 + i), 8, kCipherDes,
                              randomBytes(8 * (3 * 256 + 7), 900 + i)));
   for (const IdeaCase& c : ideaCases())
-    cases.push_back(formTrip(std::string("IDEA, ") + c.name, path, ideaBlocksOn, c.key, 8,
-                             kCipherIdea, ideaInput(c, 161, 6000)));
+    cases.push_back(
+        formTrip(std::string("IDEA, ") + c.name, path, ideaBlocksOn, c.key, 8, kCipherIdea, ideaInput(c, 161, 6000)));
   for (unsigned mask = 1; mask <= 7; ++mask) {
     for (int chainMode : {kChainEcb, kChainCbc}) {
       const Bytes key = randomBytes(16, 800 + mask);
-      auto enc = std::make_shared<const CascadeKeys>(fullKey(key), mask == 1 ? 64 : 8, mask,
-                                                     CascadeDirection::encrypt);
-      auto dec = std::make_shared<const CascadeKeys>(fullKey(key), mask == 1 ? 64 : 8, mask,
-                                                     CascadeDirection::decrypt);
+      auto enc = std::make_shared<const CascadeKeys>(fullKey(key), mask == 1 ? 64 : 8, mask, CascadeDirection::encrypt);
+      auto dec = std::make_shared<const CascadeKeys>(fullKey(key), mask == 1 ? 64 : 8, mask, CascadeDirection::decrypt);
       auto run = [chainMode](std::shared_ptr<const CascadeKeys> keys) {
         return [chainMode, keys](Bytes& d) {
           Chain chain{};
@@ -500,9 +478,7 @@ std::vector<RoundTrip> pathTrips(CipherPath path) {
 
 TEST_P(CipherPathTest, DecryptionUndoesEncryption) { expectRoundTrips(pathTrips(path())); }
 
-std::string pathTestName(const ::testing::TestParamInfo<CipherPath>& info) {
-  return cipherPathName(info.param);
-}
+std::string pathTestName(const ::testing::TestParamInfo<CipherPath>& info) { return cipherPathName(info.param); }
 
 INSTANTIATE_TEST_SUITE_P(EveryPath, CipherPathTest, ::testing::ValuesIn(kCipherPaths), pathTestName);
 
@@ -537,8 +513,7 @@ TEST(ChainBlockForms, IdeaMatchesReferenceWithZeroFactors) {
     SCOPED_TRACE(c.name);
     for (int direction : {0, 1}) {
       IdeaSchedule schedule{};
-      ideaKeySchedule(kIdeaRounds, direction, std::span<const std::uint8_t, 16>(c.key.data(), 16),
-                      schedule);
+      ideaKeySchedule(kIdeaRounds, direction, std::span<const std::uint8_t, 16>(c.key.data(), 16), schedule);
       std::uint16_t reference[52];
       referenceIdeaKeySchedule(kIdeaRounds, direction, c.key.data(), reference);
       IdeaChainKeys keys;
@@ -561,8 +536,7 @@ TEST(ChainBlockForms, IdeaZeroFactorAtEveryMultiplicationOfARound) {
   const Bytes key = randomBytes(16, 8300);
   IdeaSchedule schedule{};
   ideaKeySchedule(kIdeaRounds, 0, std::span<const std::uint8_t, 16>(key.data(), 16), schedule);
-  for (std::size_t m : {0u, 3u, 4u, 5u})
-    ASSERT_NE(schedule[m], 0) << "the key must have no zero factor in round 1";
+  for (std::size_t m : {0u, 3u, 4u, 5u}) ASSERT_NE(schedule[m], 0) << "the key must have no zero factor in round 1";
   std::uint16_t reference[52];
   referenceIdeaKeySchedule(kIdeaRounds, 0, key.data(), reference);
   IdeaChainKeys keys;
@@ -579,8 +553,8 @@ TEST(ChainBlockForms, IdeaZeroFactorAtEveryMultiplicationOfARound) {
     if (place == 2) x[2] = sub(ideaMul(x[0], schedule[0]), schedule[2]);
     if (place == 3) {
       // t + ((x2 + k2) ^ (x4 (.) k4)) = 0, t = (x1 (.) k1 ^ (x3 + k3)) (.) k5.
-      const std::uint16_t e =
-          static_cast<std::uint16_t>(ideaMul(x[0], schedule[0]) ^ static_cast<std::uint16_t>(x[2] + schedule[2]));
+      const std::uint16_t e = static_cast<std::uint16_t>(ideaMul(x[0], schedule[0]) ^
+                                                         static_cast<std::uint16_t>(x[2] + schedule[2]));
       const std::uint16_t t = ideaMul(e, schedule[4]);
       x[1] = sub(static_cast<std::uint16_t>(sub(0, t) ^ ideaMul(x[3], schedule[3])), schedule[1]);
     }

@@ -8,18 +8,15 @@ namespace {
 // For each used key bit in key-bit order (byte 0 bits 7..1, byte 1 bits
 // 7..1, ...): 28-55 name bit (entry - 28) of C, 0-27 bit (entry) of D.
 constexpr std::uint8_t kPc1Destination[56] = {
-    48, 40, 32, 0,  4,  12, 20, 49, 41, 33, 1,  5,  13, 21,
-    50, 42, 34, 2,  6,  14, 22, 51, 43, 35, 3,  7,  15, 23,
-    52, 44, 36, 28, 8,  16, 24, 53, 45, 37, 29, 9,  17, 25,
-    54, 46, 38, 30, 10, 18, 26, 55, 47, 39, 31, 11, 19, 27,
+    48, 40, 32, 0,  4, 12, 20, 49, 41, 33, 1,  5, 13, 21, 50, 42, 34, 2,  6,  14, 22, 51, 43, 35, 3,  7,  15, 23,
+    52, 44, 36, 28, 8, 16, 24, 53, 45, 37, 29, 9, 17, 25, 54, 46, 38, 30, 10, 18, 26, 55, 47, 39, 31, 11, 19, 27,
 };
 
 constexpr std::uint8_t kShifts[16] = {1, 1, 2, 2, 2, 2, 2, 2, 1, 2, 2, 2, 2, 2, 2, 1};
 
 constexpr std::uint8_t kPc2[48] = {
-    14, 17, 11, 24, 1,  5,  3,  28, 15, 6,  21, 10, 23, 19, 12, 4,
-    26, 8,  16, 7,  27, 20, 13, 2,  41, 52, 31, 37, 47, 55, 30, 40,
-    51, 45, 33, 48, 44, 49, 39, 56, 34, 53, 46, 42, 50, 36, 29, 32,
+    14, 17, 11, 24, 1,  5,  3,  28, 15, 6,  21, 10, 23, 19, 12, 4,  26, 8,  16, 7,  27, 20, 13, 2,
+    41, 52, 31, 37, 47, 55, 30, 40, 51, 45, 33, 48, 44, 49, 39, 56, 34, 53, 46, 42, 50, 36, 29, 32,
 };
 
 constexpr std::uint8_t kSBox[8][4][16] = {
@@ -72,8 +69,7 @@ Tables makeTables() {
   Tables t{};
   for (int s = 0; s < 8; ++s)
     for (int r = 0; r < 4; ++r)
-      for (int c = 0; c < 16; ++c)
-        t.sbox[s][r][c] = static_cast<std::uint16_t>(kSBox[s][r][c] << (12 - 4 * (s % 4)));
+      for (int c = 0; c < 16; ++c) t.sbox[s][r][c] = static_cast<std::uint16_t>(kSBox[s][r][c] << (12 - 4 * (s % 4)));
   for (int g = 0; g < 4; ++g)
     for (int i = 0; i < 8; ++i) t.ipMask[g][i] = std::uint32_t{1} << (8 * g + i);
   return t;
@@ -101,8 +97,7 @@ std::uint32_t bitOf(std::uint32_t c, std::uint32_t d, int entry) {
 
 }  // namespace
 
-void referenceDesKeySchedule(int direction, const std::uint8_t* key, DesSchedule& schedule,
-                             bool prepare) {
+void referenceDesKeySchedule(int direction, const std::uint8_t* key, DesSchedule& schedule, bool prepare) {
   std::uint8_t copy[8];
   for (int i = 0; i < 8; ++i) copy[i] = key[i];
   if (prepare) prepareKey(copy);
@@ -129,8 +124,7 @@ void referenceDesKeySchedule(int direction, const std::uint8_t* key, DesSchedule
     }
     for (int j = 0; j < 48; ++j) {
       if (bitOf(c, d, kPc2[j]))
-        keys[static_cast<std::size_t>(round)][static_cast<std::size_t>(j / 24)] |=
-            std::uint32_t{1} << (23 - j % 24);
+        keys[static_cast<std::size_t>(round)][static_cast<std::size_t>(j / 24)] |= std::uint32_t{1} << (23 - j % 24);
     }
   }
   for (int round = 0; round < 16; ++round)
@@ -150,9 +144,8 @@ void referenceDesBlock(std::uint8_t* block, const DesSchedule& schedule) {
   }
 
   for (const auto& key : schedule.roundKeys) {
-    const std::uint32_t g1 = ((r << 5) | (r >> 27)) & 63, g2 = (r >> 23) & 63,
-                        g3 = (r >> 19) & 63, g4 = (r >> 15) & 63, g5 = (r >> 11) & 63,
-                        g6 = (r >> 7) & 63, g7 = (r >> 3) & 63, g8 = ((r << 1) | (r >> 31)) & 63;
+    const std::uint32_t g1 = ((r << 5) | (r >> 27)) & 63, g2 = (r >> 23) & 63, g3 = (r >> 19) & 63, g4 = (r >> 15) & 63,
+                        g5 = (r >> 11) & 63, g6 = (r >> 7) & 63, g7 = (r >> 3) & 63, g8 = ((r << 1) | (r >> 31)) & 63;
     const std::uint32_t e[2] = {((g1 << 18) | (g2 << 12) | (g3 << 6) | g4) ^ key[0],
                                 ((g5 << 18) | (g6 << 12) | (g7 << 6) | g8) ^ key[1]};
     std::uint32_t acc = 0xDEADBEEF;  // old contents are shifted out before use

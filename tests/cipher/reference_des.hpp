@@ -13,8 +13,7 @@ namespace qeb::test {
 // With prepare set, bit 7 of every key byte is first replaced by the odd
 // parity of bits 0-6 (this system's DES); without it, the standard DES
 // key schedule of the key as given.
-void referenceDesKeySchedule(int direction, const std::uint8_t* key, DesSchedule& schedule,
-                             bool prepare = true);
+void referenceDesKeySchedule(int direction, const std::uint8_t* key, DesSchedule& schedule, bool prepare = true);
 void referenceDesBlock(std::uint8_t* block, const DesSchedule& schedule);
 
 }  // namespace qeb::test

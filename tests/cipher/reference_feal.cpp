@@ -33,14 +33,11 @@ void fk(const std::uint8_t* a, const std::uint8_t* b, std::uint8_t* out) {
 
 std::uint8_t hi(std::uint16_t v) { return static_cast<std::uint8_t>(v >> 8); }
 std::uint8_t lo(std::uint16_t v) { return static_cast<std::uint8_t>(v); }
-std::uint16_t word(std::uint8_t h, std::uint8_t l) {
-  return static_cast<std::uint16_t>((h << 8) | l);
-}
+std::uint16_t word(std::uint8_t h, std::uint8_t l) { return static_cast<std::uint16_t>((h << 8) | l); }
 
 }  // namespace
 
-void referenceFealKeySchedule(int rounds, int direction, const std::uint8_t* key,
-                              std::uint8_t* schedule) {
+void referenceFealKeySchedule(int rounds, int direction, const std::uint8_t* key, std::uint8_t* schedule) {
   if (direction != 0 && direction != 1) return;
   std::uint8_t area[160] = {};
   std::uint8_t a[4], b[4], d[4] = {0, 0, 0, 0};
@@ -96,8 +93,7 @@ void referenceFealBlock(int rounds, std::uint8_t* block, const std::uint8_t* sch
     r1 = newR1;
   }
   // Exchange: the block holds R then L; then the second half ^= the first.
-  const std::uint16_t out[4] = {r0, r1, static_cast<std::uint16_t>(l0 ^ r0),
-                                static_cast<std::uint16_t>(l1 ^ r1)};
+  const std::uint16_t out[4] = {r0, r1, static_cast<std::uint16_t>(l0 ^ r0), static_cast<std::uint16_t>(l1 ^ r1)};
   for (int i = 0; i < 4; ++i) {
     block[2 * i] = static_cast<std::uint8_t>(hi(out[i]) ^ schedule[2 * n + 8 + 2 * i]);
     block[2 * i + 1] = static_cast<std::uint8_t>(lo(out[i]) ^ schedule[2 * n + 9 + 2 * i]);

@@ -7,8 +7,7 @@
 
 namespace qeb::test {
 
-void referenceFealKeySchedule(int rounds, int direction, const std::uint8_t* key,
-                              std::uint8_t* schedule);
+void referenceFealKeySchedule(int rounds, int direction, const std::uint8_t* key, std::uint8_t* schedule);
 void referenceFealBlock(int rounds, std::uint8_t* block, const std::uint8_t* schedule);
 
 }  // namespace qeb::test

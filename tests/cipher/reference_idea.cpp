@@ -12,9 +12,7 @@ std::uint16_t add(std::uint32_t a, std::uint32_t b) { return static_cast<std::ui
 
 }  // namespace
 
-std::uint16_t referenceIdeaMul(std::uint16_t a, std::uint16_t b) {
-  return asWord(asNumber(a) * asNumber(b) % 65537);
-}
+std::uint16_t referenceIdeaMul(std::uint16_t a, std::uint16_t b) { return asWord(asNumber(a) * asNumber(b) % 65537); }
 
 std::uint16_t referenceIdeaInverse(std::uint16_t x) {
   // 65537 is prime: x^(65537 - 2) is the inverse.
@@ -26,8 +24,7 @@ std::uint16_t referenceIdeaInverse(std::uint16_t x) {
   return asWord(result);
 }
 
-void referenceIdeaKeySchedule(int rounds, int direction, const std::uint8_t* key,
-                              std::uint16_t* schedule) {
+void referenceIdeaKeySchedule(int rounds, int direction, const std::uint8_t* key, std::uint16_t* schedule) {
   const int count = 6 * rounds + 4;
   bool bits[128];
   for (int i = 0; i < 128; ++i) bits[i] = (key[i / 8] >> (7 - i % 8)) & 1;
@@ -94,8 +91,7 @@ void referenceIdeaBlock(int rounds, std::uint8_t* block, const std::uint16_t* sc
     x3 = static_cast<std::uint16_t>(x2 ^ t);
     x2 = newX2;
   }
-  const std::uint16_t y[4] = {referenceIdeaMul(x1, k[0]), add(x3, k[1]), add(x2, k[2]),
-                              referenceIdeaMul(x4, k[3])};
+  const std::uint16_t y[4] = {referenceIdeaMul(x1, k[0]), add(x3, k[1]), add(x2, k[2]), referenceIdeaMul(x4, k[3])};
   for (int i = 0; i < 4; ++i) {
     block[2 * i] = static_cast<std::uint8_t>(y[i] >> 8);
     block[2 * i + 1] = static_cast<std::uint8_t>(y[i]);

@@ -19,8 +19,7 @@ std::string trim(const std::string& text) {
 
 const std::string& VectorGroup::at(const std::string& name) const {
   const auto found = fields.find(name);
-  if (found == fields.end())
-    throw std::runtime_error("group at line " + std::to_string(line) + " has no " + name);
+  if (found == fields.end()) throw std::runtime_error("group at line " + std::to_string(line) + " has no " + name);
   return found->second;
 }
 

@@ -41,12 +41,10 @@ class CipherUnderTest {
   virtual void encryptBlocks(std::uint8_t* data, std::size_t count) const = 0;
   virtual void decryptBlocks(std::uint8_t* data, std::size_t count) const = 0;
   // The path's many-block form.
-  virtual void blocksOn(CipherPath path, const CascadeKeys& keys, const std::uint8_t* in,
-                        std::uint8_t* out, std::size_t count) const = 0;
+  virtual void blocksOn(CipherPath path, const CascadeKeys& keys, const std::uint8_t* in, std::uint8_t* out,
+                        std::size_t count) const = 0;
   // The cascade's keys with only this cipher selected, by their one builder.
-  CascadeKeys cascade(CascadeDirection direction) const {
-    return CascadeKeys(key_, rounds_, mask_, direction);
-  }
+  CascadeKeys cascade(CascadeDirection direction) const { return CascadeKeys(key_, rounds_, mask_, direction); }
 
  private:
   std::array<std::uint8_t, 16> key_{};
@@ -68,12 +66,8 @@ class FealUnderTest : public CipherUnderTest {
   }
   void encrypt(std::uint8_t* block) const override { fealBlock(rounds_, block8(block), enc_); }
   void decrypt(std::uint8_t* block) const override { fealBlock(rounds_, block8(block), dec_); }
-  void encryptBlocks(std::uint8_t* data, std::size_t count) const override {
-    fealBlocks(rounds_, data, count, enc_);
-  }
-  void decryptBlocks(std::uint8_t* data, std::size_t count) const override {
-    fealBlocks(rounds_, data, count, dec_);
-  }
+  void encryptBlocks(std::uint8_t* data, std::size_t count) const override { fealBlocks(rounds_, data, count, enc_); }
+  void decryptBlocks(std::uint8_t* data, std::size_t count) const override { fealBlocks(rounds_, data, count, dec_); }
   void blocksOn(CipherPath path, const CascadeKeys& keys, const std::uint8_t* in, std::uint8_t* out,
                 std::size_t count) const override {
     fealBlocksOn(path, keys, in, out, count);
@@ -86,8 +80,7 @@ class FealUnderTest : public CipherUnderTest {
 
 class DesUnderTest : public CipherUnderTest {
  public:
-  explicit DesUnderTest(const VectorGroup& group)
-      : CipherUnderTest(fieldBytes(group, "Key", 8), 0, kCipherDes) {
+  explicit DesUnderTest(const VectorGroup& group) : CipherUnderTest(fieldBytes(group, "Key", 8), 0, kCipherDes) {
     const Bytes key = fieldBytes(group, "Key", 8);
     desKeySchedule(0, std::span<const std::uint8_t, 8>(key.data(), 8), enc_);
     desKeySchedule(1, std::span<const std::uint8_t, 8>(key.data(), 8), dec_);
@@ -96,18 +89,13 @@ class DesUnderTest : public CipherUnderTest {
     Bytes out;
     for (const auto& round : enc_.roundKeys)
       for (std::uint32_t word : round)
-        for (int shift = 16; shift >= 0; shift -= 8)
-          out.push_back(static_cast<std::uint8_t>(word >> shift));
+        for (int shift = 16; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(word >> shift));
     return out;
   }
   void encrypt(std::uint8_t* block) const override { desBlock(block8(block), enc_); }
   void decrypt(std::uint8_t* block) const override { desBlock(block8(block), dec_); }
-  void encryptBlocks(std::uint8_t* data, std::size_t count) const override {
-    desBlocks(data, count, enc_);
-  }
-  void decryptBlocks(std::uint8_t* data, std::size_t count) const override {
-    desBlocks(data, count, dec_);
-  }
+  void encryptBlocks(std::uint8_t* data, std::size_t count) const override { desBlocks(data, count, enc_); }
+  void decryptBlocks(std::uint8_t* data, std::size_t count) const override { desBlocks(data, count, dec_); }
   void blocksOn(CipherPath path, const CascadeKeys& keys, const std::uint8_t* in, std::uint8_t* out,
                 std::size_t count) const override {
     desBlocksOn(path, keys, in, out, count);
@@ -119,8 +107,7 @@ class DesUnderTest : public CipherUnderTest {
 
 class IdeaUnderTest : public CipherUnderTest {
  public:
-  explicit IdeaUnderTest(const VectorGroup& group)
-      : CipherUnderTest(fieldBytes(group, "Key", 16), 0, kCipherIdea) {
+  explicit IdeaUnderTest(const VectorGroup& group) : CipherUnderTest(fieldBytes(group, "Key", 16), 0, kCipherIdea) {
     const Bytes key = fieldBytes(group, "Key", 16);
     ideaKeySchedule(kIdeaRounds, 0, std::span<const std::uint8_t, 16>(key.data(), 16), enc_);
     ideaKeySchedule(kIdeaRounds, 1, std::span<const std::uint8_t, 16>(key.data(), 16), dec_);
@@ -167,8 +154,8 @@ void runCascadeEcb(const CipherUnderTest& cipher, CascadeDirection direction, By
 
 // The path's many-block form in place and from one buffer into another,
 // which must leave the source and the bytes behind the target alone.
-void checkOnPath(const CipherUnderTest& cipher, CipherPath path, CascadeDirection direction,
-                 const Bytes& input, const Bytes& expected) {
+void checkOnPath(const CipherUnderTest& cipher, CipherPath path, CascadeDirection direction, const Bytes& input,
+                 const Bytes& expected) {
   const CascadeKeys keys = cipher.cascade(direction);
   const std::size_t count = input.size() / 8;
   Bytes inPlace = input;
@@ -234,8 +221,8 @@ void checkGroup(const VectorGroup& group, CipherPath path) {
 
   // Buffers of several sizes, around the wide groups of every path (8 to
   // 256 blocks), with the vector's block at both ends.
-  for (std::size_t count : {1u, 2u, 7u, 8u, 9u, 16u, 17u, 31u, 32u, 33u, 64u, 65u, 127u, 128u, 129u,
-                            255u, 256u, 257u, 300u, 517u}) {
+  for (std::size_t count :
+       {1u, 2u, 7u, 8u, 9u, 16u, 17u, 31u, 32u, 33u, 64u, 65u, 127u, 128u, 129u, 255u, 256u, 257u, 300u, 517u}) {
     SCOPED_TRACE("blocks: " + std::to_string(count));
     Bytes plain = randomBytes(8 * count, count);
     std::copy(in.begin(), in.end(), plain.begin());

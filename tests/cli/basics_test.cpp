@@ -7,9 +7,7 @@
 namespace qeb::test {
 namespace {
 
-bool contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 // A run without file names asks for no key, whatever the mode, and
 // writes nothing where standard output may carry data.

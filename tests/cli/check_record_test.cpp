@@ -69,15 +69,15 @@ TEST(CheckRecord, IsTheCascadeOfTheCrcAndTheSizeForEveryBodyEnd) {
   const Key16 key = keyOf(kHex);
   // No data, less than a block, one block, several pieces of the pass and
   // more than one of its transfers (the pass on its threads).
-  for (std::size_t size : {std::size_t{0}, std::size_t{7}, std::size_t{8}, std::size_t{3 * 81920 + 5},
-                           2 * kTransfer + 77}) {
+  for (std::size_t size :
+       {std::size_t{0}, std::size_t{7}, std::size_t{8}, std::size_t{3 * 81920 + 5}, 2 * kTransfer + 77}) {
     const Bytes plain = randomBytes(size, 900 + size);
     for (int mask : {1, 4, 7})
       for (int chain : {1, 2}) {
         SCOPED_TRACE("size " + std::to_string(size) + " -a" + std::to_string(mask) + " -c" + std::to_string(chain));
         TempDir dir;
-        const Bytes container =
-            encrypt(dir, plain, {"-a" + std::to_string(mask), "-c" + std::to_string(chain), "-r=16"});
+        const Bytes container = encrypt(dir, plain,
+                                        {"-a" + std::to_string(mask), "-c" + std::to_string(chain), "-r=16"});
         EXPECT_EQ(recordText(recordOf(container)),
                   recordText(expectedCheckRecord(key, static_cast<unsigned>(mask), 16, plain)));
         const RunResult back = qebIn(dir, {"-d", "-m", "-k=" + kHex, "-oback.bin", "plain.QEB"});
@@ -114,8 +114,9 @@ TEST(CheckRecord, GoesAheadOfTheBodyIntoStandardOutputAndFromAPipe) {
   spec.directory = dir.path().string();
   spec.program = "/bin/sh";
   const std::string qeb = "'" + std::string(QEB_BINARY) + "' -e -m -a5 -k=" + kHex;
-  for (const std::string& command : {qeb + " -o- plain.bin > out.QEB", "cat plain.bin | " + qeb + " -o- /dev/stdin > out.QEB",
-                                     "cat plain.bin | " + qeb + " -oout.QEB /dev/stdin"}) {
+  for (const std::string& command :
+       {qeb + " -o- plain.bin > out.QEB", "cat plain.bin | " + qeb + " -o- /dev/stdin > out.QEB",
+        "cat plain.bin | " + qeb + " -oout.QEB /dev/stdin"}) {
     SCOPED_TRACE(command);
     spec.args = {"-c", command};
     const RunResult r = runQeb(spec);
@@ -213,9 +214,8 @@ TEST(CheckRecord, OnAMismatchStandardOutputHasTheBytesAsDeciphered) {
       << r.err;
   EXPECT_TRUE(contains(r.err, "went out as they were deciphered")) << r.err;
   ASSERT_EQ(r.out.size(), plain.size());
-  EXPECT_TRUE(std::equal(plain.begin(), plain.begin() + 800, r.out.begin(), [](std::uint8_t a, char b) {
-    return a == static_cast<std::uint8_t>(b);
-  }));
+  EXPECT_TRUE(std::equal(plain.begin(), plain.begin() + 800, r.out.begin(),
+                         [](std::uint8_t a, char b) { return a == static_cast<std::uint8_t>(b); }));
   EXPECT_NE(r.out.substr(800, 8), std::string(plain.begin() + 800, plain.begin() + 808));
   EXPECT_EQ(r.out.substr(808), std::string(plain.begin() + 808, plain.end()));
   EXPECT_EQ(readFile(dir / "plain.QEB"), container);
@@ -252,7 +252,7 @@ TEST(CheckRecord, SourcesGoOnlyWhereSomethingVouchedForTheWholeKey) {
   struct Case {
     const char* name;
     std::vector<std::string> words;  // of the encryption, and -n- again to decrypt
-    bool record;                      // kept, or zeroed as in a container made before it
+    bool record;                     // kept, or zeroed as in a container made before it
     bool removed;
     std::string notice;  // a part of standard error; empty: none
   };

@@ -37,9 +37,7 @@ struct PathCase {
   int rounds;
 };
 
-void PrintTo(const PathCase& c, std::ostream* os) {
-  *os << "-a" << c.mask << " -c" << c.chain << " -r=" << c.rounds;
-}
+void PrintTo(const PathCase& c, std::ostream* os) { *os << "-a" << c.mask << " -c" << c.chain << " -r=" << c.rounds; }
 
 class EveryPathGivesTheSameFile : public ::testing::TestWithParam<PathCase> {};
 
@@ -52,8 +50,7 @@ TEST_P(EveryPathGivesTheSameFile, EncryptsAlikeAndDecryptsEverywhere) {
   // so the containers of the paths can be compared byte for byte.
   const Bytes plain = randomBytes(3 * 20480 + 8 * 77, static_cast<std::uint64_t>(100 * c.mask + c.chain));
   writeFile(dir / "plain", plain);
-  const std::vector<std::string> cipher = {kKey, "-m", "-a" + std::to_string(c.mask),
-                                           "-c" + std::to_string(c.chain),
+  const std::vector<std::string> cipher = {kKey, "-m", "-a" + std::to_string(c.mask), "-c" + std::to_string(c.chain),
                                            "-r=" + std::to_string(c.rounds)};
 
   Bytes first;
@@ -82,9 +79,8 @@ TEST_P(EveryPathGivesTheSameFile, EncryptsAlikeAndDecryptsEverywhere) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cascades, EveryPathGivesTheSameFile,
-                         ::testing::Values(PathCase{1, 1, 8}, PathCase{1, 2, 8}, PathCase{1, 1, 64},
-                                           PathCase{4, 1, 8}, PathCase{4, 2, 8}, PathCase{2, 2, 8},
-                                           PathCase{7, 1, 32}, PathCase{7, 2, 8},
+                         ::testing::Values(PathCase{1, 1, 8}, PathCase{1, 2, 8}, PathCase{1, 1, 64}, PathCase{4, 1, 8},
+                                           PathCase{4, 2, 8}, PathCase{2, 2, 8}, PathCase{7, 1, 32}, PathCase{7, 2, 8},
                                            PathCase{5, 2, 2}, PathCase{3, 1, 64}));
 
 }  // namespace

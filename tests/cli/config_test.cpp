@@ -25,9 +25,7 @@ std::string messageLead(MessageCode code) {
   return text.substr(0, text.find('%'));
 }
 
-bool contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 // A copy of qeb in a directory of its own, so that a configuration file can
 // sit beside it, and a separate directory for the files it treats.
@@ -39,7 +37,7 @@ struct ConfiguredQeb {
   }
 
   RunSpec runSpec(std::vector<std::string> args, std::optional<std::string> input = std::nullopt,
-               std::string environmentQeb = {}) const {
+                  std::string environmentQeb = {}) const {
     RunSpec s;
     s.program = program;
     s.directory = work.path().string();
@@ -61,8 +59,7 @@ struct ConfiguredQeb {
 
 std::set<std::string> filesIn(const TempDir& dir) {
   std::set<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir.path()))
-    names.insert(entry.path().filename().string());
+  for (const auto& entry : fs::directory_iterator(dir.path())) names.insert(entry.path().filename().string());
   return names;
 }
 
@@ -84,8 +81,7 @@ Recorded recordedIn(const std::string& container) {
 }
 
 // Containers made by the plain qeb, which has no configuration beside it.
-void makeContainers(const TempDir& work, const std::vector<std::string>& plainNames,
-                    const std::string& key) {
+void makeContainers(const TempDir& work, const std::vector<std::string>& plainNames, const std::string& key) {
   std::vector<std::string> args{"-e", "-m", "-k" + key};
   for (const auto& name : plainNames) {
     writeText(work / name, "contents of " + name);
@@ -123,19 +119,18 @@ TEST_P(Precedence, CommandLineOverOptionLineOverEnvironmentOverDefaults) {
   EXPECT_EQ(recordedIn(qeb.work / "x.QEB"), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sources, Precedence,
-    ::testing::Values(
-        // Every mask keeps FEAL-N, the only cipher whose rounds are recorded.
-        PrecedenceCase{"Defaults", "", "", {}, {1, 1, 8}},
-        PrecedenceCase{"Environment", "-a3 -r=16", "", {}, {3, 1, 16}},
-        PrecedenceCase{"OptionLine", "", "-a5 -c2", {}, {5, 2, 8}},
-        PrecedenceCase{"OptionLineOverEnvironment", "-a3", "-a5", {}, {5, 1, 8}},
-        PrecedenceCase{"CommandLineOverBoth", "-a3", "-a5", {"-a7"}, {7, 1, 8}},
-        PrecedenceCase{"FieldByField", "-a3 -c2 -r=16", "-a5 -r=32", {"-r=64"}, {5, 2, 64}}),
-    [](const ::testing::TestParamInfo<PrecedenceCase>& param) {
-      return std::string(param.param.name);
-    });
+INSTANTIATE_TEST_SUITE_P(Sources, Precedence,
+                         ::testing::Values(
+                             // Every mask keeps FEAL-N, the only cipher whose rounds are recorded.
+                             PrecedenceCase{"Defaults", "", "", {}, {1, 1, 8}},
+                             PrecedenceCase{"Environment", "-a3 -r=16", "", {}, {3, 1, 16}},
+                             PrecedenceCase{"OptionLine", "", "-a5 -c2", {}, {5, 2, 8}},
+                             PrecedenceCase{"OptionLineOverEnvironment", "-a3", "-a5", {}, {5, 1, 8}},
+                             PrecedenceCase{"CommandLineOverBoth", "-a3", "-a5", {"-a7"}, {7, 1, 8}},
+                             PrecedenceCase{"FieldByField", "-a3 -c2 -r=16", "-a5 -r=32", {"-r=64"}, {5, 2, 64}}),
+                         [](const ::testing::TestParamInfo<PrecedenceCase>& param) {
+                           return std::string(param.param.name);
+                         });
 
 struct ChoiceCase {
   const char* name;
@@ -159,21 +154,19 @@ TEST_P(OptionLineChoice, NumberAfterTheModeChoosesTheLine) {
   EXPECT_EQ(recordedIn(qeb.work / "x.QEB").cipherMask, c.cipherMask);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Numbers, OptionLineChoice,
-    ::testing::Values(
-        ChoiceCase{"BareModeTakesLineZero", "", {"-e"}, 4},
-        ChoiceCase{"NineTakesLineNine", "", {"-e9"}, 2},
-        ChoiceCase{"AbsentLineGivesNothing", "", {"-e3"}, 1},
-        ChoiceCase{"OutOfRangeNumbersGiveNothing", "", {"-e10"}, 1},
-        ChoiceCase{"NegativeNumberGivesNothing", "", {"-e-1"}, 1},
-        ChoiceCase{"EnvironmentNumberWhenCommandLineHasNone", "-e9", {}, 2},
-        ChoiceCase{"CommandLineNumberOverEnvironment", "-e9", {"-e"}, 4},
-        // Line 5 says -e9, which changes the mode but brings in no second line.
-        ChoiceCase{"NoSecondLineFromAnOptionLine", "", {"-e5"}, 1}),
-    [](const ::testing::TestParamInfo<ChoiceCase>& param) {
-      return std::string(param.param.name);
-    });
+INSTANTIATE_TEST_SUITE_P(Numbers, OptionLineChoice,
+                         ::testing::Values(ChoiceCase{"BareModeTakesLineZero", "", {"-e"}, 4},
+                                           ChoiceCase{"NineTakesLineNine", "", {"-e9"}, 2},
+                                           ChoiceCase{"AbsentLineGivesNothing", "", {"-e3"}, 1},
+                                           ChoiceCase{"OutOfRangeNumbersGiveNothing", "", {"-e10"}, 1},
+                                           ChoiceCase{"NegativeNumberGivesNothing", "", {"-e-1"}, 1},
+                                           ChoiceCase{"EnvironmentNumberWhenCommandLineHasNone", "-e9", {}, 2},
+                                           ChoiceCase{"CommandLineNumberOverEnvironment", "-e9", {"-e"}, 4},
+                                           // Line 5 says -e9, which changes the mode but brings in no second line.
+                                           ChoiceCase{"NoSecondLineFromAnOptionLine", "", {"-e5"}, 1}),
+                         [](const ::testing::TestParamInfo<ChoiceCase>& param) {
+                           return std::string(param.param.name);
+                         });
 
 TEST(OptionLine, LineZeroAppliesToListRunsAndOnlyWithoutAnotherNumber) {
   ConfiguredQeb qeb("[OPTION]\nOpt0=x.QEB\n");
@@ -264,16 +257,15 @@ TEST_P(ConfigurationPlace, TheFirstThatIsThereIsRead) {
   EXPECT_TRUE(contains(r.out, "\nconfiguration file: " + named + "\n")) << r.out;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Places, ConfigurationPlace,
-    ::testing::Values(PlaceCase{"XdgFirst", true, true, "xdg", 2, "xdg"},
-                      // With the variable set, ~/.config is not where the
-                      // user's file is.
-                      PlaceCase{"XdgSetWithoutFileSkipsHome", false, true, "xdg", 4, "beside"},
-                      PlaceCase{"HomeWithoutXdg", true, true, "", 3, "home"},
-                      PlaceCase{"RelativeXdgCountsAsUnset", true, true, "relative/dir", 3, "home"},
-                      PlaceCase{"BesideTheProgramLast", false, false, "", 4, "beside"}),
-    [](const ::testing::TestParamInfo<PlaceCase>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Places, ConfigurationPlace,
+                         ::testing::Values(PlaceCase{"XdgFirst", true, true, "xdg", 2, "xdg"},
+                                           // With the variable set, ~/.config is not where the
+                                           // user's file is.
+                                           PlaceCase{"XdgSetWithoutFileSkipsHome", false, true, "xdg", 4, "beside"},
+                                           PlaceCase{"HomeWithoutXdg", true, true, "", 3, "home"},
+                                           PlaceCase{"RelativeXdgCountsAsUnset", true, true, "relative/dir", 3, "home"},
+                                           PlaceCase{"BesideTheProgramLast", false, false, "", 4, "beside"}),
+                         [](const ::testing::TestParamInfo<PlaceCase>& p) { return std::string(p.param.name); });
 
 TEST(ConfigurationPlace, VersionSaysWhereNoneWasFound) {
   TempDir empty;
@@ -300,7 +292,8 @@ TEST(ConfigurationPlace, OneOthersMayWriteIsRefused) {
     bool otherOwner;
     std::string why;
   };
-  const fs::perms readable = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read;
+  const fs::perms readable = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                             fs::perms::others_read;
   for (const Case& c : {Case{"GroupWritable", readable | fs::perms::group_write, false, "its group may write it"},
                         Case{"WorldWritable", readable | fs::perms::others_write, false, "every user may write it"},
                         Case{"AnotherUsers", readable, true, "it belongs to another user"}}) {
@@ -368,8 +361,10 @@ class KeyNumber : public ::testing::TestWithParam<KeyNumberCase> {};
 
 TEST_P(KeyNumber, ChoosesAListKeyOrFallsBackToTyping) {
   const KeyNumberCase& c = GetParam();
-  ConfiguredQeb qeb("[KEY]\nKey1=first key\nKey3=three\nKey30=#no such key file\n"
-                    "[MESSAGE]\nMessageDefault=" + kNumberPrompt + "\n");
+  ConfiguredQeb qeb(
+      "[KEY]\nKey1=first key\nKey3=three\nKey30=#no such key file\n"
+      "[MESSAGE]\nMessageDefault=" +
+      kNumberPrompt + "\n");
   makeContainers(qeb.work, {"x.txt"}, "three");
   const MessageTable messages = builtInMessages();
 
@@ -391,21 +386,18 @@ TEST_P(KeyNumber, ChoosesAListKeyOrFallsBackToTyping) {
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, KeyNumber,
-    ::testing::Values(
-        KeyNumberCase{"ChosenKeyDecrypts", "3\n", 0, false},
-        KeyNumberCase{"BlanksBeforeTheNumber", " 3\n", 0, false},
-        KeyNumberCase{"OnlyThreeCharactersCount", "0003\nthree\n", 0, true},
-        KeyNumberCase{"ChosenKeyIsTheOneUsed", "1\n", exitStatusOf(kMsgWrongKey), false},
-        KeyNumberCase{"ZeroMeansTyping", "0\nthree\n", 0, true},
-        KeyNumberCase{"EmptyLineMeansTyping", "\nthree\n", 0, true},
-        KeyNumberCase{"LettersMeanTyping", "abc\nthree\n", 0, true},
-        KeyNumberCase{"AboveThirty", "31\n", exitStatusOf(kMsgNoSuchKeyNumber), false},
-        KeyNumberCase{"Negative", "-1\n", exitStatusOf(kMsgNoSuchKeyNumber), false},
-        KeyNumberCase{"AbsentEntry", "5\n", exitStatusOf(kMsgNoSuchKeyNumber), false},
-        KeyNumberCase{"EntryNamingAMissingKeyFile", "30\n", exitStatusOf(kMsgNoKeyFile), false}),
-    [](const ::testing::TestParamInfo<KeyNumberCase>& param) {
-      return std::string(param.param.name);
-    });
+    ::testing::Values(KeyNumberCase{"ChosenKeyDecrypts", "3\n", 0, false},
+                      KeyNumberCase{"BlanksBeforeTheNumber", " 3\n", 0, false},
+                      KeyNumberCase{"OnlyThreeCharactersCount", "0003\nthree\n", 0, true},
+                      KeyNumberCase{"ChosenKeyIsTheOneUsed", "1\n", exitStatusOf(kMsgWrongKey), false},
+                      KeyNumberCase{"ZeroMeansTyping", "0\nthree\n", 0, true},
+                      KeyNumberCase{"EmptyLineMeansTyping", "\nthree\n", 0, true},
+                      KeyNumberCase{"LettersMeanTyping", "abc\nthree\n", 0, true},
+                      KeyNumberCase{"AboveThirty", "31\n", exitStatusOf(kMsgNoSuchKeyNumber), false},
+                      KeyNumberCase{"Negative", "-1\n", exitStatusOf(kMsgNoSuchKeyNumber), false},
+                      KeyNumberCase{"AbsentEntry", "5\n", exitStatusOf(kMsgNoSuchKeyNumber), false},
+                      KeyNumberCase{"EntryNamingAMissingKeyFile", "30\n", exitStatusOf(kMsgNoKeyFile), false}),
+    [](const ::testing::TestParamInfo<KeyNumberCase>& param) { return std::string(param.param.name); });
 
 TEST(KeyList, ChosenKeyEncryptsWithoutConfirmation) {
   ConfiguredQeb qeb("[KEY]\nKey1=list key\n");
@@ -436,15 +428,14 @@ TEST(KeyList, EncryptingRefusesAnEmptyOrMalformedEntry) {
   EXPECT_TRUE(contains(r.err, "only the first 8 characters of the key count")) << r.err;
   // Decrypting takes the entries as the format converts them.
   fs::remove(qeb.work / "x.txt");
-  ASSERT_EQ(runQeb(qeb.work.path().string(), {"-e", "-m", "-k=ABC" + std::string(29, '0'), "-oy.QEB",
-                                              "x.QEB"}).exitCode, 0);
+  ASSERT_EQ(
+      runQeb(qeb.work.path().string(), {"-e", "-m", "-k=ABC" + std::string(29, '0'), "-oy.QEB", "x.QEB"}).exitCode, 0);
   r = qeb.run({"-d", "-m", "-oback", "y.QEB"}, "2\n");
   EXPECT_EQ(r.exitCode, 0) << r.err;
 }
 
 TEST(KeyList, NoNumberAskedWithoutEntryOne) {
-  ConfiguredQeb qeb("[KEY]\nKey2=two\nKey3=three\n[MESSAGE]\nMessageDefault=" + kNumberPrompt +
-                    "\n");
+  ConfiguredQeb qeb("[KEY]\nKey2=two\nKey3=three\n[MESSAGE]\nMessageDefault=" + kNumberPrompt + "\n");
   makeContainers(qeb.work, {"x.txt"}, "three");
   RunResult r = qeb.run({"-d", "-m", "x.QEB"}, "three\n");
   EXPECT_EQ(r.exitCode, 0) << r.err;
@@ -544,10 +535,8 @@ TEST(ListFile, NamesJoinTheOthersInOrderAsWritten) {
     last = at;
   }
   // Neither a pattern nor an option in a list file: both are names.
-  EXPECT_TRUE(contains(r.err, "*.QEB: " + messageLead(kMsgCannotRead)))
-      << r.err;
-  EXPECT_TRUE(contains(r.err, "-a4: " + messageLead(kMsgCannotRead)))
-      << r.err;
+  EXPECT_TRUE(contains(r.err, "*.QEB: " + messageLead(kMsgCannotRead))) << r.err;
+  EXPECT_TRUE(contains(r.err, "-a4: " + messageLead(kMsgCannotRead))) << r.err;
 }
 
 TEST(ListFile, NamesAreEncryptedLikeOthersAndAnUnopenableListAddsNone) {

@@ -88,12 +88,12 @@ TEST_P(ContainerFormat, HoldsHeaderNameAndTheCascadeOfThePlainText) {
   EXPECT_EQ(deciphered, plain);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Options, ContainerFormat,
-    ::testing::Values(FormatCase{{}, 1, 1, 8, 7}, FormatCase{{"-a7", "-c2"}, 7, 2, 8, 7},
-                      FormatCase{{"-a2", "-t"}, 2, 1, 8, 5}, FormatCase{{"-a4", "-c2", "-f"}, 4, 2, 8, 15},
-                      FormatCase{{"-a5", "-r6", "-f", "-t"}, 5, 1, 64, 13},
-                      FormatCase{{"-a3", "-r=2", "-c2"}, 3, 2, 2, 7}));
+INSTANTIATE_TEST_SUITE_P(Options, ContainerFormat,
+                         ::testing::Values(FormatCase{{}, 1, 1, 8, 7}, FormatCase{{"-a7", "-c2"}, 7, 2, 8, 7},
+                                           FormatCase{{"-a2", "-t"}, 2, 1, 8, 5},
+                                           FormatCase{{"-a4", "-c2", "-f"}, 4, 2, 8, 15},
+                                           FormatCase{{"-a5", "-r6", "-f", "-t"}, 5, 1, 64, 13},
+                                           FormatCase{{"-a3", "-r=2", "-c2"}, 3, 2, 2, 7}));
 
 TEST(ContainerFormat, HeaderlessLastBlockEndsWithTheCountByte) {
   TempDir dir;

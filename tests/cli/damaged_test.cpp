@@ -29,8 +29,8 @@ constexpr std::size_t kPlainSize = 100;
 constexpr std::size_t kNameOffset = 26;
 
 // File offsets of the header fields.
-constexpr std::size_t kFlags = 5, kRounds = 6, kChain = 7, kMask = 8, kCheck = 9, kByte6 = 11,
-                      kByte7 = 12, kSize = 13, kTime = 17, kReserved = 21, kNameLength = 25;
+constexpr std::size_t kFlags = 5, kRounds = 6, kChain = 7, kMask = 8, kCheck = 9, kByte6 = 11, kByte7 = 12, kSize = 13,
+                      kTime = 17, kReserved = 21, kNameLength = 25;
 
 struct Base {
   Bytes plain;
@@ -71,14 +71,10 @@ struct Outcome {
   // Passed over: exit code 1 and nothing written.
   bool passedOver() const { return run.exitCode == 1 && outputs.empty(); }
   // A body cut short: what it holds is restored, exit code 1 with a notice.
-  bool cutShort() const {
-    return run.exitCode == 1 && run.err.find(" bytes of ") != std::string::npos;
-  }
+  bool cutShort() const { return run.exitCode == 1 && run.err.find(" bytes of ") != std::string::npos; }
 };
 
-bool mentions(const RunResult& r, const std::string& text) {
-  return r.err.find(text) != std::string::npos;
-}
+bool mentions(const RunResult& r, const std::string& text) { return r.err.find(text) != std::string::npos; }
 
 // Decrypts the container as work/damaged.QEB into work/out/ (or, without
 // an output directory, into work/ itself) and checks what every outcome
@@ -197,8 +193,8 @@ std::optional<Bytes> soleOutput(const Outcome& o) {
 class Damaged : public ::testing::Test {
  protected:
   static void TearDownTestSuite() {
-    std::cout << "[ damaged ] runs so far: " << decryptionsTried() << " decryptions and "
-              << listingsTried() << " listings of damaged containers\n";
+    std::cout << "[ damaged ] runs so far: " << decryptionsTried() << " decryptions and " << listingsTried()
+              << " listings of damaged containers\n";
   }
 };
 
@@ -206,40 +202,40 @@ class Damaged : public ::testing::Test {
 // without one (a container made before it) its whole blocks are restored.
 TEST_F(Damaged, CutAnywhereIsPassedOverOrGivesWhatIsThere) {
   for (const auto& options : std::vector<std::vector<std::string>>{{"-a1", "-c1"}, {"-a7", "-c2"}})
-  for (bool record : {true, false}) {
-    const Base made = makeBase(options, kPlainSize, 1);
-    const Bytes container = record ? made.container : withoutRecord(made.container);
-    const std::size_t bodyOffset = made.bodyOffset;
-    for (std::size_t length = 0; length <= container.size(); ++length) {
-      SCOPED_TRACE("cut to " + std::to_string(length) + " bytes, " + options[0] + options[1] +
-                   (record ? "" : ", no record"));
-      const Bytes cut(container.begin(), container.begin() + static_cast<long>(length));
-      Outcome o = decryptDamaged(cut);
-      if (length < bodyOffset) {
-        // Inside the magic, the header or the name: not a container.
-        EXPECT_TRUE(o.passedOver());
-        EXPECT_TRUE(mentions(o.run, "is not a container")) << o.run.err;
-        continue;
+    for (bool record : {true, false}) {
+      const Base made = makeBase(options, kPlainSize, 1);
+      const Bytes container = record ? made.container : withoutRecord(made.container);
+      const std::size_t bodyOffset = made.bodyOffset;
+      for (std::size_t length = 0; length <= container.size(); ++length) {
+        SCOPED_TRACE("cut to " + std::to_string(length) + " bytes, " + options[0] + options[1] +
+                     (record ? "" : ", no record"));
+        const Bytes cut(container.begin(), container.begin() + static_cast<long>(length));
+        Outcome o = decryptDamaged(cut);
+        if (length < bodyOffset) {
+          // Inside the magic, the header or the name: not a container.
+          EXPECT_TRUE(o.passedOver());
+          EXPECT_TRUE(mentions(o.run, "is not a container")) << o.run.err;
+          continue;
+        }
+        const std::size_t body = length - bodyOffset;
+        const bool wholeBody = body >= (kPlainSize + 7) / 8 * 8;
+        if (record && !wholeBody) {
+          expectMismatch(o);
+          if (length == bodyOffset) listDamaged(cut);
+          continue;
+        }
+        EXPECT_EQ(o.run.exitCode, wholeBody ? 0 : 1) << o.run.err;
+        EXPECT_EQ(o.cutShort(), !wholeBody) << o.run.err;
+        std::optional<Bytes> out = soleOutput(o);
+        ASSERT_TRUE(out.has_value());
+        // The whole blocks that are there, never beyond the size.
+        EXPECT_EQ(out->size(), wholeBody ? kPlainSize : body / 8 * 8);
+        const std::size_t whole = std::min(kPlainSize, body / 8 * 8);
+        EXPECT_TRUE(std::equal(made.plain.begin(), made.plain.begin() + static_cast<long>(whole), out->begin()))
+            << "the whole blocks that are there decrypt";
+        if (length == bodyOffset || length == container.size()) listDamaged(cut);
       }
-      const std::size_t body = length - bodyOffset;
-      const bool wholeBody = body >= (kPlainSize + 7) / 8 * 8;
-      if (record && !wholeBody) {
-        expectMismatch(o);
-        if (length == bodyOffset) listDamaged(cut);
-        continue;
-      }
-      EXPECT_EQ(o.run.exitCode, wholeBody ? 0 : 1) << o.run.err;
-      EXPECT_EQ(o.cutShort(), !wholeBody) << o.run.err;
-      std::optional<Bytes> out = soleOutput(o);
-      ASSERT_TRUE(out.has_value());
-      // The whole blocks that are there, never beyond the size.
-      EXPECT_EQ(out->size(), wholeBody ? kPlainSize : body / 8 * 8);
-      const std::size_t whole = std::min(kPlainSize, body / 8 * 8);
-      EXPECT_TRUE(std::equal(made.plain.begin(), made.plain.begin() + static_cast<long>(whole), out->begin()))
-          << "the whole blocks that are there decrypt";
-      if (length == bodyOffset || length == container.size()) listDamaged(cut);
     }
-  }
 }
 
 // A container without a record, as every one made before it.
@@ -256,8 +252,7 @@ TEST_F(Damaged, CutAcrossChunksKeepsTheWholeBlocksBeforeTheCut) {
     std::optional<Bytes> out = soleOutput(o);
     ASSERT_TRUE(out.has_value());
     EXPECT_EQ(out->size(), body / 8 * 8);
-    EXPECT_NE(o.run.err.find(": " + std::to_string(body / 8 * 8) + " bytes of " + std::to_string(size) +
-                             " restored"),
+    EXPECT_NE(o.run.err.find(": " + std::to_string(body / 8 * 8) + " bytes of " + std::to_string(size) + " restored"),
               std::string::npos)
         << o.run.err;
     const std::size_t whole = body / 8 * 8;
@@ -399,8 +394,9 @@ TEST_F(Damaged, EveryNameLength) {
 TEST_F(Damaged, SizesThatLie) {
   const Base base = makeBase({"-a2", "-c2"}, kPlainSize, 9);
   const std::size_t bodySize = base.body().size();  // 104
-  const std::int64_t cases[] = {std::numeric_limits<std::int32_t>::min(), -20480, -1, 0, 1, 7, 8, 99,
-                                100, 101, 104, 105, 20480, 20481, std::numeric_limits<std::int32_t>::max()};
+  const std::int64_t cases[] = {
+      std::numeric_limits<std::int32_t>::min(), -20480, -1, 0, 1, 7, 8, 99, 100, 101, 104, 105, 20480, 20481,
+      std::numeric_limits<std::int32_t>::max()};
   for (std::int64_t size : cases) {
     SCOPED_TRACE("stored size " + std::to_string(size));
     const Bytes file = with32(base.container, kSize, static_cast<std::uint32_t>(size));
@@ -421,7 +417,8 @@ TEST_F(Damaged, SizesThatLie) {
 
 TEST_F(Damaged, KeyCheckBytes) {
   const Base base = makeBase({}, kPlainSize, 10);
-  for (auto [at, flip] : std::vector<std::pair<std::size_t, std::uint8_t>>{{kCheck, 1}, {kCheck, 0x80}, {kCheck + 1, 1}, {kCheck + 1, 0xFF}}) {
+  for (auto [at, flip] : std::vector<std::pair<std::size_t, std::uint8_t>>{
+           {kCheck, 1}, {kCheck, 0x80}, {kCheck + 1, 1}, {kCheck + 1, 0xFF}}) {
     Bytes file = base.container;
     file[at] ^= flip;
     Outcome o = decryptDamaged(file);
@@ -499,7 +496,9 @@ TEST_F(Damaged, StoredNamesNeverLeaveTheOutputDirectory) {
       {"X/..", "", "X/.."},
       {"../", "", "../"},
       {"...", "...", "..."},
-      {"A\x01" "B", "A?B", "A?B"},
+      {"A\x01"
+       "B",
+       "A?B", "A?B"},
       {"\x1b[2J", "?[2J", "?[2J"},
       {"X\x7f", "X?", "X?"},
       {"X\0Y"s, "X?Y", "X?Y"},
@@ -522,8 +521,9 @@ TEST_F(Damaged, StoredNamesNeverLeaveTheOutputDirectory) {
       }
     }
     RunResult listed = listDamaged(file);
-    EXPECT_NE(listed.out.find("\n " + c.listed + std::string(12 - std::min<std::size_t>(12, c.listed.size()), ' ') + " "),
-              std::string::npos)
+    EXPECT_NE(
+        listed.out.find("\n " + c.listed + std::string(12 - std::min<std::size_t>(12, c.listed.size()), ' ') + " "),
+        std::string::npos)
         << listed.out;
   }
 }

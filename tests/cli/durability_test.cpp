@@ -11,10 +11,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fcntl.h>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -116,15 +116,15 @@ class Trace {
 };
 
 // qeb under strace in `dir`, its calls written to a trace beside it.
-Trace traced(const TempDir& dir, const TempDir& traceDir, const std::vector<std::string>& args,
-             int expectedExit = 0) {
+Trace traced(const TempDir& dir, const TempDir& traceDir, const std::vector<std::string>& args, int expectedExit = 0) {
   RunSpec spec;
   spec.directory = dir.path().string();
   spec.program = kStrace;
   const std::string traceFile = traceDir / "trace";
-  spec.args = {"-f", "-y", "-o", traceFile, "-e",
-               "trace=fsync,fdatasync,syncfs,sync_file_range,unlink,unlinkat,rename,renameat,renameat2,linkat",
-               QEB_BINARY};
+  spec.args = {
+      "-f",      "-y", "-o",
+      traceFile, "-e", "trace=fsync,fdatasync,syncfs,sync_file_range,unlink,unlinkat,rename,renameat,renameat2,linkat",
+      QEB_BINARY};
   spec.args.insert(spec.args.end(), args.begin(), args.end());
   spec.environment = {noLeakCheck()};
   RunResult r = runQeb(spec);
@@ -162,11 +162,11 @@ TEST_F(DurabilityOrder, SourcesGoOnlyAfterTheirOutputsAndEntriesAreFlushed) {
     const char* removed;  // the name that goes
     const char* output;
   };
-  for (const Case& c : {Case{"-s", {"-e", "-m", "-s", kKey, "a.txt"}, "a.txt", "a.txt", "a.QEB"},
-                        Case{"-s1", {"-e", "-m", "-s1", kKey, "b.txt"}, "b.txt", "b.txt", "b.QEB"},
-                        Case{"in place", {"-e", "-m", kKey, "X.QEB"}, "X.QEB", "X.$$$", "X.QEB"},
-                        Case{"decryption -s", {"-d", "-m", "-s", kKey, "-oc.txt", "c.QEB"}, "c.QEB", "c.QEB",
-                             "c.txt"}}) {
+  for (const Case& c :
+       {Case{"-s", {"-e", "-m", "-s", kKey, "a.txt"}, "a.txt", "a.txt", "a.QEB"},
+        Case{"-s1", {"-e", "-m", "-s1", kKey, "b.txt"}, "b.txt", "b.txt", "b.QEB"},
+        Case{"in place", {"-e", "-m", kKey, "X.QEB"}, "X.QEB", "X.$$$", "X.QEB"},
+        Case{"decryption -s", {"-d", "-m", "-s", kKey, "-oc.txt", "c.QEB"}, "c.QEB", "c.QEB", "c.txt"}}) {
     SCOPED_TRACE(c.label);
     if (std::string(c.input) == "c.QEB") {
       writeText(dir / "c0.txt", "to decrypt");
@@ -255,8 +255,10 @@ TEST_F(DurabilityOrder, ABlockDeviceOutputIsFlushedBeforeItsSourceGoes) {
   spec.directory = dir.path().string();
   spec.program = kStrace;
   const std::string traceFile = traceDir / "trace";
-  spec.args = {"-f", "-y", "-o", traceFile, "-e", "trace=fsync,fdatasync,unlink,unlinkat", "/bin/sh", "-c",
-               std::string("exec ") + QEB_BINARY + " -e -m -s " + kKey + " -o- b.txt > " + loop.device()};
+  spec.args = {
+      "-f",      "-y", "-o",
+      traceFile, "-e", "trace=fsync,fdatasync,unlink,unlinkat",
+      "/bin/sh", "-c", std::string("exec ") + QEB_BINARY + " -e -m -s " + kKey + " -o- b.txt > " + loop.device()};
   spec.environment = {noLeakCheck()};
   const RunResult r = runQeb(spec);
   EXPECT_EQ(r.exitCode, 0) << r.err;
@@ -283,8 +285,9 @@ TEST_F(DurabilityOrder, AnOutputBesideAKeptSourceIsNotFlushed) {
     const char* output;
   };
   // Large enough for the pass's own early writing, were it started.
-  for (const Case& c : {Case{{"-e", "-m", kKey, "k.txt"}, "k.QEB"}, Case{{"-d", "-m", kKey, "-ok.out", "k.QEB"}, "k.out"},
-                        Case{{"-e", "-m", "-a7", "-c2", kKey, "-ok2.QEB", "k.txt"}, "k2.QEB"}}) {
+  for (const Case& c :
+       {Case{{"-e", "-m", kKey, "k.txt"}, "k.QEB"}, Case{{"-d", "-m", kKey, "-ok.out", "k.QEB"}, "k.out"},
+        Case{{"-e", "-m", "-a7", "-c2", kKey, "-ok2.QEB", "k.txt"}, "k2.QEB"}}) {
     SCOPED_TRACE(c.output);
     const Trace t = traced(dir, traceDir, c.args);
     for (const Call& call : t.calls())
@@ -343,23 +346,45 @@ TEST_P(FailedFlush, KeepsWhatWouldHaveGone) {
 INSTANTIATE_TEST_SUITE_P(
     Flushes, FailedFlush,
     ::testing::Values(
-        FailedFlushCase{"OutputOfDeletion", "QEB -e -m -s " + kKey + " -oa.QEB s.txt", 1,
+        FailedFlushCase{"OutputOfDeletion",
+                        "QEB -e -m -s " + kKey + " -oa.QEB s.txt",
+                        1,
                         "qeb: a.QEB: could not be flushed to the disk (Input/output error); the output stays, but its "
                         "source is kept; passed over",
-                        {"s.txt"}, {"a.QEB"}, {}},
-        FailedFlushCase{"DirectoryOfDeletion", "QEB -e -m -s " + kKey + " -oa.QEB s.txt", 2,
-                        "qeb: a.QEB: could not be flushed to the disk (Input/output error)", {"s.txt"}, {"a.QEB"}, {}},
-        FailedFlushCase{"DirectOutputIntoAFile", "QEB -d -m -s " + kKey + " -o/dev/stdout s.QEB > copy.txt", 1,
-                        "qeb: /dev/stdout: could not be flushed to the disk (Input/output error)", {"s.QEB"},
-                        {"copy.txt"}, {}},
+                        {"s.txt"},
+                        {"a.QEB"},
+                        {}},
+        FailedFlushCase{"DirectoryOfDeletion",
+                        "QEB -e -m -s " + kKey + " -oa.QEB s.txt",
+                        2,
+                        "qeb: a.QEB: could not be flushed to the disk (Input/output error)",
+                        {"s.txt"},
+                        {"a.QEB"},
+                        {}},
+        FailedFlushCase{"DirectOutputIntoAFile",
+                        "QEB -d -m -s " + kKey + " -o/dev/stdout s.QEB > copy.txt",
+                        1,
+                        "qeb: /dev/stdout: could not be flushed to the disk (Input/output error)",
+                        {"s.QEB"},
+                        {"copy.txt"},
+                        {}},
         // The earlier y.QEB at its backup name, the output under its own,
         // the source kept.
-        FailedFlushCase{"OutputThatBacksUp", "rm y.000 && QEB -e -m -s " + kKey + " y", 1,
+        FailedFlushCase{"OutputThatBacksUp",
+                        "rm y.000 && QEB -e -m -s " + kKey + " y",
+                        1,
                         "qeb: y.QEB: could not be flushed to the disk (Input/output error); the output stays, but its "
                         "source is kept; passed over",
-                        {"y", "y.OLD"}, {"y.QEB", "y.000"}, {}},
-        FailedFlushCase{"InPlace", "QEB -e -m " + kKey + " s.QEB", 2,
-                        "qeb: s.$$$: holds the input of a file that was passed over", {}, {"s.QEB", "s.$$$"}, {}}),
+                        {"y", "y.OLD"},
+                        {"y.QEB", "y.000"},
+                        {}},
+        FailedFlushCase{"InPlace",
+                        "QEB -e -m " + kKey + " s.QEB",
+                        2,
+                        "qeb: s.$$$: holds the input of a file that was passed over",
+                        {},
+                        {"s.QEB", "s.$$$"},
+                        {}}),
     [](const auto& testInfo) { return testInfo.param.label; });
 
 // An output directory the user may write and enter but not read: it takes
@@ -378,8 +403,7 @@ TEST(UnreadableOutputDirectory, KeepsTheSource) {
   fs::create_directory(work);
   fs::create_directory(work / "drop");
   writeText(work / "s.txt", "the source");
-  for (const fs::path& p : {work, work / "drop", work / "s.txt"})
-    ASSERT_EQ(::chown(p.c_str(), kOther, kOther), 0);
+  for (const fs::path& p : {work, work / "drop", work / "s.txt"}) ASSERT_EQ(::chown(p.c_str(), kOther, kOther), 0);
   fs::permissions(work / "drop", fs::perms(0333));
   RunSpec spec;
   spec.directory = work.string();
@@ -424,8 +448,8 @@ TEST_P(ChangedBeforeDisposal, KeepsTheSource) {
     const std::string leaks = noLeakCheck().second;
     ::setenv("ASAN_OPTIONS", leaks.c_str(), 1);
     ::execl(kStrace.c_str(), kStrace.c_str(), "-f", "-o", (logs / "trace").c_str(), "-e", "trace=fsync", "-e",
-            "inject=fsync:signal=SIGSTOP:when=1", QEB_BINARY, "-e", "-m", c.disposal.c_str(), kKey.c_str(),
-            "s.txt", static_cast<char*>(nullptr));
+            "inject=fsync:signal=SIGSTOP:when=1", QEB_BINARY, "-e", "-m", c.disposal.c_str(), kKey.c_str(), "s.txt",
+            static_cast<char*>(nullptr));
     ::_exit(127);
   }
   const pid_t held = stoppedIn(logs.path() / "trace", tracer);

@@ -35,8 +35,7 @@ void expectHolds(const fs::path& dir, const Expected& expected) {
     ASSERT_TRUE(it != tree.end()) << name << " is missing";
     EXPECT_TRUE(it->second.bytes == bytes) << name << " changed";
   }
-  for (const auto& [name, entry] : tree)
-    EXPECT_TRUE(expected.contains(name)) << name << " was left behind";
+  for (const auto& [name, entry] : tree) EXPECT_TRUE(expected.contains(name)) << name << " was left behind";
 }
 
 Bytes toBytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
@@ -156,17 +155,16 @@ TEST_P(WriteFailure, LeavesNoOutputAndKeepsInputAndEarlierOutput) {
 
 INSTANTIATE_TEST_SUITE_P(
     Limits, WriteFailure,
-    ::testing::Combine(::testing::Values(
-        WriteFailureCase{"EncryptPartWay", {"-e"}, "plain.txt", "plain.QEB", 50000, 3, "writing failed"},
-        WriteFailureCase{"EncryptHeaderless", {"-e", "-n-"}, "plain.txt", "", 20480, 3, "writing failed"},
-        WriteFailureCase{"EncryptLastChunk", {"-e", "-a7", "-c2"}, "plain.txt", "", 199990, 3, "writing failed"},
-        WriteFailureCase{"EncryptNoRoomForTheHeader", {"-e"}, "plain.txt", "plain.QEB", 20, 2, "cannot be created"},
-        WriteFailureCase{"DecryptPartWay", {"-d"}, "c.QEB", "SOURCE.BIN", 100000, 3, "writing failed"},
-        WriteFailureCase{"DecryptHeaderless", {"-d", "-n-"}, "c.raw", "", 8, 3, "writing failed"}),
+    ::testing::Combine(
+        ::testing::Values(
+            WriteFailureCase{"EncryptPartWay", {"-e"}, "plain.txt", "plain.QEB", 50000, 3, "writing failed"},
+            WriteFailureCase{"EncryptHeaderless", {"-e", "-n-"}, "plain.txt", "", 20480, 3, "writing failed"},
+            WriteFailureCase{"EncryptLastChunk", {"-e", "-a7", "-c2"}, "plain.txt", "", 199990, 3, "writing failed"},
+            WriteFailureCase{"EncryptNoRoomForTheHeader", {"-e"}, "plain.txt", "plain.QEB", 20, 2, "cannot be created"},
+            WriteFailureCase{"DecryptPartWay", {"-d"}, "c.QEB", "SOURCE.BIN", 100000, 3, "writing failed"},
+            WriteFailureCase{"DecryptHeaderless", {"-d", "-n-"}, "c.raw", "", 8, 3, "writing failed"}),
         ::testing::ValuesIn(kPassThreads)),
-    [](const auto& testInfo) {
-      return withThreads(std::get<0>(testInfo.param).label, std::get<1>(testInfo.param));
-    });
+    [](const auto& testInfo) { return withThreads(std::get<0>(testInfo.param).label, std::get<1>(testInfo.param)); });
 
 TEST(WriteFailure, FileSizeSignalDoesNotCutTheRunShort) {
   // A shell's "ulimit -f" leaves SIGXFSZ at its default, which would end
@@ -206,20 +204,19 @@ TEST(DirectoryAsInput, HeaderlessDecryptionRemovesTheOutputAndKeepsTheSource) {
   TempDir dir;
   fs::create_directory(dir.path() / "folder");
   for (const char* threads : kPassThreads)
-  for (const char* disposal : {"-s", "-s1"}) {
-    SCOPED_TRACE(std::string("QEB_THREADS=") + threads);
-    RunSpec spec;
-    spec.directory = dir.path().string();
-    spec.args = {"-d", "-n-", "-m", kKey, disposal, "folder"};
-    spec.environment = {{"QEB_THREADS", threads}};
-    spec.environment.push_back(noLeakCheck());
-    RunResult r = runQeb(spec);
-    EXPECT_EQ(r.exitCode, 1) << r.err;
-    EXPECT_NE(r.err.find("folder: cannot be read (Is a directory); passed over"), std::string::npos)
-        << r.err;
-    EXPECT_TRUE(fs::is_directory(dir.path() / "folder"));
-    EXPECT_FALSE(fileExists(dir / "folder.OUT")) << "no partial output";
-  }
+    for (const char* disposal : {"-s", "-s1"}) {
+      SCOPED_TRACE(std::string("QEB_THREADS=") + threads);
+      RunSpec spec;
+      spec.directory = dir.path().string();
+      spec.args = {"-d", "-n-", "-m", kKey, disposal, "folder"};
+      spec.environment = {{"QEB_THREADS", threads}};
+      spec.environment.push_back(noLeakCheck());
+      RunResult r = runQeb(spec);
+      EXPECT_EQ(r.exitCode, 1) << r.err;
+      EXPECT_NE(r.err.find("folder: cannot be read (Is a directory); passed over"), std::string::npos) << r.err;
+      EXPECT_TRUE(fs::is_directory(dir.path() / "folder"));
+      EXPECT_FALSE(fileExists(dir / "folder.OUT")) << "no partial output";
+    }
 }
 
 // A read that fails in the middle of the input, made by strace's fault
@@ -257,16 +254,15 @@ TEST_P(ReadFailure, EndsAtTheFailedTransferAloneOrThreaded) {
     spec.program = strace;
     // The third read of the input fails (strace counts each thread's reads,
     // so the inputs are headerless: all their reads are the pass's).
-    spec.args = {"-o", "/dev/null", "-f", "-P", input, "-e", "trace=read",
-                 "-e", "inject=read:error=EIO:when=3", QEB_BINARY};
+    spec.args = {"-o",      "/dev/null", "-f", "-P", input, "-e", "trace=read", "-e", "inject=read:error=EIO:when=3",
+                 QEB_BINARY};
     spec.args.insert(spec.args.end(), c.options.begin(), c.options.end());
     spec.args.insert(spec.args.end(), {"-s1", kKey, input});
     spec.environment = {{"QEB_THREADS", threads}};
     spec.environment.push_back(noLeakCheck());
     RunResult r = runQeb(spec);
     EXPECT_EQ(r.exitCode, 1) << r.err;
-    EXPECT_NE(r.err.find(input + ": could not be read to its end; the partial output was removed"),
-              std::string::npos)
+    EXPECT_NE(r.err.find(input + ": could not be read to its end; the partial output was removed"), std::string::npos)
         << r.err;
     EXPECT_NE(r.err.find("*****"), std::string::npos) << "the pass was under way: " << r.err;
     expectHolds(dir.path(), expected);
@@ -314,8 +310,11 @@ TEST(StreamReadFailure, TellsWhatHadGoneOut) {
     RunSpec spec;
     spec.directory = dir.path().string();
     spec.program = strace;
-    spec.args = {"-o", "/dev/null", "-f", "-P", input, "-e", "trace=read",
-                 "-e", std::string("inject=read:error=EIO:when=") + c.failingRead, QEB_BINARY, "-m", "-s", kKey, "-o-"};
+    spec.args = {"-o",         "/dev/null", "-f",
+                 "-P",         input,       "-e",
+                 "trace=read", "-e",        std::string("inject=read:error=EIO:when=") + c.failingRead,
+                 QEB_BINARY,   "-m",        "-s",
+                 kKey,         "-o-"};
     spec.args.insert(spec.args.end(), options.begin(), options.end());
     spec.args.push_back(input);
     spec.environment.push_back(noLeakCheck());
@@ -365,8 +364,18 @@ TEST_P(AttributeFailure, IsToldAndTheOutputStays) {
   RunSpec spec;
   spec.directory = dir.path().string();
   spec.program = strace;
-  spec.args = {"-o", "/dev/null", "-f", "-e", "trace=" + c.call, "-e", "inject=" + c.call + ":error=EPERM",
-               QEB_BINARY, c.decrypt ? "-d" : "-e", "-m", kKey, input};
+  spec.args = {"-o",
+               "/dev/null",
+               "-f",
+               "-e",
+               "trace=" + c.call,
+               "-e",
+               "inject=" + c.call + ":error=EPERM",
+               QEB_BINARY,
+               c.decrypt ? "-d" : "-e",
+               "-m",
+               kKey,
+               input};
   spec.environment = {noLeakCheck()};
   RunResult r = runQeb(spec);
   EXPECT_EQ(r.exitCode, 0) << r.err;
@@ -374,12 +383,12 @@ TEST_P(AttributeFailure, IsToldAndTheOutputStays) {
   EXPECT_TRUE(fileExists(dir / output));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Outputs, AttributeFailure,
-    ::testing::Values(AttributeFailureCase{"Permissions", "fchmod", false,
-                                           "could not be given its source's permissions"},
-                      AttributeFailureCase{"StoredTime", "utimensat", true, "could not be given its stored time"}),
-    [](const auto& testInfo) { return testInfo.param.label; });
+INSTANTIATE_TEST_SUITE_P(Outputs, AttributeFailure,
+                         ::testing::Values(AttributeFailureCase{"Permissions", "fchmod", false,
+                                                                "could not be given its source's permissions"},
+                                           AttributeFailureCase{"StoredTime", "utimensat", true,
+                                                                "could not be given its stored time"}),
+                         [](const auto& testInfo) { return testInfo.param.label; });
 
 // Interruptions during a pass. The pass is long enough (all three ciphers
 // in CBC over 32 MiB) that it is still running when the signal, sent as
@@ -449,8 +458,7 @@ TEST_P(Interrupted, RemovesThePartialOutputKeepsTheInputAndEndsBySignal) {
   if (c.withoutHardLinks) {
     spec.environment.push_back({"LD_PRELOAD", QEB_NO_HARD_LINKS});
     const char* sanitizer = std::getenv("ASAN_OPTIONS");
-    spec.environment.push_back(
-        {"ASAN_OPTIONS", std::string(sanitizer ? sanitizer : "") + ":verify_asan_link_order=0"});
+    spec.environment.push_back({"ASAN_OPTIONS", std::string(sanitizer ? sanitizer : "") + ":verify_asan_link_order=0"});
   }
   PtySession session(spec);
   const termios before = session.settings();
@@ -469,17 +477,16 @@ TEST_P(Interrupted, RemovesThePartialOutputKeepsTheInputAndEndsBySignal) {
 INSTANTIATE_TEST_SUITE_P(
     Signals, Interrupted,
     ::testing::Combine(::testing::Values(InterruptCase{"InterruptWhileEncrypting", SIGINT, InterruptCase::encrypt},
-                      InterruptCase{"TerminateWhileEncrypting", SIGTERM, InterruptCase::encrypt},
-                      InterruptCase{"InterruptWhileDecrypting", SIGINT, InterruptCase::decrypt},
-                      InterruptCase{"TerminateWhileDecrypting", SIGTERM, InterruptCase::decrypt},
-                      InterruptCase{"HangUpWhileDecrypting", SIGHUP, InterruptCase::decrypt},
-                      InterruptCase{"InterruptInPlace", SIGINT, InterruptCase::inPlace},
-                      InterruptCase{"TerminateInPlace", SIGTERM, InterruptCase::inPlace},
-                      InterruptCase{"TerminateInPlaceWithoutHardLinks", SIGTERM, InterruptCase::inPlace, true}),
+                                         InterruptCase{"TerminateWhileEncrypting", SIGTERM, InterruptCase::encrypt},
+                                         InterruptCase{"InterruptWhileDecrypting", SIGINT, InterruptCase::decrypt},
+                                         InterruptCase{"TerminateWhileDecrypting", SIGTERM, InterruptCase::decrypt},
+                                         InterruptCase{"HangUpWhileDecrypting", SIGHUP, InterruptCase::decrypt},
+                                         InterruptCase{"InterruptInPlace", SIGINT, InterruptCase::inPlace},
+                                         InterruptCase{"TerminateInPlace", SIGTERM, InterruptCase::inPlace},
+                                         InterruptCase{"TerminateInPlaceWithoutHardLinks", SIGTERM,
+                                                       InterruptCase::inPlace, true}),
                        ::testing::ValuesIn(kPassThreads)),
-    [](const auto& testInfo) {
-      return withThreads(std::get<0>(testInfo.param).label, std::get<1>(testInfo.param));
-    });
+    [](const auto& testInfo) { return withThreads(std::get<0>(testInfo.param).label, std::get<1>(testInfo.param)); });
 
 class SignalAtThePrompt : public ::testing::TestWithParam<int> {};
 

@@ -3,8 +3,8 @@
 // large, ones that cannot be read, and texts as editors save them (a UTF-8
 // byte-order mark, UTF-16). A regression must fail, never hang: every run
 // has a short timeout.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,9 +30,7 @@ namespace fs = std::filesystem;
 
 constexpr int kShortTimeoutMs = 20000;
 
-bool contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 std::string messageLead(MessageCode code) {
   const std::string text = messageText(builtInMessages(), code);
@@ -45,8 +43,7 @@ std::set<std::string> filesIn(const fs::path& dir) {
   return names;
 }
 
-RunResult runIn(const TempDir& dir, std::vector<std::string> args,
-                std::optional<std::string> input = std::nullopt) {
+RunResult runIn(const TempDir& dir, std::vector<std::string> args, std::optional<std::string> input = std::nullopt) {
   RunSpec spec;
   spec.directory = dir.path().string();
   spec.args = std::move(args);
@@ -171,14 +168,21 @@ TEST(KeyFile, StreamsThatGiveNoKeyEndTheRunAtOnce) {
   const std::string empty = "the key file is empty";
   const std::vector<Case> cases = {
       // A device that never ends reaches the bound.
-      {"Zero", q + " -e -m -s -k#/dev/zero s.txt", exitStatusOf(kMsgReadFailed), {"/dev/zero: " + messageLead(kMsgReadFailed), tooLarge}},
-      {"Urandom", q + " -e -m -s -k#/dev/urandom s.txt", exitStatusOf(kMsgReadFailed),
+      {"Zero",
+       q + " -e -m -s -k#/dev/zero s.txt",
+       exitStatusOf(kMsgReadFailed),
+       {"/dev/zero: " + messageLead(kMsgReadFailed), tooLarge}},
+      {"Urandom",
+       q + " -e -m -s -k#/dev/urandom s.txt",
+       exitStatusOf(kMsgReadFailed),
        {"/dev/urandom: " + messageLead(kMsgReadFailed), tooLarge}},
       // A FIFO without a writer is an empty key file: no key to encrypt with.
       {"FifoWithoutWriter", q + " -e -m -s -k#fifo s.txt", exitStatusOf(kMsgEmptyKey), {empty}},
       {"NullDevice", q + " -e -m -s -k#/dev/null s.txt", exitStatusOf(kMsgEmptyKey), {empty}},
       // Standard input that carries the run's input is the data, no key.
-      {"StandardInputCarryingTheInput", "cat s.txt | " + q + " -e -m -k#/dev/stdin -oout.QEB /dev/stdin", exitStatusOf(kMsgNoKeyFile),
+      {"StandardInputCarryingTheInput",
+       "cat s.txt | " + q + " -e -m -k#/dev/stdin -oout.QEB /dev/stdin",
+       exitStatusOf(kMsgNoKeyFile),
        {"/dev/stdin: " + messageLead(kMsgNoKeyFile), "it is standard input, which carries an input of this run"}},
   };
   for (const Case& c : cases) {
@@ -215,7 +219,8 @@ TEST(KeyFile, APipeIsHeldToTheBound) {
     int exitCode;
   };
   constexpr std::uint64_t kBeyond = 5000;
-  for (const Case& c : {Case{"AtTheBound", kKeyFileBytesMax, 0}, Case{"BeyondIt", kKeyFileBytesMax + 1 + kBeyond, exitStatusOf(kMsgReadFailed)}}) {
+  for (const Case& c : {Case{"AtTheBound", kKeyFileBytesMax, 0},
+                        Case{"BeyondIt", kKeyFileBytesMax + 1 + kBeyond, exitStatusOf(kMsgReadFailed)}}) {
     SCOPED_TRACE(c.name);
     fs::remove(dir / "out.QEB");
     // What qeb leaves of standard input, the next command reads.
@@ -295,7 +300,9 @@ TEST(ListFile, RefusedListsGiveNoNames) {
 TEST(ListFile, ByteOrderMarkIsNoPartOfTheFirstName) {
   TempDir dir;
   writeText(dir / "a.txt", "first");
-  writeText(dir / "names", "\xEF\xBB\xBF" "a.txt\r\n");
+  writeText(dir / "names",
+            "\xEF\xBB\xBF"
+            "a.txt\r\n");
   RunResult r = runIn(dir, {"-e", "-m", "-kkey", "@names"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_TRUE(fileExists(dir / "a.QEB"));

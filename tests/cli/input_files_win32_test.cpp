@@ -20,9 +20,7 @@ namespace fs = std::filesystem;
 
 const std::string kKey = "-k=00112233445566778899AABBCCDDEEFF";
 
-bool contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 // A copy of qeb.exe in a folder of its own, its configuration beside it.
 struct ConfiguredQeb {
@@ -90,7 +88,8 @@ TEST(NotepadFiles, AConfigurationThatIsNotUtf8IsNamed) {
     writeText(qeb.config, mark + "[KEY]\r\nKey1=" + c.key1 + "\r\n");
     WindowsResult encrypted = qeb.run({"-e", "-m", "-kf\xC3\xBCr caf\xC3\xA9", "data.txt"});
     ASSERT_EQ(encrypted.exitCode, 0) << c.what << "\n" << encrypted.err;
-    const std::string notice = qeb.config.string() + ": is not UTF-8 text: a key in it with characters beyond ASCII "
+    const std::string notice = qeb.config.string() +
+                               ": is not UTF-8 text: a key in it with characters beyond ASCII "
                                "cannot match the same key typed at the console";
     EXPECT_EQ(contains(encrypted.err, notice), c.notice) << c.what << "\n" << encrypted.err;
     fs::remove(qeb.dir.path() / "data.txt");
@@ -109,8 +108,8 @@ TEST(NotepadFiles, ConfigurationHeldOpenByAnotherProgramIsAnError) {
   ConfiguredQeb qeb;
   writeText(qeb.config, "[OPTION]\r\nOpt0=-a7\r\n");
   // Open without sharing, as an editor that locks its file does.
-  HANDLE held = ::CreateFileW(qeb.config.wstring().c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE held = ::CreateFileW(qeb.config.wstring().c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
   WindowsResult r = qeb.run({"-e", "-m", kKey, "data.txt"});
   ::CloseHandle(held);

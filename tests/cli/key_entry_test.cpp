@@ -96,7 +96,7 @@ TEST_F(KeyEntry, EscapeEndsTheRunWithoutOutput) {
 TEST_F(KeyEntry, EscapeAtTheConfirmingEntryToo) {
   ASSERT_EQ(runQeb(dir_.path().string(), {"-e", "-m", "-kabc", "note.txt"}).exitCode, 0);
   for (auto args : std::vector<std::vector<std::string>>{{"-e", "-m", "-onew.QEB", "note.txt"},
-                                                          {"-d", "-m", "-odec", "note.QEB"}}) {
+                                                         {"-d", "-m", "-odec", "note.QEB"}}) {
     PtySession session(spec(args));
     ASSERT_TRUE(session.waitFor("Key: "));
     if (args[0] == "-e") {
@@ -213,9 +213,9 @@ TEST_F(KeyEntry, DecryptionThatRemovesSourcesAsksTwiceWhereTheCheckCannotTell) {
     bool twice;
     bool sourceStays;
   };
-  for (const Case& c : {Case{{"-a4"}, "-s", true, false}, Case{{"-a7"}, "-s1", true, false},
-                        Case{{"-n-"}, "-s", true, true}, Case{{"-a3"}, "-s", false, false},
-                        Case{{"-a4"}, "-s-", false, true}}) {
+  for (const Case& c :
+       {Case{{"-a4"}, "-s", true, false}, Case{{"-a7"}, "-s1", true, false}, Case{{"-n-"}, "-s", true, true},
+        Case{{"-a3"}, "-s", false, false}, Case{{"-a4"}, "-s-", false, true}}) {
     const std::string label = c.form[0] + " " + c.disposal;
     writeText(dir_ / "note.txt", "a private note");
     std::vector<std::string> encrypt{"-e", "-m", "-kabc", "-ocipher.bin"};

@@ -95,9 +95,8 @@ std::size_t occurrencesInMemory(pid_t pid, const std::string& text) {
     bytes.resize(static_cast<std::size_t>(to - from));
     const ssize_t n = ::pread(mem, bytes.data(), bytes.size(), static_cast<off_t>(from));
     if (n <= 0) continue;  // [vvar] and the like
-    for (auto at = bytes.begin(); (at = std::search(at, bytes.begin() + n, text.begin(), text.end())) !=
-                                  bytes.begin() + n;
-         ++at)
+    for (auto at = bytes.begin();
+         (at = std::search(at, bytes.begin() + n, text.begin(), text.end())) != bytes.begin() + n; ++at)
       ++found;
   }
   ::close(mem);
@@ -128,11 +127,27 @@ TEST_P(KeyTextInMemory, NoCopyLeftDuringTheThreadedPass) {
   fs::create_directory(dir.path() / "enc");
   fs::create_directory(dir.path() / "out");
   const std::string trace = logs / "trace";
-  std::vector<std::string> words = {kStrace, "-f", "-o", trace, "-P", dir / c.held, "-e", "trace=read", "-e",
-                                    "inject=read:signal=SIGSTOP:when=" + std::to_string(c.stopAt), "env", "QEB=-k" + kKeyText,
-                                    "QEB_THREADS=8", QEB_BINARY, c.mode, "-m", "-c2", "-oout/"};
+  std::vector<std::string> words = {kStrace,
+                                    "-f",
+                                    "-o",
+                                    trace,
+                                    "-P",
+                                    dir / c.held,
+                                    "-e",
+                                    "trace=read",
+                                    "-e",
+                                    "inject=read:signal=SIGSTOP:when=" + std::to_string(c.stopAt),
+                                    "env",
+                                    "QEB=-k" + kKeyText,
+                                    "QEB_THREADS=8",
+                                    QEB_BINARY,
+                                    c.mode,
+                                    "-m",
+                                    "-c2",
+                                    "-oout/"};
   if (std::string(c.mode) == "-d") {
-    const RunResult made = runQeb(dir.path().string(), {"-e", "-m", "-c2", "-k" + kKeyText, "-oenc/", "first", "second"});
+    const RunResult made = runQeb(dir.path().string(),
+                                  {"-e", "-m", "-c2", "-k" + kKeyText, "-oenc/", "first", "second"});
     ASSERT_EQ(made.exitCode, 0) << made.err;
     words.insert(words.end(), {"enc/first.QEB", "enc/second.QEB"});
   } else {

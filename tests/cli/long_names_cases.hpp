@@ -87,8 +87,7 @@ void expectLongNamesBothWays(std::span<const LongNameCase> cases, const std::str
     ASSERT_EQ(encrypted.exitCode, 0) << encrypted.err;
     if (!hidden) {
       for (const LongNameCase& c : cases)
-        EXPECT_EQ(storedNameIn(dir.path() / "src" / utf8Path(c.plain).replace_extension(".QEB")), c.stored)
-            << c.plain;
+        EXPECT_EQ(storedNameIn(dir.path() / "src" / utf8Path(c.plain).replace_extension(".QEB")), c.stored) << c.plain;
     }
     const QebOutcome decrypted = qeb(dir, decrypt);
     EXPECT_EQ(decrypted.exitCode, 0) << decrypted.err;

@@ -40,9 +40,7 @@ Make text(std::string path, std::string contents) { return {Make::text, path, co
 Make container(std::string path, std::string plain, std::string storedAs) {
   return {Make::container, path, plain, storedAs};
 }
-Make headerless(std::string path, std::string plain) {
-  return {Make::headerless, path, plain, "plain.bin"};
-}
+Make headerless(std::string path, std::string plain) { return {Make::headerless, path, plain, "plain.bin"}; }
 Make directory(std::string path) { return {Make::directory, path, "", ""}; }
 Make symlink(std::string path, std::string target) { return {Make::symlink, path, target, ""}; }
 Make hardLink(std::string path, std::string target) { return {Make::hardLink, path, target, ""}; }
@@ -70,9 +68,7 @@ struct Expect {
 
 Expect absent(std::string path) { return {Expect::absent, path}; }
 Expect holds(std::string path, std::string contents) { return {Expect::text, path, contents}; }
-Expect containerOf(std::string path, std::string plain) {
-  return {Expect::containerOf, path, plain};
-}
+Expect containerOf(std::string path, std::string plain) { return {Expect::containerOf, path, plain}; }
 Expect unchanged(std::string path) { return {Expect::unchanged, path}; }
 Expect linkTo(std::string path, std::string target) { return {Expect::symlinkTo, path, target}; }
 Expect isDirectory(std::string path) { return {Expect::directory, path}; }
@@ -96,8 +92,7 @@ bool somethingAt(const fs::path& path) {
 // The plain text of a container, decrypted into a directory of its own.
 std::string decrypted(const fs::path& path, bool withHeader = true) {
   TempDir out;
-  std::vector<std::string> args = {"-d", "-m", kKey, "-o" + out.path().string() + "/",
-                                   path.string()};
+  std::vector<std::string> args = {"-d", "-m", kKey, "-o" + out.path().string() + "/", path.string()};
   if (!withHeader) args.insert(args.begin(), "-n-");
   RunResult r = runQeb(out.path().string(), args);
   EXPECT_EQ(r.exitCode, 0) << path << ": " << r.err;
@@ -123,8 +118,7 @@ void make(const TempDir& dir, const Make& m) {
     case Make::headerless: {
       TempDir staging;
       writeText(staging / m.storedAs, m.value);
-      std::vector<std::string> args = {"-e", "-m", kKey, "-o" + path.string(),
-                                       staging / m.storedAs};
+      std::vector<std::string> args = {"-e", "-m", kKey, "-o" + path.string(), staging / m.storedAs};
       if (m.kind == Make::headerless) args.insert(args.begin(), "-n-");
       RunResult r = runQeb(staging.path().string(), args);
       ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -183,8 +177,7 @@ TEST_P(Names, EveryFileEndsWhereItShould) {
     std::size_t from = 0;
     for (const std::string& fragment : c.err) {
       std::size_t at = r.err.find(fragment, from);
-      EXPECT_NE(at, std::string::npos)
-          << words(c.args) << "\nstandard error: " << r.err << "\nexpected: " << fragment;
+      EXPECT_NE(at, std::string::npos) << words(c.args) << "\nstandard error: " << r.err << "\nexpected: " << fragment;
       from = at == std::string::npos ? from : at + fragment.size();
     }
   }
@@ -225,8 +218,9 @@ TEST_P(Names, EveryFileEndsWhereItShould) {
 }
 
 const std::string kLongName = std::string(200, 'n') + ".QEB";
-const std::string kDeepDirectory = "aaaaaaaaaa/bbbbbbbbbb/cccccccccc/dddddddddd/eeeeeeeeee/"
-                                   "ffffffffff/gggggggggg/hhhhhhhhhh/";
+const std::string kDeepDirectory =
+    "aaaaaaaaaa/bbbbbbbbbb/cccccccccc/dddddddddd/eeeeeeeeee/"
+    "ffffffffff/gggggggggg/hhhhhhhhhh/";
 
 INSTANTIATE_TEST_SUITE_P(
     OutputNames, Names,
@@ -236,28 +230,24 @@ INSTANTIATE_TEST_SUITE_P(
                  {{{"-e", "-m", kKey, "d/report.txt"}}},
                  {holds("d/report.txt", "report"), containerOf("d/report.QEB", "report")}},
         Scenario{"OutputDirectoryTakesEveryOutput",
-                 {text("a.txt", "alpha"), text("b.txt", "beta"), directory("safe"),
-                  directory("out")},
+                 {text("a.txt", "alpha"), text("b.txt", "beta"), directory("safe"), directory("out")},
                  {{{"-e", "-m", kKey, "-osafe/", "a.txt", "b.txt"}},
                   {{"-d", "-m", kKey, "-oout/", "safe/a.QEB", "safe/b.QEB"}}},
-                 {holds("a.txt", "alpha"), holds("b.txt", "beta"),
-                  containerOf("safe/a.QEB", "alpha"), containerOf("safe/b.QEB", "beta"),
-                  holds("out/a.txt", "alpha"), holds("out/b.txt", "beta")}},
-        Scenario{"OutputNameWithOneFile",
-                 {text("d/a.txt", "alpha")},
-                 {{{"-e", "-m", kKey, "-oNEW", "d/a.txt"}},
-                  {{"-d", "-m", kKey, "-oNEW", "d/NEW.QEB"}}},
-                 {holds("d/a.txt", "alpha"), containerOf("d/NEW.QEB", "alpha"),
-                  holds("NEW", "alpha"), absent("d/NEW")}},
+                 {holds("a.txt", "alpha"), holds("b.txt", "beta"), containerOf("safe/a.QEB", "alpha"),
+                  containerOf("safe/b.QEB", "beta"), holds("out/a.txt", "alpha"), holds("out/b.txt", "beta")}},
+        Scenario{
+            "OutputNameWithOneFile",
+            {text("d/a.txt", "alpha")},
+            {{{"-e", "-m", kKey, "-oNEW", "d/a.txt"}}, {{"-d", "-m", kKey, "-oNEW", "d/NEW.QEB"}}},
+            {holds("d/a.txt", "alpha"), containerOf("d/NEW.QEB", "alpha"), holds("NEW", "alpha"), absent("d/NEW")}},
         Scenario{"SeveralFilesKeepTheirOwnNames",
-                 {text("a.txt", "alpha"), text("b.txt", "beta"), directory("D"),
-                  container("c.QEB", "gamma", "C.TXT"), container("e.QEB", "eta", "E.TXT")},
+                 {text("a.txt", "alpha"), text("b.txt", "beta"), directory("D"), container("c.QEB", "gamma", "C.TXT"),
+                  container("e.QEB", "eta", "E.TXT")},
                  {{{"-e", "-m", kKey, "-oD/ALL.ENC", "a.txt", "b.txt"}},
                   {{"-d", "-m", kKey, "-oD/ALL.QEB", "c.QEB", "e.QEB"}}},
                  {holds("a.txt", "alpha"), holds("b.txt", "beta"), containerOf("D/a.ENC", "alpha"),
-                  containerOf("D/b.ENC", "beta"), unchanged("c.QEB"), unchanged("e.QEB"),
-                  holds("D/c.txt", "gamma"), holds("D/e.txt", "eta"), absent("D/ALL.ENC"),
-                  absent("D/ALL.QEB")}},
+                  containerOf("D/b.ENC", "beta"), unchanged("c.QEB"), unchanged("e.QEB"), holds("D/c.txt", "gamma"),
+                  holds("D/e.txt", "eta"), absent("D/ALL.ENC"), absent("D/ALL.QEB")}},
         Scenario{"DecryptedArchiveLandsInTheCurrentDirectory",
                  {container("archive/X.QEB", "plain", "REPORT.TXT")},
                  {{{"-d", "-m", kKey, "archive/X.QEB"}}},
@@ -265,12 +255,10 @@ INSTANTIATE_TEST_SUITE_P(
         Scenario{"RestoredNameCarriesNoDirectoryOfItsOwn",
                  {container("c.QEB", "one", "ABCDEFGH.TXT"), storedName("c.QEB", "SUB/EVIL.TXT"),
                   container("e.QEB", "two", "ABCDEFGH.TXT"), storedName("e.QEB", "../../EV.TXT"),
-                  container("f.QEB", "three", "ABCDEFGH.TXT"),
-                  storedName("f.QEB", "C:\\EVIL1.TXT"), directory("out")},
-                 {{{"-d", "-m", kKey, "-oout/", "c.QEB"}},
-                  {{"-d", "-m", kKey, "e.QEB", "f.QEB"}}},
-                 {unchanged("c.QEB"), unchanged("e.QEB"), unchanged("f.QEB"),
-                  holds("out/EVIL.TXT", "one"), holds("EV.TXT", "two"),
+                  container("f.QEB", "three", "ABCDEFGH.TXT"), storedName("f.QEB", "C:\\EVIL1.TXT"), directory("out")},
+                 {{{"-d", "-m", kKey, "-oout/", "c.QEB"}}, {{"-d", "-m", kKey, "e.QEB", "f.QEB"}}},
+                 {unchanged("c.QEB"), unchanged("e.QEB"), unchanged("f.QEB"), holds("out/EVIL.TXT", "one"),
+                  holds("EV.TXT", "two"),
                   // A backslash and a colon are bytes of a name here.
                   holds("C:\\EVIL1.TXT", "three")}},
         Scenario{"Utf8NamesComeBackAsWholeCharacters",
@@ -278,16 +266,15 @@ INSTANTIATE_TEST_SUITE_P(
                   container("old.QEB", "older", "日本XY.TXT"), storedName("old.QEB", "日本\xE8\xAA.TXT")},
                  {{{"-e", "-m", kKey, "報告書.docx", "Annecy_été.txt"}},
                   {{"-d", "-m", kKey, "-oout/", "報告書.QEB", "Annecy_été.QEB", "old.QEB"}}},
-                 {holds("報告書.docx", "report"), holds("Annecy_été.txt", "lake"),
-                  containerOf("報告書.QEB", "report"), containerOf("Annecy_été.QEB", "lake"),
-                  unchanged("old.QEB"), holds("out/報告書.DOC", "report"), holds("out/Annecy_été.txt", "lake"),
-                  holds("out/日本.TXT", "older")}},
+                 {holds("報告書.docx", "report"), holds("Annecy_été.txt", "lake"), containerOf("報告書.QEB", "report"),
+                  containerOf("Annecy_été.QEB", "lake"), unchanged("old.QEB"), holds("out/報告書.DOC", "report"),
+                  holds("out/Annecy_été.txt", "lake"), holds("out/日本.TXT", "older")}},
         // As for cp and mv, an existing directory takes the outputs with or
         // without a separator at its end, also through a link; a name that
         // is no directory stays a name.
         Scenario{"ExistingDirectoryWithoutSeparatorTakesTheOutputs",
-                 {text("a.txt", "alpha"), directory("safe"), container("c.QEB", "gamma", "C.TXT"),
-                  directory("real"), symlink("link", "real"), text("b.txt", "beta")},
+                 {text("a.txt", "alpha"), directory("safe"), container("c.QEB", "gamma", "C.TXT"), directory("real"),
+                  symlink("link", "real"), text("b.txt", "beta")},
                  {{{"-e", "-m", kKey, "-osafe", "a.txt"}},
                   {{"-d", "-m", kKey, "-osafe", "c.QEB"}},
                   {{"-e", "-m", kKey, "-olink", "a.txt", "b.txt"}},
@@ -301,17 +288,14 @@ INSTANTIATE_TEST_SUITE_P(
         Scenario{"ColonsAndBackslashesAreBytesOfNames",
                  {text("a:b.txt", "colon"), text("back\\slash.txt", "backslash"), directory("out"),
                   container("c.QEB", "drive", "ABCDEFG"), storedName("c.QEB", "C:X.TXT")},
-                 {{{"-e", "-m", kKey, "-oout/", "a:b.txt", "back\\slash.txt"}},
-                  {{"-d", "-m", kKey, "c.QEB"}}},
-                 {holds("a:b.txt", "colon"), holds("back\\slash.txt", "backslash"),
-                  containerOf("out/a:b.QEB", "colon"), containerOf("out/back\\slash.QEB", "backslash"),
-                  unchanged("c.QEB"), holds("C:X.TXT", "drive")}},
+                 {{{"-e", "-m", kKey, "-oout/", "a:b.txt", "back\\slash.txt"}}, {{"-d", "-m", kKey, "c.QEB"}}},
+                 {holds("a:b.txt", "colon"), holds("back\\slash.txt", "backslash"), containerOf("out/a:b.QEB", "colon"),
+                  containerOf("out/back\\slash.QEB", "backslash"), unchanged("c.QEB"), holds("C:X.TXT", "drive")}},
         Scenario{"LongNamesAreKeptWhole",
                  {text(kLongName, "long"), text(kDeepDirectory + "report.txt", "deep")},
                  {{{"-e", "-m", kKey, kLongName, kDeepDirectory + "report.txt"}}},
                  {containerOf(kLongName, "long"), absent(std::string(200, 'n') + ".$$$"),
-                  holds(kDeepDirectory + "report.txt", "deep"),
-                  containerOf(kDeepDirectory + "report.QEB", "deep")}}),
+                  holds(kDeepDirectory + "report.txt", "deep"), containerOf(kDeepDirectory + "report.QEB", "deep")}}),
     scenarioName);
 
 INSTANTIATE_TEST_SUITE_P(
@@ -344,36 +328,49 @@ INSTANTIATE_TEST_SUITE_P(
         Scenario{"BackupsOldThenZeroThenPassedOver",
                  {text("X.QEB", "old"), text("X.txt", "v1")},
                  {{{"-e", "-m", kKey, "X.txt"}, 0, {"qeb: X.QEB: held another file; it is now X.OLD\n"}},
-                  {{"-e", "-m", kKey, "X.txt"}, 0, {"qeb: X.QEB: held another file; it is now X.000\n"},
+                  {{"-e", "-m", kKey, "X.txt"},
+                   0,
+                   {"qeb: X.QEB: held another file; it is now X.000\n"},
                    {text("X.txt", "v2")}},
-                  {{"-e", "-s", "-m", kKey, "X.txt"}, 1, {"qeb: X.QEB: is taken, and so are its backup names X.OLD and X.000: nothing was replaced and the source is kept; move or delete one of the three and run again; passed over\n"}, {text("X.txt", "v3")}}},
-                 {holds("X.OLD", "old"), containerOf("X.000", "v1"), containerOf("X.QEB", "v2"),
-                  holds("X.txt", "v3")}},
+                  {{"-e", "-s", "-m", kKey, "X.txt"},
+                   1,
+                   {"qeb: X.QEB: is taken, and so are its backup names X.OLD and X.000: nothing was replaced and the "
+                    "source is kept; move or delete one of the three and run again; passed over\n"},
+                   {text("X.txt", "v3")}}},
+                 {holds("X.OLD", "old"), containerOf("X.000", "v1"), containerOf("X.QEB", "v2"), holds("X.txt", "v3")}},
         // Four sources with one container name, each removed once its
         // container is written: the fourth finds every name taken and
         // stays, and no version is lost.
-        Scenario{"FourSourcesOfOneContainerNameLoseNothing",
-                 {text("report.txt", "txt"), text("report.md", "md"), text("report.pdf", "pdf"),
-                  text("report.doc", "doc")},
-                 {{{"-e", "-m", "-s", kKey, "--", "report.txt"}},
-                  {{"-e", "-m", "-s", kKey, "--", "report.md"}, 0,
-                   {"qeb: report.QEB: held another file; it is now report.OLD\n"}},
-                  {{"-e", "-m", "-s", kKey, "--", "report.pdf"}, 0,
-                   {"qeb: report.QEB: held another file; it is now report.000\n"}},
-                  {{"-e", "-m", "-s", kKey, "--", "report.doc"}, 1, {"qeb: report.QEB: is taken, and so are its backup names report.OLD and report.000: nothing was replaced and the source is kept; move or delete one of the three and run again; passed over\n"}}},
-                 {containerOf("report.OLD", "txt"), containerOf("report.000", "md"),
-                  containerOf("report.QEB", "pdf"), holds("report.doc", "doc"), absent("report.txt"),
-                  absent("report.md"), absent("report.pdf")}},
+        Scenario{
+            "FourSourcesOfOneContainerNameLoseNothing",
+            {text("report.txt", "txt"), text("report.md", "md"), text("report.pdf", "pdf"), text("report.doc", "doc")},
+            {{{"-e", "-m", "-s", kKey, "--", "report.txt"}},
+             {{"-e", "-m", "-s", kKey, "--", "report.md"},
+              0,
+              {"qeb: report.QEB: held another file; it is now report.OLD\n"}},
+             {{"-e", "-m", "-s", kKey, "--", "report.pdf"},
+              0,
+              {"qeb: report.QEB: held another file; it is now report.000\n"}},
+             {{"-e", "-m", "-s", kKey, "--", "report.doc"},
+              1,
+              {"qeb: report.QEB: is taken, and so are its backup names report.OLD and report.000: nothing was replaced "
+               "and the source is kept; move or delete one of the three and run again; passed over\n"}}},
+            {containerOf("report.OLD", "txt"), containerOf("report.000", "md"), containerOf("report.QEB", "pdf"),
+             holds("report.doc", "doc"), absent("report.txt"), absent("report.md"), absent("report.pdf")}},
         // Decrypting beside the user's own file keeps it, and then the
         // first restored one; the third run replaces nothing and keeps the
         // container although -s asks to remove it.
         Scenario{"DecryptingBesideTheUsersFileLosesNothing",
                  {text("report.txt", "mine"), container("report.QEB", "restored", "report.txt")},
-                 {{{"-d", "-m", kKey, "report.QEB"}, 0,
-                   {"qeb: report.txt: held another file; it is now report.OLD\n"}},
-                  {{"-d", "-m", kKey, "report.QEB"}, 0,
-                   {"qeb: report.txt: held another file; it is now report.000\n"}, {text("report.txt", "edited")}},
-                  {{"-d", "-m", "-s", kKey, "report.QEB"}, 1, {"qeb: report.txt: is taken, and so are its backup names report.OLD and report.000: nothing was replaced and the source is kept; move or delete one of the three and run again; passed over\n"}}},
+                 {{{"-d", "-m", kKey, "report.QEB"}, 0, {"qeb: report.txt: held another file; it is now report.OLD\n"}},
+                  {{"-d", "-m", kKey, "report.QEB"},
+                   0,
+                   {"qeb: report.txt: held another file; it is now report.000\n"},
+                   {text("report.txt", "edited")}},
+                  {{"-d", "-m", "-s", kKey, "report.QEB"},
+                   1,
+                   {"qeb: report.txt: is taken, and so are its backup names report.OLD and report.000: nothing was "
+                    "replaced and the source is kept; move or delete one of the three and run again; passed over\n"}}},
                  {holds("report.OLD", "mine"), holds("report.000", "edited"), holds("report.txt", "restored"),
                   unchanged("report.QEB")}},
         // Names given by -o, and a headerless file's output, the same way.
@@ -381,9 +378,15 @@ INSTANTIATE_TEST_SUITE_P(
                  {text("a.txt", "alpha"), text("new.QEB", "1"), text("new.OLD", "2"), text("new.000", "3"),
                   headerless("c.QEB", "gamma"), text("c.OUT", "earlier"), directory("d"), text("d/x", "x1"),
                   text("d/x.OLD", "x2"), text("d/x.000", "x3"), container("e.QEB", "eta", "E.TXT")},
-                 {{{"-e", "-m", "-s", kKey, "-onew.QEB", "a.txt"}, 1, {"qeb: new.QEB: is taken, and so are its backup names new.OLD and new.000: nothing was replaced and the source is kept; move or delete one of the three and run again; passed over\n"}},
+                 {{{"-e", "-m", "-s", kKey, "-onew.QEB", "a.txt"},
+                   1,
+                   {"qeb: new.QEB: is taken, and so are its backup names new.OLD and new.000: nothing was replaced and "
+                    "the source is kept; move or delete one of the three and run again; passed over\n"}},
                   {{"-d", "-n-", "-m", kKey, "c.QEB"}, 0, {"qeb: c.OUT: held another file; it is now c.OLD\n"}},
-                  {{"-d", "-m", "-s", kKey, "-od/x", "e.QEB"}, 1, {"qeb: d/x: is taken, and so are its backup names d/x.OLD and d/x.000: nothing was replaced and the source is kept; move or delete one of the three and run again; passed over\n"}}},
+                  {{"-d", "-m", "-s", kKey, "-od/x", "e.QEB"},
+                   1,
+                   {"qeb: d/x: is taken, and so are its backup names d/x.OLD and d/x.000: nothing was replaced and the "
+                    "source is kept; move or delete one of the three and run again; passed over\n"}}},
                  {holds("a.txt", "alpha"), holds("new.QEB", "1"), holds("new.OLD", "2"), holds("new.000", "3"),
                   unchanged("c.QEB"), holds("c.OUT", "gamma"), holds("c.OLD", "earlier"), holds("d/x", "x1"),
                   holds("d/x.OLD", "x2"), holds("d/x.000", "x3"), unchanged("e.QEB")}},
@@ -393,21 +396,18 @@ INSTANTIATE_TEST_SUITE_P(
                  {containerOf("X.QEB", "plain"), absent("X.$$$")}},
         Scenario{"RepeatedDirectorySetsTheInputAside",
                  {text("d/X.QEB", "plain"), container("d/Y.QEB", "why", "Y.QEB")},
-                 {{{"-e", "-m", kKey, "-od/../d/X.QEB", "d/X.QEB"}},
-                  {{"-d", "-m", kKey, "-od//Y.QEB", "d/Y.QEB"}}},
-                 {containerOf("d/X.QEB", "plain"), holds("d/Y.QEB", "why"), absent("d/X.$$$"),
-                  absent("d/Y.$$$")}},
+                 {{{"-e", "-m", kKey, "-od/../d/X.QEB", "d/X.QEB"}}, {{"-d", "-m", kKey, "-od//Y.QEB", "d/Y.QEB"}}},
+                 {containerOf("d/X.QEB", "plain"), holds("d/Y.QEB", "why"), absent("d/X.$$$"), absent("d/Y.$$$")}},
         Scenario{"LinkToTheInputAsOutputIsBackedUpAsALinkAndTheInputStays",
-                 {text("a.txt", "plain"), symlink("L.QEB", "a.txt"),
-                  container("c.QEB", "gamma", "C.TXT"), symlink("OUT", "c.QEB")},
+                 {text("a.txt", "plain"), symlink("L.QEB", "a.txt"), container("c.QEB", "gamma", "C.TXT"),
+                  symlink("OUT", "c.QEB")},
                  {{{"-e", "-m", kKey, "-oL.QEB", "a.txt"}, 0, {"qeb: L.QEB: held another file; it is now L.OLD\n"}},
                   {{"-d", "-m", kKey, "-oOUT", "c.QEB"}, 0, {"qeb: OUT: held another file; it is now OUT.OLD\n"}}},
-                 {containerOf("L.QEB", "plain"), linkTo("L.OLD", "a.txt"), holds("a.txt", "plain"),
-                  absent("a.$$$"), holds("OUT", "gamma"), linkTo("OUT.OLD", "c.QEB"),
-                  unchanged("c.QEB"), absent("c.$$$")}},
+                 {containerOf("L.QEB", "plain"), linkTo("L.OLD", "a.txt"), holds("a.txt", "plain"), absent("a.$$$"),
+                  holds("OUT", "gamma"), linkTo("OUT.OLD", "c.QEB"), unchanged("c.QEB"), absent("c.$$$")}},
         Scenario{"LeftoverTemporaryIsLeftAlone",
-                 {text("X.QEB", "plain"), text("X.$$$", "leftover"),
-                  container("Y.QEB", "why", "Y.QEB"), text("Y.$$$", "leftover too")},
+                 {text("X.QEB", "plain"), text("X.$$$", "leftover"), container("Y.QEB", "why", "Y.QEB"),
+                  text("Y.$$$", "leftover too")},
                  {{{"-e", "-s", "-m", kKey, "X.QEB"}, 1, {"X.QEB: cannot be moved aside"}},
                   {{"-d", "-s1", "-m", kKey, "Y.QEB"}, 1, {"Y.QEB: cannot be moved aside"}}},
                  {holds("X.QEB", "plain"), holds("X.$$$", "leftover"), unchanged("Y.QEB"),
@@ -415,46 +415,46 @@ INSTANTIATE_TEST_SUITE_P(
         Scenario{"InputThatLinksToItsOwnOutputIsPassedOver",
                  {text("out.QEB", "data"), symlink("in.txt", "out.QEB")},
                  {{{"-e", "-m", kKey, "-oout.QEB", "in.txt"}, 1, {"in.txt: cannot be moved"}}},
-                 {holds("out.QEB", "data"), linkTo("in.txt", "out.QEB"), absent("out.OLD"),
-                  absent("in.$$$")}},
+                 {holds("out.QEB", "data"), linkTo("in.txt", "out.QEB"), absent("out.OLD"), absent("in.$$$")}},
         Scenario{"InputThatLinksToItsOwnOutputWithBackupsTaken",
-                 {text("out.QEB", "data"), symlink("in.txt", "out.QEB"), text("out.OLD", "1"),
-                  text("out.000", "2")},
+                 {text("out.QEB", "data"), symlink("in.txt", "out.QEB"), text("out.OLD", "1"), text("out.000", "2")},
                  {{{"-e", "-m", kKey, "-oout.QEB", "in.txt"}, 1, {"in.txt: cannot be moved"}},
-                  {{"-d", "-n-", "-m", kKey, "-oout.QEB", "in.txt"}, 1,
-                   {"in.txt: cannot be moved"}}},
-                 {holds("out.QEB", "data"), linkTo("in.txt", "out.QEB"), holds("out.OLD", "1"),
-                  holds("out.000", "2")}},
+                  {{"-d", "-n-", "-m", kKey, "-oout.QEB", "in.txt"}, 1, {"in.txt: cannot be moved"}}},
+                 {holds("out.QEB", "data"), linkTo("in.txt", "out.QEB"), holds("out.OLD", "1"), holds("out.000", "2")}},
         // A link at the output name is a version like any other: backed up
         // as itself, or, with both backup names taken, left as it is.
-        Scenario{"LinkAtTheOutputIsNeverWrittenThrough",
-                 {text("precious.doc", "precious"), text("a.txt", "alpha"), text("a.OLD", "1"),
-                  text("a.000", "2"), symlink("a.QEB", "precious.doc"),
-                  headerless("c.QEB", "gamma"), hardLink("c.OUT", "precious.doc")},
-                 {{{"-e", "-m", kKey, "a.txt"}, 1, {"qeb: a.QEB: is taken, and so are its backup names a.OLD and a.000: nothing was replaced and the source is kept; move or delete one of the three and run again; passed over\n"}},
-                  {{"-d", "-n-", "-m", kKey, "c.QEB"}, 0, {"qeb: c.OUT: held another file; it is now c.OLD\n"}}},
-                 {holds("precious.doc", "precious"), holds("a.txt", "alpha"), holds("a.OLD", "1"),
-                  holds("a.000", "2"), linkTo("a.QEB", "precious.doc"), unchanged("c.QEB"),
-                  holds("c.OUT", "gamma"), holds("c.OLD", "precious")}},
+        Scenario{
+            "LinkAtTheOutputIsNeverWrittenThrough",
+            {text("precious.doc", "precious"), text("a.txt", "alpha"), text("a.OLD", "1"), text("a.000", "2"),
+             symlink("a.QEB", "precious.doc"), headerless("c.QEB", "gamma"), hardLink("c.OUT", "precious.doc")},
+            {{{"-e", "-m", kKey, "a.txt"},
+              1,
+              {"qeb: a.QEB: is taken, and so are its backup names a.OLD and a.000: nothing was replaced and the source "
+               "is kept; move or delete one of the three and run again; passed over\n"}},
+             {{"-d", "-n-", "-m", kKey, "c.QEB"}, 0, {"qeb: c.OUT: held another file; it is now c.OLD\n"}}},
+            {holds("precious.doc", "precious"), holds("a.txt", "alpha"), holds("a.OLD", "1"), holds("a.000", "2"),
+             linkTo("a.QEB", "precious.doc"), unchanged("c.QEB"), holds("c.OUT", "gamma"), holds("c.OLD", "precious")}},
         Scenario{"CollidingOutputsOfOneRunAreNeverReplaced",
                  {text("a.txt", "txt"), text("a.doc", "doc"), text("a.c", "c"), text("a.h", "h"),
                   headerless("x.one", "1"), headerless("x.two", "2")},
-                 {{{"-e", "-s", "-m", kKey, "a.txt", "a.doc", "a.c", "a.h"}, 1,
+                 {{{"-e", "-s", "-m", kKey, "a.txt", "a.doc", "a.c", "a.h"},
+                   1,
                    {"a.QEB: held another file; it is now a.OLD", "a.QEB: held another file; it is now a.000",
                     "a.QEB: is taken, and so are its backup names a.OLD and a.000"}},
-                  {{"-d", "-n-", "-s", "-m", kKey, "x.one", "x.two"}, 1,
+                  {{"-d", "-n-", "-s", "-m", kKey, "x.one", "x.two"},
+                   1,
                    {"x.one: is kept", "x.OUT: held another file; it is now x.OLD", "x.two: is kept"}}},
-                 {containerOf("a.OLD", "txt"), containerOf("a.000", "doc"),
-                  containerOf("a.QEB", "c"), holds("a.h", "h"), absent("a.txt"), absent("a.doc"),
-                  absent("a.c"), holds("x.OLD", "1"), holds("x.OUT", "2"), unchanged("x.two"),
-                  unchanged("x.one")}},
-        Scenario{"BackupNamesThatAreInputsOfTheRun",
-                 {text("x.QEB", "old"), text("x.txt", "text"), text("x.OLD", "input")},
-                 {{{"-e", "-m", kKey, "x.txt", "x.OLD"}, 1,
-                   {"x.QEB: held another file; it is now x.000",
-                    "x.QEB: is taken, and so are its backup names x.OLD and x.000"}}},
-                 {holds("x.txt", "text"), holds("x.OLD", "input"), holds("x.000", "old"),
-                  containerOf("x.QEB", "text")}}),
+                 {containerOf("a.OLD", "txt"), containerOf("a.000", "doc"), containerOf("a.QEB", "c"),
+                  holds("a.h", "h"), absent("a.txt"), absent("a.doc"), absent("a.c"), holds("x.OLD", "1"),
+                  holds("x.OUT", "2"), unchanged("x.two"), unchanged("x.one")}},
+        Scenario{
+            "BackupNamesThatAreInputsOfTheRun",
+            {text("x.QEB", "old"), text("x.txt", "text"), text("x.OLD", "input")},
+            {{{"-e", "-m", kKey, "x.txt", "x.OLD"},
+              1,
+              {"x.QEB: held another file; it is now x.000",
+               "x.QEB: is taken, and so are its backup names x.OLD and x.000"}}},
+            {holds("x.txt", "text"), holds("x.OLD", "input"), holds("x.000", "old"), containerOf("x.QEB", "text")}}),
     scenarioName);
 
 const std::string kBig(60000, 'b');
@@ -463,28 +463,25 @@ INSTANTIATE_TEST_SUITE_P(
     SourcesAndFailures, Names,
     ::testing::Values(
         Scenario{"SourcesGoOnlyAfterSuccess",
-                 {text("a.txt", "alpha"), text("b.txt", "beta"),
-                  container("c.QEB", "gamma", "C.TXT"), container("X.QEB", "in place", "X.QEB")},
+                 {text("a.txt", "alpha"), text("b.txt", "beta"), container("c.QEB", "gamma", "C.TXT"),
+                  container("X.QEB", "in place", "X.QEB")},
                  {{{"-e", "-s", "-m", kKey, "a.txt"}},
                   {{"-e", "-s1", "-m", kKey, "b.txt"}},
                   {{"-d", "-s", "-m", kKey, "c.QEB", "X.QEB"}}},
-                 {containerOf("a.QEB", "alpha"), containerOf("b.QEB", "beta"),
-                  holds("c.txt", "gamma"), holds("X.QEB", "in place"), absent("a.txt"),
-                  absent("b.txt"), absent("c.QEB"), absent("X.$$$")}},
+                 {containerOf("a.QEB", "alpha"), containerOf("b.QEB", "beta"), holds("c.txt", "gamma"),
+                  holds("X.QEB", "in place"), absent("a.txt"), absent("b.txt"), absent("c.QEB"), absent("X.$$$")}},
         Scenario{"FailedFilesKeepTheirSources",
-                 {container("c.QEB", "gamma", "C.TXT"), text("n.QEB", "not a container"),
-                  text("a.txt", "alpha"), directory("d")},
+                 {container("c.QEB", "gamma", "C.TXT"), text("n.QEB", "not a container"), text("a.txt", "alpha"),
+                  directory("d")},
                  {{{"-d", "-s1", "-m", "-kwrong", "c.QEB"}, 6, {"c.QEB: the key does not match"}},
                   {{"-d", "-s", "-m", kKey, "n.QEB"}, 1, {"n.QEB: is not a container"}},
-                  {{"-e", "-s", "-m", kKey, "-onodir/", "a.txt"}, 2,
-                   {"nodir/a.QEB: cannot be created"}},
+                  {{"-e", "-s", "-m", kKey, "-onodir/", "a.txt"}, 2, {"nodir/a.QEB: cannot be created"}},
                   {{"-e", "-s", "-m", kKey, "d"}, 1, {"d: cannot be read (Is a directory); passed over"}}},
-                 {unchanged("c.QEB"), unchanged("n.QEB"), holds("a.txt", "alpha"),
-                  isDirectory("d"), absent("C.TXT"), absent("nodir"), absent("d.QEB")}},
+                 {unchanged("c.QEB"), unchanged("n.QEB"), holds("a.txt", "alpha"), isDirectory("d"), absent("C.TXT"),
+                  absent("nodir"), absent("d.QEB")}},
         Scenario{"InputThatCannotBeOpenedLeavesNoHeaderOnlyContainer",
                  {socketAt("s.txt"), socketAt("S.QEB")},
-                 {{{"-e", "-s", "-m", kKey, "s.txt", "S.QEB"}, 1,
-                   {"s.txt: cannot be read", "S.QEB: cannot be read"}}},
+                 {{{"-e", "-s", "-m", kKey, "s.txt", "S.QEB"}, 1, {"s.txt: cannot be read", "S.QEB: cannot be read"}}},
                  {isSocket("s.txt"), isSocket("S.QEB"), absent("s.QEB"), absent("S.$$$")}},
         Scenario{"WriteFailureLeavesNoOutputAndGivesTheInputItsNameBack",
                  {text("big.bin", kBig), text("X.QEB", kBig), container("Y.QEB", kBig, "Y.QEB")},
@@ -492,8 +489,8 @@ INSTANTIATE_TEST_SUITE_P(
                   {{"-e", "-s", "-m", kKey, "X.QEB"}, 3, {"X.QEB: writing failed"}, {}, 30000},
                   {{"-d", "-s", "-m", kKey, "Y.QEB"}, 3, {"Y.QEB: writing failed"}, {}, 30000},
                   {{"-e", "-s", "-m", kKey, "X.QEB"}, 2, {"X.QEB: cannot be created"}, {}, 10}},
-                 {unchanged("big.bin"), unchanged("X.QEB"), unchanged("Y.QEB"), absent("big.QEB"),
-                  absent("X.$$$"), absent("Y.$$$")}}),
+                 {unchanged("big.bin"), unchanged("X.QEB"), unchanged("Y.QEB"), absent("big.QEB"), absent("X.$$$"),
+                  absent("Y.$$$")}}),
     scenarioName);
 
 QebOutcome qebIn(const TempDir& dir, std::vector<std::string> args) {
@@ -520,8 +517,8 @@ TEST(Wipe, OverwritesTheSourceInWholeRecordsBeforeDeletingIt) {
     std::size_t size;
     std::size_t wiped;
   };
-  for (const Case& c : {Case{"f100.bin", 100, 512}, Case{"f1024.bin", 1024, 1024},
-                        Case{"empty.bin", 0, 0}, Case{"X.QEB", 700, 1024}}) {
+  for (const Case& c :
+       {Case{"f100.bin", 100, 512}, Case{"f1024.bin", 1024, 1024}, Case{"empty.bin", 0, 0}, Case{"X.QEB", 700, 1024}}) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     const Bytes data = randomBytes(c.size, c.size);
@@ -537,8 +534,7 @@ TEST(Wipe, OverwritesTheSourceInWholeRecordsBeforeDeletingIt) {
     ::close(keptFd);
     kept.resize(got < 0 ? 0 : static_cast<std::size_t>(got));
     EXPECT_EQ(kept.size(), c.wiped);
-    for (std::size_t i = 0; i < kept.size(); ++i)
-      ASSERT_EQ(kept[i], i % 2 == 0 ? 0x00 : 0xFF) << "at " << i;
+    for (std::size_t i = 0; i < kept.size(); ++i) ASSERT_EQ(kept[i], i % 2 == 0 ? 0x00 : 0xFF) << "at " << i;
     const std::string container = fs::path(c.name).replace_extension(".QEB").string();
     std::string plain = decrypted(dir / container);
     EXPECT_EQ(Bytes(plain.begin(), plain.end()), data);
@@ -665,12 +661,8 @@ TEST(TimeStamps, HeaderlessDecryptionTakesTheCiphertextsTimeOnlyWithTPlus) {
   fs::create_directory(dir / "plus");
   fs::create_directory(dir / "minus");
   const std::time_t start = std::time(nullptr);
-  EXPECT_EQ(runQeb(dir.path().string(), {"-d", "-n-", "-t+", "-m", kKey, "-oplus/", "a.QEB"})
-                .exitCode,
-            0);
-  EXPECT_EQ(runQeb(dir.path().string(), {"-d", "-n-", "-m", kKey, "-ominus/", "a.QEB"})
-                .exitCode,
-            0);
+  EXPECT_EQ(runQeb(dir.path().string(), {"-d", "-n-", "-t+", "-m", kKey, "-oplus/", "a.QEB"}).exitCode, 0);
+  EXPECT_EQ(runQeb(dir.path().string(), {"-d", "-n-", "-m", kKey, "-ominus/", "a.QEB"}).exitCode, 0);
   EXPECT_EQ(readText(dir / "plus/a.OUT"), "alpha");
   EXPECT_EQ(readText(dir / "minus/a.OUT"), "alpha");
   EXPECT_EQ(modified(dir / "plus/a.OUT").tv_sec, kCipherTime);

@@ -86,10 +86,18 @@ TEST(WindowsNames, ExistingDirectoryWithoutSeparatorTakesTheOutputs) {
 
 TEST(WindowsNames, ForeignNamesAreMadeNamesWindowsCanHoldAndTheRunGoesOn) {
   const std::pair<std::string, std::string> cases[] = {
-      {"WHAT?.TXT", "WHAT_.TXT"}, {"A<B>.TXT", "A_B_.TXT"}, {"PIPE|X.TXT", "PIPE_X.TXT"},
-      {"X\"Y.TXT", "X_Y.TXT"},    {"STAR*.TXT", "STAR_.TXT"}, {"AUX.TXT", "_AUX.TXT"},
-      {"CON", "_CON"},            {"LPT1.LOG", "_LPT1.LOG"},  {"A:B.TXT", "A_B.TXT"},
-      {"MEETING ", "MEETING"},    {"NOTES.", "NOTES"},        {"TAB\tX", "TAB_X"},
+      {"WHAT?.TXT", "WHAT_.TXT"},
+      {"A<B>.TXT", "A_B_.TXT"},
+      {"PIPE|X.TXT", "PIPE_X.TXT"},
+      {"X\"Y.TXT", "X_Y.TXT"},
+      {"STAR*.TXT", "STAR_.TXT"},
+      {"AUX.TXT", "_AUX.TXT"},
+      {"CON", "_CON"},
+      {"LPT1.LOG", "_LPT1.LOG"},
+      {"A:B.TXT", "A_B.TXT"},
+      {"MEETING ", "MEETING"},
+      {"NOTES.", "NOTES"},
+      {"TAB\tX", "TAB_X"},
   };
   TempDir dir;
   std::vector<std::string> args = {"-d", kKey, "-m"};
@@ -108,8 +116,10 @@ TEST(WindowsNames, ForeignNamesAreMadeNamesWindowsCanHoldAndTheRunGoesOn) {
     const fs::path restored = dir.path() / cases[i].second;
     ASSERT_TRUE(fs::is_regular_file(restored));
     EXPECT_EQ(readText(restored), "text " + std::to_string(i));
-    EXPECT_NE(decrypted.err.find("file" + std::to_string(i) + ".QEB: has a stored name that a file here "
-                                 "cannot carry; restored as " + cases[i].second + "\n"),
+    EXPECT_NE(decrypted.err.find("file" + std::to_string(i) +
+                                 ".QEB: has a stored name that a file here "
+                                 "cannot carry; restored as " +
+                                 cases[i].second + "\n"),
               std::string::npos)
         << decrypted.err;
   }

@@ -71,7 +71,8 @@ Fields fieldsOf(const Bytes& container) {
   f.size = le32(container, 13);
   f.record = le32(container, 21);
   const std::size_t nameLength = container[25];
-  f.name.assign(container.begin() + kNameOffset, container.begin() + static_cast<std::ptrdiff_t>(kNameOffset + nameLength));
+  f.name.assign(container.begin() + kNameOffset,
+                container.begin() + static_cast<std::ptrdiff_t>(kNameOffset + nameLength));
   f.body.assign(container.begin() + static_cast<std::ptrdiff_t>(kNameOffset + nameLength), container.end());
   return f;
 }
@@ -101,7 +102,8 @@ void expectLikeFromFile(const TempDir& dir, const std::string& options, const st
 // Decrypted from a pipe into standard output: the plain bytes and nothing else.
 void expectDecryptsFromPipe(const TempDir& dir, const std::string& container, const Bytes& plain,
                             const std::string& options = {}) {
-  RunResult r = sh(dir, "cat " + container + " | " + qeb("-d -m " + options + " '" + kKey + "' -o- /dev/stdin") + " > back");
+  RunResult r = sh(dir,
+                   "cat " + container + " | " + qeb("-d -m " + options + " '" + kKey + "' -o- /dev/stdin") + " > back");
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_TRUE(readFile(dir / "back") == plain) << container;
   fs::remove(dir / "back");
@@ -141,15 +143,15 @@ TEST_P(PipeEncryption, IntoAFileAndIntoStandardOutputGivesTheContainerAFileGives
   EXPECT_EQ(names, (std::vector<std::string>{"out.QEB", "piped.tar.QEB", "plain"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sizes, PipeEncryption,
-    ::testing::Values(SizeCase{"Empty", 0}, SizeCase{"One", 1}, SizeCase{"Seven", 7}, SizeCase{"Eight", 8},
-                      SizeCase{"Nine", 9}, SizeCase{"ChunkLessOne", 20479}, SizeCase{"Chunk", 20480},
-                      SizeCase{"ChunkAndOne", 20481}, SizeCase{"Transfer", 81920},
-                      SizeCase{"TransferAndOne", 81921}, SizeCase{"TwoTransfersLessOne", 163839},
-                      // Beyond what standard output's output holds in memory.
-                      SizeCase{"SixtyFourMiB", 64u << 20}),
-    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P(Sizes, PipeEncryption,
+                         ::testing::Values(SizeCase{"Empty", 0}, SizeCase{"One", 1}, SizeCase{"Seven", 7},
+                                           SizeCase{"Eight", 8}, SizeCase{"Nine", 9}, SizeCase{"ChunkLessOne", 20479},
+                                           SizeCase{"Chunk", 20480}, SizeCase{"ChunkAndOne", 20481},
+                                           SizeCase{"Transfer", 81920}, SizeCase{"TransferAndOne", 81921},
+                                           SizeCase{"TwoTransfersLessOne", 163839},
+                                           // Beyond what standard output's output holds in memory.
+                                           SizeCase{"SixtyFourMiB", 64u << 20}),
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 // The stored name of a piped input comes from -o without the container's
 // extension, whatever the case of its letters.
@@ -177,7 +179,8 @@ TEST(PipeEncryption, EveryCascadeAndChainingFromAPipeIntoStandardOutput) {
       for (int chain = 1; chain <= 2; ++chain) {
         SCOPED_TRACE("-a" + std::to_string(mask) + " -c" + std::to_string(chain) + " size " + std::to_string(size));
         const std::string options = "-a" + std::to_string(mask) + " -c" + std::to_string(chain);
-        RunResult r = sh(dir, "cat plain | " + qeb("-e -m " + options + " '" + kKey + "' -o- /dev/stdin") + " > out.QEB");
+        RunResult r = sh(dir,
+                         "cat plain | " + qeb("-e -m " + options + " '" + kKey + "' -o- /dev/stdin") + " > out.QEB");
         ASSERT_EQ(r.exitCode, 0) << r.err;
         expectLikeFromFile(dir, options, "out.QEB", "STDIN");
         expectDecryptsFromPipe(dir, "out.QEB", plain);
@@ -370,7 +373,8 @@ TEST(PipeEnds, AReaderThatStopsEndsTheRunAndKeepsTheSource) {
   EXPECT_EQ(readText(dir / "code"), "3\n");
   EXPECT_TRUE(fileExists(dir / "c.QEB"));
   // Encrypting a pipe into it: nothing held back stays in the scratch place.
-  r = sh(dir, "(cat plain | " + qeb("-e -m '" + kKey + "' -o- /dev/stdin") + "; echo $? > code) | head -c 10 > got", tmp);
+  r = sh(dir, "(cat plain | " + qeb("-e -m '" + kKey + "' -o- /dev/stdin") + "; echo $? > code) | head -c 10 > got",
+         tmp);
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(readText(dir / "code"), "3\n");
   EXPECT_TRUE(fs::is_empty(dir.path() / "tmp"));
@@ -395,17 +399,19 @@ TEST(PipeSpool, HoldsOnlyCiphertextAndOnlyWhileTheRunLasts) {
   // files, read, and the result left for the test.
   // Standard output a FIFO, which takes the container once, from its start.
   ASSERT_EQ(::mkfifo((dir / "stream").c_str(), 0600), 0);
-  spec.args = {"-c", "cat stream > out.QEB & reader=$!; "
-                     "(cat plain; read line < go) | " + qeb("-e -m '" + kKey + "' -o- /dev/stdin") +
-                         " > stream & pid=$!; "
-                         "found=; n=0; while [ -z \"$found\" ] && [ $n -lt 600 ]; do n=$((n+1)); "
-                         "  for fd in /proc/$pid/fd/*; do case $(readlink $fd) in \"$PWD/tmp/\"*) found=$fd;; esac; done; "
-                         "  [ -n \"$found\" ] || sleep 0.1; "
-                         "done; "
-                         // Never found (a slow machine): the writer is let go all the same,
-                         // so the run ends and the expectations below say what is missing.
-                         "if [ -n \"$found\" ]; then cat $found > seen; stat -L -c %a $found > mode; fi; "
-                         "stat -c %s out.QEB > early; echo > go; wait $pid; code=$?; wait $reader; exit $code"};
+  spec.args = {"-c",
+               "cat stream > out.QEB & reader=$!; "
+               "(cat plain; read line < go) | " +
+                   qeb("-e -m '" + kKey + "' -o- /dev/stdin") +
+                   " > stream & pid=$!; "
+                   "found=; n=0; while [ -z \"$found\" ] && [ $n -lt 600 ]; do n=$((n+1)); "
+                   "  for fd in /proc/$pid/fd/*; do case $(readlink $fd) in \"$PWD/tmp/\"*) found=$fd;; esac; done; "
+                   "  [ -n \"$found\" ] || sleep 0.1; "
+                   "done; "
+                   // Never found (a slow machine): the writer is let go all the same,
+                   // so the run ends and the expectations below say what is missing.
+                   "if [ -n \"$found\" ]; then cat $found > seen; stat -L -c %a $found > mode; fi; "
+                   "stat -c %s out.QEB > early; echo > go; wait $pid; code=$?; wait $reader; exit $code"};
   spec.environment = {{"TMPDIR", (dir.path() / "tmp").string()}};
   spec.timeoutMs = 120000;
   RunResult r = runQeb(spec);
@@ -482,16 +488,17 @@ TEST_P(StandardOutputFile, IsWrittenInPlaceOrHeldBack) {
 
 INSTANTIATE_TEST_SUITE_P(
     Outputs, StandardOutputFile,
-    ::testing::Values(
-        StandardOutputCase{"a_new_file", "cat plain | QEB - > out", std::nullopt, "", true},
-        StandardOutputCase{"a_file_cut_by_the_shell", "cat plain | QEB - > out", "old", "", true},
-        StandardOutputCase{"standing_after_earlier_writes", "{ printf lead; cat plain | QEB -; } > out", std::nullopt,
-                           "lead", true},
-        StandardOutputCase{"by_its_device_name", "{ printf lead; cat plain | QEB /dev/stdin; } > out", std::nullopt,
-                           "lead", true},
-        StandardOutputCase{"appended", "cat plain | QEB - >> out", "lead", "lead", false},
-        StandardOutputCase{"standing_short_of_its_end", "cat plain | QEB - 1<> out", "old data", "", false},
-        StandardOutputCase{"a_pipe", "cat plain | (QEB -; echo $? > code) | cat > out; exit $(cat code)", std::nullopt, "", false}),
+    ::testing::Values(StandardOutputCase{"a_new_file", "cat plain | QEB - > out", std::nullopt, "", true},
+                      StandardOutputCase{"a_file_cut_by_the_shell", "cat plain | QEB - > out", "old", "", true},
+                      StandardOutputCase{"standing_after_earlier_writes", "{ printf lead; cat plain | QEB -; } > out",
+                                         std::nullopt, "lead", true},
+                      StandardOutputCase{"by_its_device_name", "{ printf lead; cat plain | QEB /dev/stdin; } > out",
+                                         std::nullopt, "lead", true},
+                      StandardOutputCase{"appended", "cat plain | QEB - >> out", "lead", "lead", false},
+                      StandardOutputCase{"standing_short_of_its_end", "cat plain | QEB - 1<> out", "old data", "",
+                                         false},
+                      StandardOutputCase{"a_pipe", "cat plain | (QEB -; echo $? > code) | cat > out; exit $(cat code)",
+                                         std::nullopt, "", false}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST(StandardOutputFile, TakesAFileOfKnownSizeAndGivesDecryptionBackWithoutScratch) {
@@ -550,8 +557,17 @@ TEST_P(StandardOutputCutBack, LeavesTheFileAsItWas) {
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, StandardOutputCutBack,
-    ::testing::Values(CutBackCase{"a_write_that_fails", 300000, {}, 100000, 3, "writing failed (File too large); the partial output was removed"},
-                      CutBackCase{"an_input_past_the_bound", 100001, {{"QEB_SIZE_BOUND", "100000"}}, std::nullopt, 1,
+    ::testing::Values(CutBackCase{"a_write_that_fails",
+                                  300000,
+                                  {},
+                                  100000,
+                                  3,
+                                  "writing failed (File too large); the partial output was removed"},
+                      CutBackCase{"an_input_past_the_bound",
+                                  100001,
+                                  {{"QEB_SIZE_BOUND", "100000"}},
+                                  std::nullopt,
+                                  1,
                                   "went on past 100000 bytes, more than a container's header records; nothing was "
                                   "written"}),
     [](const auto& param) { return std::string(param.param.name); });
@@ -563,8 +579,8 @@ struct DataInputCase {
   const char* name;
   std::string command;  // in a directory holding plain and c.QEB (key kKey)
   int exitCode;
-  std::string named;    // the input the refusal names; empty: none
-  std::string output;   // the file the run leaves; empty: none
+  std::string named;   // the input the refusal names; empty: none
+  std::string output;  // the file the run leaves; empty: none
 };
 
 void PrintTo(const DataInputCase& c, std::ostream* os) { *os << c.name; }
@@ -615,7 +631,7 @@ INSTANTIATE_TEST_SUITE_P(
 // done, with one line naming the output, and nothing reaches the stream.
 TEST(StreamOutputs, TakeTheOutputOfOneFileOnly) {
   struct Case {
-    std::string words;     // before the inputs
+    std::string words;  // before the inputs
     std::string inputs;
     std::string redirect;  // after the command
     std::string named;     // the output the line names

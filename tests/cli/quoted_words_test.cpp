@@ -66,16 +66,28 @@ INSTANTIATE_TEST_SUITE_P(
     Sources, QuotedWords,
     ::testing::Values(
         QuoteCase{"TheVariable", {"-e", "-m", "a.txt"}, "-k\"correct horse\" -a7 -c2", {}, {}, "a.QEB"},
-        QuoteCase{"TheVariableQuotingTheWholeWord", {"-e", "-m", "a.txt"}, "\"-kcorrect horse\" -a7 -c2", {}, {},
-                  "a.QEB"},
-        QuoteCase{"TheVariableNamingAFile", {"-e", "-m", "-kcorrect horse"}, "-a7 -c2 \"my report.txt\"", {}, {},
+        QuoteCase{
+            "TheVariableQuotingTheWholeWord", {"-e", "-m", "a.txt"}, "\"-kcorrect horse\" -a7 -c2", {}, {}, "a.QEB"},
+        QuoteCase{"TheVariableNamingAFile",
+                  {"-e", "-m", "-kcorrect horse"},
+                  "-a7 -c2 \"my report.txt\"",
+                  {},
+                  {},
                   "my report.QEB"},
-        QuoteCase{"AnOptionLine", {"-e", "-m", "a.txt"}, "", "[OPTION]\nOpt0=-k\"correct horse\" -a7 -c2\n", {},
-                  "a.QEB"},
-        QuoteCase{"AListFile", {"-e", "-m", "-a7", "-c2", "-kcorrect horse", "@names"}, "", {},
-                  "\"my report.txt\"\n", "my report.QEB"},
-        QuoteCase{"AListFileWithQuotesWithinTheName", {"-e", "-m", "-a7", "-c2", "-kcorrect horse", "@names"}, "",
-                  {}, "my\" \"report.txt\r\n", "my report.QEB"}),
+        QuoteCase{
+            "AnOptionLine", {"-e", "-m", "a.txt"}, "", "[OPTION]\nOpt0=-k\"correct horse\" -a7 -c2\n", {}, "a.QEB"},
+        QuoteCase{"AListFile",
+                  {"-e", "-m", "-a7", "-c2", "-kcorrect horse", "@names"},
+                  "",
+                  {},
+                  "\"my report.txt\"\n",
+                  "my report.QEB"},
+        QuoteCase{"AListFileWithQuotesWithinTheName",
+                  {"-e", "-m", "-a7", "-c2", "-kcorrect horse", "@names"},
+                  "",
+                  {},
+                  "my\" \"report.txt\r\n",
+                  "my report.QEB"}),
     [](const ::testing::TestParamInfo<QuoteCase>& param) { return std::string(param.param.name); });
 
 // A quote left open would make the rest one word: a key or a name that was
@@ -92,12 +104,23 @@ TEST(QuotedWords, AQuoteLeftOpenIsRefused) {
     int exitCode;
     std::string told;
   };
-  for (const Case& c : std::vector<Case>{
-           {"-k\"correct horse -a7", "", {"-e", "-m", "a.txt"}, 9,
-            "qeb: the variable QEB: holds a double quote that is not closed; nothing was done\nqeb -h lists the options\n"},
-           {"", "-a7 \"-kcorrect horse", {"-e", "-m", "a.txt"}, 9,
-            "qeb: Opt0 of " + program.substr(0, program.size() - 3) + "qeb.cfg: holds a double quote that is not closed"},
-           {"", "", {"-e", "-m", "-kk", "@names"}, 1, "names: cannot be read (holds a double quote that is not closed"}}) {
+  for (const Case& c : std::vector<Case>{{"-k\"correct horse -a7",
+                                          "",
+                                          {"-e", "-m", "a.txt"},
+                                          9,
+                                          "qeb: the variable QEB: holds a double quote that is not closed; nothing was "
+                                          "done\nqeb -h lists the options\n"},
+                                         {"",
+                                          "-a7 \"-kcorrect horse",
+                                          {"-e", "-m", "a.txt"},
+                                          9,
+                                          "qeb: Opt0 of " + program.substr(0, program.size() - 3) +
+                                              "qeb.cfg: holds a double quote that is not closed"},
+                                         {"",
+                                          "",
+                                          {"-e", "-m", "-kk", "@names"},
+                                          1,
+                                          "names: cannot be read (holds a double quote that is not closed"}}) {
     writeText(home / "qeb.cfg", "[OPTION]\nOpt0=" + c.optionLine + "\n");
     RunSpec spec;
     spec.program = program;

@@ -75,8 +75,8 @@ TEST(RecursiveTree, EncryptsEveryRegularFileAndNeverFollowsLinksOrOpensTheFifo) 
     EXPECT_EQ(readFile(t / name), bytes) << name << ": the source stays";
   }
   EXPECT_EQ(describeDifference(outsideBefore, snapshotTree(t / "outside")), "");
-  for (const char* none : {"tree/to file.QEB", "tree/to dir.QEB", "tree/sub dir/fifo.QEB", "tree/sub dir/loop",
-                           "outside/secret.QEB"})
+  for (const char* none :
+       {"tree/to file.QEB", "tree/to dir.QEB", "tree/sub dir/fifo.QEB", "tree/sub dir/loop", "outside/secret.QEB"})
     EXPECT_FALSE(fileExists(t / none) && !fs::is_symlink(t / none)) << none;
   EXPECT_TRUE(fs::is_fifo(t / "tree/sub dir/fifo"));
 }
@@ -167,7 +167,8 @@ TEST(RecursiveTree, TheRunsOwnOutputsAndBackupsAreNeverTakenAsInputs) {
   writeText(dir.path() / "tree/a/inner", "innermost");
   ASSERT_EQ(runQeb(dir.path().string(), {"-e", "-m", "-s", kKey, "tree/a/inner"}).exitCode, 0);
   // tree/a/inner.QEB into a container whose stored name is INNER.QEB.
-  ASSERT_EQ(runQeb(dir.path().string(), {"-e", "-m", "-s", kKey, "-otree/a/outer.QEB", "tree/a/inner.QEB"}).exitCode, 0);
+  ASSERT_EQ(runQeb(dir.path().string(), {"-e", "-m", "-s", kKey, "-otree/a/outer.QEB", "tree/a/inner.QEB"}).exitCode,
+            0);
   ASSERT_TRUE(isContainer(dir / "tree/a/outer.QEB"));
 
   RunResult r = runQeb(dir.path().string(), {"-d", "-m", kKey, "--recursive", "-otree/z/", "tree"});
@@ -202,8 +203,9 @@ TEST(RecursiveTree, OnlyTheCommandLineWalksATree) {
   spec.environment = {{"QEB", "--recursive"}};
   RunResult stored = runQeb(spec);
   EXPECT_EQ(stored.exitCode, 1) << stored.err;
-  EXPECT_NE(stored.err.find(noticeLine(kMessages, kSlotRecursiveOnlyOnCommandLine, "--recursive (in the variable QEB)")),
-            std::string::npos)
+  EXPECT_NE(
+      stored.err.find(noticeLine(kMessages, kSlotRecursiveOnlyOnCommandLine, "--recursive (in the variable QEB)")),
+      std::string::npos)
       << stored.err;
   EXPECT_FALSE(fileExists(dir / "tree/f.QEB"));
 

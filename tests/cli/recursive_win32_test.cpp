@@ -47,8 +47,7 @@ TEST(WindowsRecursive, ATreeGoesIntoAnOutputFolderAndBackInTheSamePlaces) {
   WindowsResult decrypted = qeb(dir, {"-d", "-m", kKey, "--recursive", "-o" + (dir.path() / "back").string() + "\\",
                                       (dir.path() / "out").string()});
   ASSERT_EQ(decrypted.exitCode, 0) << decrypted.err;
-  for (const auto& [name, bytes] : files)
-    EXPECT_EQ(readFile(dir.path() / ("back/" + name.substr(5))), bytes) << name;
+  for (const auto& [name, bytes] : files) EXPECT_EQ(readFile(dir.path() / ("back/" + name.substr(5))), bytes) << name;
   EXPECT_FALSE(fileExists(dir.path() / "back/sub folder/readme.txt"));
 }
 

@@ -16,9 +16,7 @@ namespace fs = std::filesystem;
 TEST(Refusals, FileTooLargeForTheHeaderIsPassedOverWithoutOutput) {
   TempDir dir;
   writeText(dir / "small", "small");
-  {
-    std::ofstream sparse(dir / "huge");
-  }
+  { std::ofstream sparse(dir / "huge"); }
   fs::resize_file(dir.path() / "huge", 2147483648ULL);  // one byte beyond the size field
   RunResult r = runQeb(dir.path().string(), {"-e", "-m", "-kkey", "huge", "small"});
   EXPECT_EQ(r.exitCode, 1);
@@ -53,8 +51,7 @@ TEST(Refusals, DirectoryAsInputIsPassedOverAndKept) {
   for (const char* disposal : {"-s", "-s1"}) {
     RunResult r = runQeb(dir.path().string(), {"-e", "-m", "-kkey", disposal, "folder"});
     EXPECT_EQ(r.exitCode, 1) << disposal;
-    EXPECT_NE(r.err.find("folder: cannot be read (Is a directory); passed over"), std::string::npos)
-        << r.err;
+    EXPECT_NE(r.err.find("folder: cannot be read (Is a directory); passed over"), std::string::npos) << r.err;
     EXPECT_FALSE(fileExists(dir / "folder.QEB")) << "no partial output";
     EXPECT_TRUE(fs::is_directory(dir.path() / "folder"));
   }

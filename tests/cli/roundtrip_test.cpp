@@ -12,9 +12,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::vector<std::size_t> kSizes = {0,          1,          7,          8,         9,
-                                         20479,      20480,      20481,      3 * 20480 + 5,
-                                         4 * 20480 - 1, 4 * 20480, 4 * 20480 + 1, 8 * 20480 + 5};
+const std::vector<std::size_t> kSizes = {
+    0, 1, 7, 8, 9, 20479, 20480, 20481, 3 * 20480 + 5, 4 * 20480 - 1, 4 * 20480, 4 * 20480 + 1, 8 * 20480 + 5};
 const std::string kKey = "-k=00112233445566778899AABBCCDDEEFF";
 
 struct Config {
@@ -35,8 +34,7 @@ std::vector<Config> allConfigs() {
   for (int mask = 1; mask <= 7; ++mask)
     for (int chain = 1; chain <= 2; ++chain)
       for (int rounds : (mask & 1) ? std::vector<int>{2, 8, 64} : std::vector<int>{8})
-        for (int form = 0; form < 3; ++form)
-          configs.push_back({mask, chain, rounds, form != 2, form == 1});
+        for (int form = 0; form < 3; ++form) configs.push_back({mask, chain, rounds, form != 2, form == 1});
   return configs;
 }
 

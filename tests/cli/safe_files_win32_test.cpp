@@ -162,8 +162,8 @@ TEST_P(WindowsDisposal, TouchesOnlyWhatItMay) {
   }
   // Another program reads it and lets nobody delete it meanwhile.
   HANDLE held = c.source == DisposalCase::heldOpen
-                    ? ::CreateFileW(fs::path(dir / "source.txt").wstring().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                    OPEN_EXISTING, 0, nullptr)
+                    ? ::CreateFileW(fs::path(dir / "source.txt").wstring().c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                    nullptr, OPEN_EXISTING, 0, nullptr)
                     : INVALID_HANDLE_VALUE;
   const WindowsResult r = qeb(dir, {"-e", "-m", c.disposal, kKey, "source.txt"});
   if (held != INVALID_HANDLE_VALUE) ::CloseHandle(held);
@@ -184,7 +184,8 @@ TEST_P(WindowsDisposal, TouchesOnlyWhatItMay) {
     EXPECT_EQ(readText(dir / "data.txt"), data);
   }
   // The read-only file goes with the directory.
-  if (fileExists(dir / "source.txt")) fs::permissions(dir / "source.txt", fs::perms::owner_write, fs::perm_options::add);
+  if (fileExists(dir / "source.txt"))
+    fs::permissions(dir / "source.txt", fs::perms::owner_write, fs::perm_options::add);
 }
 
 INSTANTIATE_TEST_SUITE_P(

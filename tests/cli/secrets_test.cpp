@@ -71,19 +71,22 @@ TEST_P(Secrets, StayOutOfEveryOutput) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Runs, Secrets,
-    ::testing::Values(
-        SecretCase{"EncryptVerboseHiddenName", {"-e", "-f", "report.txt"}, kKeyText},
-        SecretCase{"EncryptHeaderless", {"-e", "-n-", "report.txt"}, kKeyText},
-        SecretCase{"DecryptVerbose", {"-d", "-odecrypted", "notes.QEB"}, kKeyText},
-        SecretCase{"DecryptHeaderless", {"-d", "-n-", "notes.raw"}, kKeyText},
-        SecretCase{"List", {"-f", "notes.QEB"}, kKeyText},
-        SecretCase{"WrongKey", {"-d", "notes.QEB"}, kOtherKeyText},
-        SecretCase{"LiteralKey", {"-e", "report.txt"}, ";" + kKeyText},
-        SecretCase{"MissingKeyFile", {"-e", "report.txt"}, "#" + kKeyText},
-        SecretCase{"HexKey", {"-e", "report.txt"}, "=53657361" "6D652053" "74726565" "74203432"}),
-    [](const auto& testInfo) { return testInfo.param.label; });
+INSTANTIATE_TEST_SUITE_P(Runs, Secrets,
+                         ::testing::Values(SecretCase{"EncryptVerboseHiddenName", {"-e", "-f", "report.txt"}, kKeyText},
+                                           SecretCase{"EncryptHeaderless", {"-e", "-n-", "report.txt"}, kKeyText},
+                                           SecretCase{"DecryptVerbose", {"-d", "-odecrypted", "notes.QEB"}, kKeyText},
+                                           SecretCase{"DecryptHeaderless", {"-d", "-n-", "notes.raw"}, kKeyText},
+                                           SecretCase{"List", {"-f", "notes.QEB"}, kKeyText},
+                                           SecretCase{"WrongKey", {"-d", "notes.QEB"}, kOtherKeyText},
+                                           SecretCase{"LiteralKey", {"-e", "report.txt"}, ";" + kKeyText},
+                                           SecretCase{"MissingKeyFile", {"-e", "report.txt"}, "#" + kKeyText},
+                                           SecretCase{"HexKey",
+                                                      {"-e", "report.txt"},
+                                                      "=53657361"
+                                                      "6D652053"
+                                                      "74726565"
+                                                      "74203432"}),
+                         [](const auto& testInfo) { return testInfo.param.label; });
 
 }  // namespace
 }  // namespace qeb::test

@@ -1,8 +1,8 @@
 // qeb on a machine it shares with others: a second user who races for the
 // output names in a sticky directory, the permissions and owners outputs
 // get, and what -s1 refuses to wipe.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -36,8 +36,8 @@ RunSpec asOtherUser(const std::string& directory, std::vector<std::string> args)
   RunSpec spec;
   spec.directory = directory;
   spec.program = "/usr/bin/setpriv";
-  spec.args = {"--reuid=" + std::to_string(kOtherUser), "--regid=" + std::to_string(kOtherUser),
-               "--clear-groups", "--", programForAnyUser()};
+  spec.args = {"--reuid=" + std::to_string(kOtherUser), "--regid=" + std::to_string(kOtherUser), "--clear-groups", "--",
+               programForAnyUser()};
   spec.args.insert(spec.args.end(), args.begin(), args.end());
   return spec;
 }
@@ -66,9 +66,9 @@ TEST(SharedDirectory, ARacerWithLinksNeverGetsAFileOfRootsWritten) {
   for (const char* name : {"plain.QEB", "PLAIN.TXT", "plain.OLD", "plain.000", "PLAIN.OLD", "PLAIN.000"})
     loop += std::string(" ln -s ") + victim + " " + name + ";";
   loop += " done 2>/dev/null";
-  Background racer({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--", "/bin/sh",
-                    "-c", loop},
-                   shared.string());
+  Background racer(
+      {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--", "/bin/sh", "-c", loop},
+      shared.string());
 
   constexpr int kRuns = 200;
   for (int i = 0; i < kRuns; ++i) {

@@ -52,8 +52,8 @@ std::uint64_t environmentNumber(const char* name, std::uint64_t fallback) {
 // container, and of a headerless file. Either may be absent.
 std::vector<Bytes> decodings(const Key& key, const std::array<std::uint8_t, 2>& check, const Bytes& file) {
   std::vector<Bytes> out;
-  if (file.size() >= 26 && std::equal(file.begin(), file.begin() + 5, "QEB01") &&
-      file[9] == check[0] && file[10] == check[1] && file.size() >= 26u + file[25]) {
+  if (file.size() >= 26 && std::equal(file.begin(), file.begin() + 5, "QEB01") && file[9] == check[0] &&
+      file[10] == check[1] && file.size() >= 26u + file[25]) {
     unsigned mask = file[8] == 0 ? 1 : file[8] & 7u;
     const int rounds = file[6];
     const bool fealOk = !(mask & 1) || (rounds >= 2 && rounds <= 72 && rounds % 2 == 0);
@@ -173,8 +173,8 @@ std::map<int, std::set<std::string>> Soak::holders() const {
 // program knows: the same stored name, the same output name, a name that
 // is already a container's.
 void Soak::addOriginal() {
-  static const char* names[] = {"a.txt", "A.TXT", "a.dat", "a.QEB", "b", "B.QEB", "sub/a.txt",
-                                "sub/A.TXT", "c.OLD", "c.txt", "X.$$$", "report.txt"};
+  static const char* names[] = {"a.txt",     "A.TXT",     "a.dat", "a.QEB", "b",     "B.QEB",
+                                "sub/a.txt", "sub/A.TXT", "c.OLD", "c.txt", "X.$$$", "report.txt"};
   const std::string name = names[pick(std::size(names))];
   if (fs::exists(dir_.path() / name)) return;  // never over a file of the soak
   // Mostly small; now and then one that crosses the 20,480-byte chunk.
@@ -195,8 +195,8 @@ std::vector<std::string> Soak::randomOptions(bool decrypting, bool& headerless, 
   } else if (!decrypting) {
     if (chance(0.7)) options.push_back("-a" + std::to_string(1 + pick(7)));
     if (chance(0.5)) options.push_back("-c" + std::to_string(1 + pick(2)));
-    if (chance(0.4)) options.push_back(chance(0.5) ? "-r" + std::to_string(1 + pick(6))
-                                                   : "-r=" + std::to_string(2 * (1 + pick(32))));
+    if (chance(0.4))
+      options.push_back(chance(0.5) ? "-r" + std::to_string(1 + pick(6)) : "-r=" + std::to_string(2 * (1 + pick(32))));
     if (chance(0.3)) options.push_back(chance(0.7) ? "-f" : "-f-");
   }
   if (chance(0.3)) options.push_back(chance(0.5) ? "-t" : "-t+");
@@ -309,8 +309,9 @@ void Soak::step() {
   const std::set<int> documented{0, 1, 2, 3, 6};
   if ((r.signal != 0 && !ourSignal) || (r.signal == 0 && !documented.contains(r.exitCode))) {
     ++figures_.crashes;
-    ADD_FAILURE() << "run " << figures_.runs << ":" << command << " ended with exit " << r.exitCode
-                  << " signal " << r.signal << "\n" << r.err;
+    ADD_FAILURE() << "run " << figures_.runs << ":" << command << " ended with exit " << r.exitCode << " signal "
+                  << r.signal << "\n"
+                  << r.err;
   }
   if (r.signal == 0 && r.exitCode != 0) ++figures_.failures;
 
@@ -353,9 +354,11 @@ void Soak::step() {
       std::string held;
       if (before.contains(it->first))
         for (const auto& h : before.at(it->first)) held += " " + h;
-      ADD_FAILURE() << "run " << figures_.runs << ":" << command << " lost original " << it->first
-                    << " (held before by" << held << ")\n" << r.err << "before:\n"
-                    << listingBefore << "after:\n" << describeFiles();
+      ADD_FAILURE() << "run " << figures_.runs << ":" << command << " lost original " << it->first << " (held before by"
+                    << held << ")\n"
+                    << r.err << "before:\n"
+                    << listingBefore << "after:\n"
+                    << describeFiles();
     }
     it = originals_.erase(it);
   }
@@ -382,17 +385,16 @@ TEST(Soak, NoRunLosesAnOriginalContent) {
   Soak soak(seed);
   for (std::uint64_t i = 0; i < runs && !::testing::Test::HasFatalFailure(); ++i) soak.step();
   const Figures& f = soak.figures();
-  std::cout << "[ soak ] runs " << f.runs << " (encrypt " << f.encrypt << ", decrypt " << f.decrypt
-            << ", list " << f.list << ")\n"
+  std::cout << "[ soak ] runs " << f.runs << " (encrypt " << f.encrypt << ", decrypt " << f.decrypt << ", list "
+            << f.list << ")\n"
             << "[ soak ] original files " << f.originals << "\n"
-            << "[ soak ] faults injected " << f.faults() << " (size limits " << f.sizeLimits
-            << ", signals " << f.signalsSent << " of them kill -9 " << f.kills << ", damaged copies "
-            << f.damagedCopies << ", wrong keys " << f.wrongKeys << ", inputs grown while read "
-            << f.grownInputs << ")\n"
-            << "[ soak ] runs ended by the signal sent " << f.endedBySignal
-            << ", runs ended with an error exit " << f.failures << "\n"
-            << "[ soak ] contents deleted as a run asked " << f.droppedOnRequest
-            << ", replaced by headerless outputs " << f.replacedByRawOutputs << "\n"
+            << "[ soak ] faults injected " << f.faults() << " (size limits " << f.sizeLimits << ", signals "
+            << f.signalsSent << " of them kill -9 " << f.kills << ", damaged copies " << f.damagedCopies
+            << ", wrong keys " << f.wrongKeys << ", inputs grown while read " << f.grownInputs << ")\n"
+            << "[ soak ] runs ended by the signal sent " << f.endedBySignal << ", runs ended with an error exit "
+            << f.failures << "\n"
+            << "[ soak ] contents deleted as a run asked " << f.droppedOnRequest << ", replaced by headerless outputs "
+            << f.replacedByRawOutputs << "\n"
             << "[ soak ] crashes " << f.crashes << ", contents lost " << f.lost << "\n";
   EXPECT_EQ(f.crashes, 0);
   EXPECT_EQ(f.lost, 0);

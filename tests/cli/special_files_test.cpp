@@ -14,12 +14,12 @@
 
 #include <cerrno>
 #include <chrono>
-#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/file.hpp"
@@ -112,16 +112,15 @@ TEST_P(PipeDecryption, GivesBackThePlainFile) {
   EXPECT_TRUE(readFile(dir / output) == plain) << output;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Inputs, PipeDecryption,
-    ::testing::Values(PipeCase{"ContainerThroughStandardInput", 100000, false, false},
-                      PipeCase{"ContainerThroughAFifo", 5, false, true},
-                      PipeCase{"HeaderlessThroughStandardInput", 100000, true, false},
-                      PipeCase{"HeaderlessEmpty", 0, true, false},
-                      // Its body fills whole transfers: the end shows only on reading ahead.
-                      PipeCase{"HeaderlessOfWholeTransfers", 81912, true, false},
-                      PipeCase{"HeaderlessThroughAFifo", 20479, true, true}),
-    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P(Inputs, PipeDecryption,
+                         ::testing::Values(PipeCase{"ContainerThroughStandardInput", 100000, false, false},
+                                           PipeCase{"ContainerThroughAFifo", 5, false, true},
+                                           PipeCase{"HeaderlessThroughStandardInput", 100000, true, false},
+                                           PipeCase{"HeaderlessEmpty", 0, true, false},
+                                           // Its body fills whole transfers: the end shows only on reading ahead.
+                                           PipeCase{"HeaderlessOfWholeTransfers", 81912, true, false},
+                                           PipeCase{"HeaderlessThroughAFifo", 20479, true, true}),
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(PipeInputs, ListingReadsStandardInputAndDisposalKeepsAPipe) {
   TempDir dir;
@@ -161,8 +160,7 @@ TEST(PipeInputs, ADirectoryRenamedBetweenFilesIsNoticed) {
   ASSERT_EQ(::mkfifo((dir / "d/p.QEB").c_str(), 0600), 0);
   // The FIFO opens for writing once qeb has opened it to read, its
   // directory held; the container comes through after the swap.
-  Background writer(shell("exec 3> d/p.QEB && mv d old && mv next d && cat first.bin >&3"),
-                    dir.path().string());
+  Background writer(shell("exec 3> d/p.QEB && mv d old && mv next d && cat first.bin >&3"), dir.path().string());
   RunResult r = runQeb(dir.path().string(), {"-d", "-m", kKey, "-oout/", "d/p.QEB", "d/b.QEB"});
   EXPECT_EQ(writer.wait(), 0);
   EXPECT_EQ(r.exitCode, 0) << r.err;
@@ -278,7 +276,8 @@ TEST_P(OutputKeepsNothing, TheSourceStays) {
   std::string received = c.output == "-o-" ? r.out : "";
   if (reader >= 0) {
     char buffer[65536];
-    for (ssize_t n; (n = ::read(reader, buffer, sizeof buffer)) > 0;) received.append(buffer, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = ::read(reader, buffer, sizeof buffer)) > 0;)
+      received.append(buffer, static_cast<std::size_t>(n));
     ::close(reader);
   }
   if (!received.empty() || reader >= 0 || c.output == "-o-") {
@@ -288,15 +287,14 @@ TEST_P(OutputKeepsNothing, TheSourceStays) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Outputs, OutputKeepsNothing,
-    ::testing::Values(KeepsNothingCase{"NullDeviceDelete", "-o/dev/null", "/dev/null", "-s"},
-                      KeepsNothingCase{"NullDeviceWipe", "-o/dev/null", "/dev/null", "-s1"},
-                      KeepsNothingCase{"ZeroDevice", "-o/dev/zero", "/dev/zero", "-s"},
-                      KeepsNothingCase{"PipeDelete", "-o-", "standard output", "-s"},
-                      KeepsNothingCase{"PipeWipe", "-o-", "standard output", "-s1"},
-                      KeepsNothingCase{"Fifo", "-ofifo", "fifo", "-s"}),
-    [](const ::testing::TestParamInfo<KeepsNothingCase>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Outputs, OutputKeepsNothing,
+                         ::testing::Values(KeepsNothingCase{"NullDeviceDelete", "-o/dev/null", "/dev/null", "-s"},
+                                           KeepsNothingCase{"NullDeviceWipe", "-o/dev/null", "/dev/null", "-s1"},
+                                           KeepsNothingCase{"ZeroDevice", "-o/dev/zero", "/dev/zero", "-s"},
+                                           KeepsNothingCase{"PipeDelete", "-o-", "standard output", "-s"},
+                                           KeepsNothingCase{"PipeWipe", "-o-", "standard output", "-s1"},
+                                           KeepsNothingCase{"Fifo", "-ofifo", "fifo", "-s"}),
+                         [](const ::testing::TestParamInfo<KeepsNothingCase>& p) { return std::string(p.param.name); });
 
 // A source waits in its group while a later file of the run is read (held
 // at a FIFO input until the test writes it); meanwhile its output is
@@ -318,9 +316,9 @@ TEST_P(OutputGoneBeforeDisposal, KeepsItsSource) {
   const Bytes plain = randomBytes(5000, 12);
   writeFile(dir / "f1.txt", plain);
   ASSERT_EQ(::mkfifo((dir / "later").c_str(), 0600), 0);
-  Background qeb({"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>err", QEB_BINARY, "-e", "-m", c.disposal, kKey, "f1.txt",
-                  "later"},
-                 dir.path().string());
+  Background qeb(
+      {"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>err", QEB_BINARY, "-e", "-m", c.disposal, kKey, "f1.txt", "later"},
+      dir.path().string());
   // Once qeb opens the FIFO to read it, f1.txt waits in its group.
   int writer = -1;
   for (int attempt = 0; attempt < 6000 && writer < 0; ++attempt) {
@@ -346,13 +344,14 @@ TEST_P(OutputGoneBeforeDisposal, KeepsItsSource) {
   EXPECT_TRUE(readFile(dir / "f1.txt") == plain) << "neither deleted nor wiped";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Changes, OutputGoneBeforeDisposal,
-    ::testing::Values(GoneCase{"Removed", GoneCase::removed, "-s"}, GoneCase{"Emptied", GoneCase::emptied, "-s"},
-                      GoneCase{"Replaced", GoneCase::replaced, "-s"}, GoneCase{"Renamed", GoneCase::renamed, "-s"},
-                      GoneCase{"RemovedWipe", GoneCase::removed, "-s1"},
-                      GoneCase{"EmptiedWipe", GoneCase::emptied, "-s1"}),
-    [](const ::testing::TestParamInfo<GoneCase>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Changes, OutputGoneBeforeDisposal,
+                         ::testing::Values(GoneCase{"Removed", GoneCase::removed, "-s"},
+                                           GoneCase{"Emptied", GoneCase::emptied, "-s"},
+                                           GoneCase{"Replaced", GoneCase::replaced, "-s"},
+                                           GoneCase{"Renamed", GoneCase::renamed, "-s"},
+                                           GoneCase{"RemovedWipe", GoneCase::removed, "-s1"},
+                                           GoneCase{"EmptiedWipe", GoneCase::emptied, "-s1"}),
+                         [](const ::testing::TestParamInfo<GoneCase>& p) { return std::string(p.param.name); });
 
 // ---- passes cut short, and files that change while they are read
 
@@ -544,9 +543,9 @@ TEST_P(ThirdVersion, SurvivesEachKindOfFailure) {
     // third read of the input (strace stops it there), signalled, let go.
     if (!fs::exists(kStrace)) GTEST_SKIP() << "no strace to hold the run";
     TempDir logs;
-    const pid_t tracer = startTraced({"-f", "-o", logs / "trace", "-P", c.input, "-e", "trace=read", "-e",
-                                      "inject=read:signal=SIGSTOP:when=3"},
-                                     spec.args, dir.path(), logs / "err");
+    const pid_t tracer = startTraced(
+        {"-f", "-o", logs / "trace", "-P", c.input, "-e", "trace=read", "-e", "inject=read:signal=SIGSTOP:when=3"},
+        spec.args, dir.path(), logs / "err");
     ASSERT_GT(tracer, 0);
     const pid_t held = stoppedIn(logs / "trace", tracer);
     ASSERT_GT(held, 0) << "the run was not held in its pass\n" << readText(logs / "err");
@@ -567,11 +566,15 @@ TEST_P(ThirdVersion, SurvivesEachKindOfFailure) {
   EXPECT_FALSE(r.signal == 0 && r.exitCode == 0 && r.err.empty()) << "the run was meant to fail";
   const Tree after = snapshotTree(dir.path());
   std::string extra;
-  EXPECT_TRUE(onlyTemporaryNamesBesides(dir.path(), [&] {
-    std::vector<std::string> names;
-    for (const auto& [name, entry] : before) names.push_back(name);
-    return names;
-  }(), extra)) << extra;
+  EXPECT_TRUE(onlyTemporaryNamesBesides(
+      dir.path(),
+      [&] {
+        std::vector<std::string> names;
+        for (const auto& [name, entry] : before) names.push_back(name);
+        return names;
+      }(),
+      extra))
+      << extra;
   for (const auto& [name, entry] : before) {
     auto it = after.find(name);
     ASSERT_TRUE(it != after.end()) << name << " is gone\n" << r.err;
@@ -584,10 +587,9 @@ const std::vector<std::string> kContainerVersions{"X.QEB", "X.000"};
 INSTANTIATE_TEST_SUITE_P(
     Failures, ThirdVersion,
     ::testing::Values(
-        ThirdVersionCase{"EncryptBesideThreeVersions", {"-e"}, "X.txt", std::nullopt, 0,
-                         {"X.QEB", "X.OLD", "X.000"}},
-        ThirdVersionCase{"DecryptBesideThreeVersions", {"-d", "-oX.QEB"}, "c.QEB", std::nullopt, 0,
-                         {"X.QEB", "X.OLD", "X.000"}},
+        ThirdVersionCase{"EncryptBesideThreeVersions", {"-e"}, "X.txt", std::nullopt, 0, {"X.QEB", "X.OLD", "X.000"}},
+        ThirdVersionCase{
+            "DecryptBesideThreeVersions", {"-d", "-oX.QEB"}, "c.QEB", std::nullopt, 0, {"X.QEB", "X.OLD", "X.000"}},
         ThirdVersionCase{"EncryptDiskFull", {"-e"}, "X.txt", 50000, 0, kContainerVersions},
         ThirdVersionCase{"EncryptNoRoomForTheHeader", {"-e"}, "X.txt", 10, 0, kContainerVersions},
         ThirdVersionCase{"EncryptADirectory", {"-e"}, "X", std::nullopt, 0, kContainerVersions},
@@ -595,10 +597,10 @@ INSTANTIATE_TEST_SUITE_P(
         ThirdVersionCase{"EncryptTerminated", {"-e"}, "X.txt", std::nullopt, SIGTERM, kContainerVersions},
         ThirdVersionCase{"DecryptDiskFull", {"-d", "-oX.QEB"}, "c.QEB", 50000, 0, kContainerVersions},
         ThirdVersionCase{"HeaderlessDecryptionDiskFull", {"-d", "-n-"}, "X.txt", 50000, 0, {"X.OUT"}},
-        ThirdVersionCase{"EncryptTerminatedBesideOneVersion", {"-e", "-ot.QEB"}, "X.txt", std::nullopt, SIGTERM,
-                         {"t.QEB"}},
-        ThirdVersionCase{"EncryptTerminatedBesideTwoVersions", {"-e"}, "X.txt", std::nullopt, SIGTERM,
-                         {"X.QEB", "X.OLD"}}),
+        ThirdVersionCase{
+            "EncryptTerminatedBesideOneVersion", {"-e", "-ot.QEB"}, "X.txt", std::nullopt, SIGTERM, {"t.QEB"}},
+        ThirdVersionCase{
+            "EncryptTerminatedBesideTwoVersions", {"-e"}, "X.txt", std::nullopt, SIGTERM, {"X.QEB", "X.OLD"}}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 }  // namespace

@@ -19,8 +19,8 @@ struct TerminalCase {
   const char* name;
   std::vector<std::string> args;
   int exitCode;
-  std::string shown;   // on the terminal
-  std::string absent;  // never on the terminal
+  std::string shown;          // on the terminal
+  std::string absent;         // never on the terminal
   bool linkBackedUp = false;  // a new a.QEB took the name, the link is a.OLD
 };
 
@@ -55,22 +55,27 @@ const std::string kRefused = "is a terminal, where ciphertext would only garble 
 INSTANTIATE_TEST_SUITE_P(
     Outputs, TerminalOutput,
     ::testing::Values(
-        TerminalCase{"StandardOutput", {"-e", "-m", "-kkey", "-o-", "a.txt"}, 9,
-                     "qeb: -o-: standard output: " + kRefused, "encryption ok"},
-        TerminalCase{"StandardOutputBeforeAnyKeyPrompt", {"-e", "-m", "-o-", "a.txt"}, 9,
-                     "qeb -h lists the options", "Key"},
-        TerminalCase{"StandardOutputHeaderless", {"-e", "-m", "-kkey", "-n-", "-o-", "a.txt"}, 9, kRefused,
+        TerminalCase{"StandardOutput",
+                     {"-e", "-m", "-kkey", "-o-", "a.txt"},
+                     9,
+                     "qeb: -o-: standard output: " + kRefused,
                      "encryption ok"},
-        TerminalCase{"TheTerminalByName", {"-e", "-m", "-kkey", "-o/dev/tty", "a.txt"}, 9,
-                     "qeb: /dev/tty: " + kRefused, "encryption ok"},
-        TerminalCase{"StandardOutputByName", {"-e", "-m", "-kkey", "-o/dev/stdout", "a.txt"}, 9, kRefused,
+        TerminalCase{
+            "StandardOutputBeforeAnyKeyPrompt", {"-e", "-m", "-o-", "a.txt"}, 9, "qeb -h lists the options", "Key"},
+        TerminalCase{
+            "StandardOutputHeaderless", {"-e", "-m", "-kkey", "-n-", "-o-", "a.txt"}, 9, kRefused, "encryption ok"},
+        TerminalCase{"TheTerminalByName",
+                     {"-e", "-m", "-kkey", "-o/dev/tty", "a.txt"},
+                     9,
+                     "qeb: /dev/tty: " + kRefused,
                      "encryption ok"},
+        TerminalCase{
+            "StandardOutputByName", {"-e", "-m", "-kkey", "-o/dev/stdout", "a.txt"}, 9, kRefused, "encryption ok"},
         // a.QEB is a link to the terminal: a name qeb made up is never
         // written through, the link is backed up as itself.
         TerminalCase{"AnOutputNameLeadingToIt", {"-e", "-m", "-kkey", "a.txt"}, 0, "", kRefused, true},
         // Plain text may be read there.
-        TerminalCase{"DecryptedText", {"-d", "-m", "-kkey", "-o-", "c.QEB"}, 0, "plain words on the screen",
-                     kRefused}),
+        TerminalCase{"DecryptedText", {"-d", "-m", "-kkey", "-o-", "c.QEB"}, 0, "plain words on the screen", kRefused}),
     [](const ::testing::TestParamInfo<TerminalCase>& param) { return std::string(param.param.name); });
 
 }  // namespace

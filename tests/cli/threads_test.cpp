@@ -29,15 +29,26 @@ namespace fs = std::filesystem;
 
 const std::string kHexKey = "00112233445566778899AABBCCDDEEFF";
 constexpr std::size_t kChunk = 20480;
-constexpr std::size_t kPiece = 4 * kChunk;       // what a cipher thread takes at a time
-constexpr std::size_t kTransfer = 52 * kChunk;   // what is read and written at a time
+constexpr std::size_t kPiece = 4 * kChunk;      // what a cipher thread takes at a time
+constexpr std::size_t kTransfer = 52 * kChunk;  // what is read and written at a time
 constexpr const char* kThreadCounts[] = {"2", "3", "8"};
 
 // Across the chunk, piece and transfer boundaries, and more transfers than
 // the ring holds, with a tail.
-const std::vector<std::size_t> kSizes = {0,          1,         7,          8,         kChunk - 1,
-                                         kChunk,     kChunk + 1, kPiece - 1, kPiece,    kPiece + 1,
-                                         kTransfer - 1, kTransfer, kTransfer + 1, 4 * kTransfer + kChunk + 5};
+const std::vector<std::size_t> kSizes = {0,
+                                         1,
+                                         7,
+                                         8,
+                                         kChunk - 1,
+                                         kChunk,
+                                         kChunk + 1,
+                                         kPiece - 1,
+                                         kPiece,
+                                         kPiece + 1,
+                                         kTransfer - 1,
+                                         kTransfer,
+                                         kTransfer + 1,
+                                         4 * kTransfer + kChunk + 5};
 
 std::string nameOf(std::size_t size) { return "p" + std::to_string(size); }
 
@@ -175,8 +186,9 @@ TEST_P(ThreadsGiveTheOneThreadPass, InBothDirectionsWithAndWithoutHeader) {
       EXPECT_EQ(decOne[2].exitCode, 1) << "a cut body is passed over";
     }
     for (std::size_t i = 0; i < kSizes.size(); ++i)
-      ASSERT_EQ(readFile(one / "dec" / (container ? "P" + std::to_string(kSizes[i]) : "c" + nameOf(kSizes[i]) + ".OUT")),
-                plains[i])
+      ASSERT_EQ(
+          readFile(one / "dec" / (container ? "P" + std::to_string(kSizes[i]) : "c" + nameOf(kSizes[i]) + ".OUT")),
+          plains[i])
           << kSizes[i] << " bytes";
 
     for (const char* threads : kThreadCounts) {
@@ -212,8 +224,8 @@ std::vector<ThreadCase> threadCases() {
     for (int chain : {1, 2}) cases.push_back({mask, chain, bestCipherPath()});
   for (CipherPath path : kCipherPaths) {
     if (path == bestCipherPath()) continue;
-    for (ThreadCase c : {ThreadCase{7, 1, path}, ThreadCase{7, 2, path}, ThreadCase{2, 1, path},
-                         ThreadCase{1, 2, path}})
+    for (ThreadCase c :
+         {ThreadCase{7, 1, path}, ThreadCase{7, 2, path}, ThreadCase{2, 1, path}, ThreadCase{1, 2, path}})
       cases.push_back(c);
   }
   return cases;

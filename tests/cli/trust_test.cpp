@@ -26,9 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 std::set<std::string> filesIn(const TempDir& dir) {
   std::set<std::string> names;
@@ -91,61 +89,95 @@ INSTANTIATE_TEST_SUITE_P(
     Words, OptionsAndKeys,
     ::testing::Values(
         // A phrase after a space: the shell makes it a word of its own.
-        OptionCase{"PhraseAfterASpace", {}, {"-e", "-m", "-k", "my secret phrase", "a.txt"}, 7,
-                   kAfterBareK, {}},
+        OptionCase{"PhraseAfterASpace", {}, {"-e", "-m", "-k", "my secret phrase", "a.txt"}, 7, kAfterBareK, {}},
         OptionCase{"BareKeyBeforeAFileName", {}, {"-e", "-m", "-k", "a.txt"}, 7, kAfterBareK, {}},
         OptionCase{"BareKeyBeforeAnOption", {}, {"-e", "-k", "-m", "a.txt"}, 7, kEmpty, {}},
         OptionCase{"BareKeyLast", {}, {"-e", "-m", "a.txt", "-k"}, 7, kEmpty, {}},
         OptionCase{"EmptyPhrase", {}, {"-e", "-m", "-k:", "a.txt"}, 7, kEmpty, {}},
-        OptionCase{"EmptyLiteral", {}, {"-e", "-m", "-k;", "a.txt"}, 7,
-                   "the key is empty (;TEXT with no text would be sixteen zero bytes", {}},
+        OptionCase{"EmptyLiteral",
+                   {},
+                   {"-e", "-m", "-k;", "a.txt"},
+                   7,
+                   "the key is empty (;TEXT with no text would be sixteen zero bytes",
+                   {}},
         OptionCase{"HexWithoutDigits", {}, {"-e", "-m", "-k=", "a.txt"}, 7, kBadHex, {}},
         OptionCase{"HexTooShort", {}, {"-e", "-m", "-k=00112233", "a.txt"}, 7, kBadHex, {}},
-        OptionCase{"HexTooLong", {}, {"-e", "-m", "-k=00112233445566778899AABBCCDDEEFF0", "a.txt"},
-                   7, kBadHex, {}},
-        OptionCase{"HexWithANonDigit", {}, {"-e", "-m", "-k=00112233445566778899AABBCCDDEEFG", "a.txt"},
-                   7, kBadHex, {}},
-        OptionCase{"HexOfThirtyTwoDigits", {},
-                   {"-e", "-m", "-k=00112233445566778899aabbccddeeff", "a.txt"}, 0, "", {"a.QEB"}},
-        OptionCase{"LongPhraseIsTakenWithANotice", {},
-                   {"-e", "-m", "-a4", "-kcorrect horse battery staple", "a.txt"}, 0,
-                   "only the first 16 characters of the key count", {"a.QEB"}},
-        OptionCase{"LongLiteralIsTakenWithANotice", {},
-                   {"-e", "-m", "-a7", "-k;0123456789abcdefXYZ", "a.txt"}, 0,
-                   "only the first 16 characters of the key count", {"a.QEB"}},
-        OptionCase{"SixteenCharactersNeedNoNoticeWithIdea", {},
-                   {"-e", "-m", "-a5", "-kcorrect horse ba", "a.txt"}, 0, "", {"a.QEB"}},
+        OptionCase{"HexTooLong", {}, {"-e", "-m", "-k=00112233445566778899AABBCCDDEEFF0", "a.txt"}, 7, kBadHex, {}},
+        OptionCase{
+            "HexWithANonDigit", {}, {"-e", "-m", "-k=00112233445566778899AABBCCDDEEFG", "a.txt"}, 7, kBadHex, {}},
+        OptionCase{
+            "HexOfThirtyTwoDigits", {}, {"-e", "-m", "-k=00112233445566778899aabbccddeeff", "a.txt"}, 0, "", {"a.QEB"}},
+        OptionCase{"LongPhraseIsTakenWithANotice",
+                   {},
+                   {"-e", "-m", "-a4", "-kcorrect horse battery staple", "a.txt"},
+                   0,
+                   "only the first 16 characters of the key count",
+                   {"a.QEB"}},
+        OptionCase{"LongLiteralIsTakenWithANotice",
+                   {},
+                   {"-e", "-m", "-a7", "-k;0123456789abcdefXYZ", "a.txt"},
+                   0,
+                   "only the first 16 characters of the key count",
+                   {"a.QEB"}},
+        OptionCase{"SixteenCharactersNeedNoNoticeWithIdea",
+                   {},
+                   {"-e", "-m", "-a5", "-kcorrect horse ba", "a.txt"},
+                   0,
+                   "",
+                   {"a.QEB"}},
         // FEAL-N and DES take key bytes 0-7, from the first 8 characters.
-        OptionCase{"NineCharactersWithoutIdeaGetANotice", {},
-                   {"-e", "-m", "-a3", "-kcorrect h", "a.txt"}, 0,
-                   "only the first 8 characters of the key count with these ciphers", {"a.QEB"}},
-        OptionCase{"LongLiteralWithoutIdeaGetsTheNoticeOfEight", {},
-                   {"-e", "-m", "-k;0123456789abcdefXYZ", "a.txt"}, 0,
-                   "only the first 8 characters of the key count with these ciphers", {"a.QEB"}},
-        OptionCase{"EightCharactersNeedNoNotice", {},
-                   {"-e", "-m", "-a2", "-kcorrect ", "a.txt"}, 0, "", {"a.QEB"}},
+        OptionCase{"NineCharactersWithoutIdeaGetANotice",
+                   {},
+                   {"-e", "-m", "-a3", "-kcorrect h", "a.txt"},
+                   0,
+                   "only the first 8 characters of the key count with these ciphers",
+                   {"a.QEB"}},
+        OptionCase{"LongLiteralWithoutIdeaGetsTheNoticeOfEight",
+                   {},
+                   {"-e", "-m", "-k;0123456789abcdefXYZ", "a.txt"},
+                   0,
+                   "only the first 8 characters of the key count with these ciphers",
+                   {"a.QEB"}},
+        OptionCase{"EightCharactersNeedNoNotice", {}, {"-e", "-m", "-a2", "-kcorrect ", "a.txt"}, 0, "", {"a.QEB"}},
         // The last -k counts: an earlier empty one is no matter.
-        OptionCase{"LaterKeyReplacesAnEmptyOne", {}, {"-e", "-m", "-k", "-kgood key", "a.txt"}, 0,
-                   "", {"a.QEB"}},
+        OptionCase{"LaterKeyReplacesAnEmptyOne", {}, {"-e", "-m", "-k", "-kgood key", "a.txt"}, 0, "", {"a.QEB"}},
         // Words that read as options and also name files.
-        OptionCase{"OptionWordNamingAFile", {"-s1.txt"}, {"-e", "-m", "-kkey", "-s1.txt", "a.txt"}, 9,
+        OptionCase{"OptionWordNamingAFile",
+                   {"-s1.txt"},
+                   {"-e", "-m", "-kkey", "-s1.txt", "a.txt"},
+                   9,
                    "-s1.txt: would be taken as an option, but it is also the name of a file here; "
                    "nothing was done. To name the file, write ./-s1.txt, or put -- before the file names",
                    {}},
         // ./WORD would name another file: only -- names this one.
-        OptionCase{"SlashOptionNamingAFile", {}, {"-e", "-m", "-kkey", "/tmp", "a.txt"}, 9,
+        OptionCase{"SlashOptionNamingAFile",
+                   {},
+                   {"-e", "-m", "-kkey", "/tmp", "a.txt"},
+                   9,
                    "qeb: /tmp: would be taken as an option, but it is also the name of a file; nothing was "
-                   "done. To name the file, put -- before the file names\n", {}},
-        OptionCase{"ListWordNamingAFile", {"@names"}, {"-e", "-m", "-kkey", "@names", "a.txt"}, 9,
-                   "write ./@names", {}},
-        OptionCase{"DotSlashNamesTheFile", {"-s1.txt"}, {"-e", "-m", "-kkey", "./-s1.txt", "a.txt"}, 0,
-                   "", {"-s1.QEB", "a.QEB"}},
-        OptionCase{"DoubleDashEndsTheOptions", {"-s1.txt", "@names"},
-                   {"-e", "-m", "-kkey", "--", "-s1.txt", "@names", "a.txt"}, 0, "",
+                   "done. To name the file, put -- before the file names\n",
+                   {}},
+        OptionCase{
+            "ListWordNamingAFile", {"@names"}, {"-e", "-m", "-kkey", "@names", "a.txt"}, 9, "write ./@names", {}},
+        OptionCase{"DotSlashNamesTheFile",
+                   {"-s1.txt"},
+                   {"-e", "-m", "-kkey", "./-s1.txt", "a.txt"},
+                   0,
+                   "",
+                   {"-s1.QEB", "a.QEB"}},
+        OptionCase{"DoubleDashEndsTheOptions",
+                   {"-s1.txt", "@names"},
+                   {"-e", "-m", "-kkey", "--", "-s1.txt", "@names", "a.txt"},
+                   0,
+                   "",
                    {"-s1.QEB", "@names.QEB", "a.QEB"}},
         // After --, a word that reads as an option is a name, here of no file.
-        OptionCase{"OptionAfterDoubleDashIsAName", {}, {"-e", "-kkey", "--", "-m", "a.txt"}, 1,
-                   "-m: cannot be read (No such file or directory); passed over", {"a.QEB"}}),
+        OptionCase{"OptionAfterDoubleDashIsAName",
+                   {},
+                   {"-e", "-kkey", "--", "-m", "a.txt"},
+                   1,
+                   "-m: cannot be read (No such file or directory); passed over",
+                   {"a.QEB"}}),
     [](const ::testing::TestParamInfo<OptionCase>& param) { return std::string(param.param.name); });
 
 TEST(Options, PlantedKeyFileNameCannotTakeOverTheKey) {
@@ -198,16 +230,25 @@ TEST(Keys, TypedControlCodesGetANoticeAndArePartOfTheKey) {
   spec.args = {"-e", "-m", "a.txt"};
   PtySession session(spec);
   ASSERT_TRUE(session.waitFor("Key: "));
-  session.send("abc\x7f" "d\r");
+  session.send(
+      "abc\x7f"
+      "d\r");
   ASSERT_TRUE(session.waitFor("Key again: "));
-  session.send("abc\x7f" "d\r");
+  session.send(
+      "abc\x7f"
+      "d\r");
   RunResult r = session.finish();
   ASSERT_EQ(r.exitCode, 0) << r.out;
   EXPECT_TRUE(contains(r.out, "control codes: they are part of the key")) << r.out;
   // The Backspace (code 8, as the terminal's DEL arrives) is in the key:
   // "abd" does not open the container.
   EXPECT_EQ(runQeb(dir.path().string(), {"-d", "-m", "-kabd", "a.QEB"}).exitCode, 6);
-  EXPECT_EQ(runQeb(dir.path().string(), {"-d", "-m", "-kabc\b" "d", "-oback", "a.QEB"}).exitCode, 0);
+  EXPECT_EQ(runQeb(dir.path().string(), {"-d", "-m",
+                                         "-kabc\b"
+                                         "d",
+                                         "-oback", "a.QEB"})
+                .exitCode,
+            0);
   EXPECT_EQ(readText(dir / "back"), "alpha");
 }
 
@@ -263,26 +304,41 @@ TEST_P(MixedRuns, EndWithAnExitCodeThatTellsWhatHappened) {
 
 INSTANTIATE_TEST_SUITE_P(
     Runs, MixedRuns,
-    ::testing::Values(
-        MixedCase{"AllTreated", {"-d", "-m", "-kright", "one.QEB", "two.QEB"}, 0, {}, {"one", "two"}},
-        MixedCase{"MissingFile", {"-d", "-m", "-kright", "one.QEB", "gone.QEB", "two.QEB"}, 1,
-                  {"gone.QEB: cannot be read (No such file or directory); passed over"}, {"one", "two"}},
-        MixedCase{"DirectoryAndNoContainer",
-                  {"-d", "-m", "-kright", "folder", "one.QEB", "plain.QEB", "two.QEB"}, 1,
-                  {"folder: cannot be read (Is a directory); passed over",
-                   "plain.QEB: is not a container"},
-                  {"one", "two"}},
-        MixedCase{"ListingWithAMissingFile", {"one.QEB", "gone.QEB"}, 1,
-                  {"gone.QEB: cannot be read (No such file or directory)"}, {}},
-        MixedCase{"EncryptingADirectory", {"-e", "-m", "-kright", "folder"}, 1,
-                  {"folder: cannot be read (Is a directory); passed over"}, {}},
-        // A fatal end keeps its own code, passed-over files before it or not.
-        MixedCase{"WrongKeyAfterAMissingFile", {"-d", "-m", "-kwrong", "gone.QEB", "one.QEB", "two.QEB"},
-                  6, {"one.QEB: the key does not match"}, {}},
-        MixedCase{"UnreadableListFile", {"-d", "-m", "-kright", "@folder", "one.QEB"}, 1,
-                  {"folder: cannot be read (Is a directory); passed over"}, {"one"}},
-        MixedCase{"RefusedValueIsNine", {"-e", "-a9", "gone"}, 9, {"-a9: -a takes"}, {}},
-        MixedCase{"HelpStaysZero", {"-e", "-h", "gone"}, 0, {}, {}}),
+    ::testing::Values(MixedCase{"AllTreated", {"-d", "-m", "-kright", "one.QEB", "two.QEB"}, 0, {}, {"one", "two"}},
+                      MixedCase{"MissingFile",
+                                {"-d", "-m", "-kright", "one.QEB", "gone.QEB", "two.QEB"},
+                                1,
+                                {"gone.QEB: cannot be read (No such file or directory); passed over"},
+                                {"one", "two"}},
+                      MixedCase{
+                          "DirectoryAndNoContainer",
+                          {"-d", "-m", "-kright", "folder", "one.QEB", "plain.QEB", "two.QEB"},
+                          1,
+                          {"folder: cannot be read (Is a directory); passed over", "plain.QEB: is not a container"},
+                          {"one", "two"}},
+                      MixedCase{"ListingWithAMissingFile",
+                                {"one.QEB", "gone.QEB"},
+                                1,
+                                {"gone.QEB: cannot be read (No such file or directory)"},
+                                {}},
+                      MixedCase{"EncryptingADirectory",
+                                {"-e", "-m", "-kright", "folder"},
+                                1,
+                                {"folder: cannot be read (Is a directory); passed over"},
+                                {}},
+                      // A fatal end keeps its own code, passed-over files before it or not.
+                      MixedCase{"WrongKeyAfterAMissingFile",
+                                {"-d", "-m", "-kwrong", "gone.QEB", "one.QEB", "two.QEB"},
+                                6,
+                                {"one.QEB: the key does not match"},
+                                {}},
+                      MixedCase{"UnreadableListFile",
+                                {"-d", "-m", "-kright", "@folder", "one.QEB"},
+                                1,
+                                {"folder: cannot be read (Is a directory); passed over"},
+                                {"one"}},
+                      MixedCase{"RefusedValueIsNine", {"-e", "-a9", "gone"}, 9, {"-a9: -a takes"}, {}},
+                      MixedCase{"HelpStaysZero", {"-e", "-h", "gone"}, 0, {}, {}}),
     [](const ::testing::TestParamInfo<MixedCase>& param) { return std::string(param.param.name); });
 
 TEST(Messages, PermissionDeniedIsTheReasonGiven) {
@@ -323,9 +379,10 @@ RunResult runOnOwnFileSystem(const TempDir& dir, const std::string& mountOptions
   RunSpec spec;
   spec.directory = dir.path().string();
   spec.program = "/usr/bin/unshare";
-  spec.args = {"-m", "sh", "-c",
-               "mount -t tmpfs -o " + mountOptions + " tmpfs out || exit 125; \"$0\" \"$@\"; rc=$?; ls -A out; exit $rc",
-               QEB_BINARY};
+  spec.args = {
+      "-m", "sh", "-c",
+      "mount -t tmpfs -o " + mountOptions + " tmpfs out || exit 125; \"$0\" \"$@\"; rc=$?; ls -A out; exit $rc",
+      QEB_BINARY};
   spec.args.insert(spec.args.end(), args.begin(), args.end());
   return runQeb(spec);
 }
@@ -341,8 +398,9 @@ TEST(Messages, FullOrReadOnlyFileSystemIsTheReasonGiven) {
   for (const Case& c : {Case{"size=64k", 3,
                              "qeb: out/big.QEB: writing failed (No space left on device); the partial output "
                              "was removed. The run stops\n"},
-                        Case{"ro,size=64k", 2, "qeb: out/big.QEB: cannot be created (Read-only file system); "
-                                               "the run stops\n"}}) {
+                        Case{"ro,size=64k", 2,
+                             "qeb: out/big.QEB: cannot be created (Read-only file system); "
+                             "the run stops\n"}}) {
     TempDir dir;
     const Bytes plain = randomBytes(200000, 5);
     writeFile(dir / "big.bin", plain);
@@ -437,14 +495,16 @@ TEST(ShortBody, WhatIsThereIsRestoredWithoutARecordAndNothingWithOne) {
     EXPECT_EQ(r.exitCode, 1) << r.err;
     EXPECT_EQ(readFile(dir / "a.QEB"), cut) << "no disposal";
     if (record) {
-      EXPECT_TRUE(contains(r.err, "a.QEB: does not decrypt to the data its check record vouches for (it ends "
-                                  "after 40 bytes of 100)"))
+      EXPECT_TRUE(contains(r.err,
+                           "a.QEB: does not decrypt to the data its check record vouches for (it ends "
+                           "after 40 bytes of 100)"))
           << r.err;
       EXPECT_FALSE(fileExists(dir / "a.bin"));
       continue;
     }
-    EXPECT_TRUE(contains(r.err, "a.QEB: ends before the size its header records: 40 bytes of 100 "
-                                "restored, the source kept; passed over"))
+    EXPECT_TRUE(contains(r.err,
+                         "a.QEB: ends before the size its header records: 40 bytes of 100 "
+                         "restored, the source kept; passed over"))
         << r.err;
     const Bytes plain = randomBytes(100, 13);
     EXPECT_EQ(readFile(dir / "a.bin"), Bytes(plain.begin(), plain.begin() + 40));
@@ -465,8 +525,7 @@ TEST(ListFiles, ThousandsOfNamesAreAllTreated) {
   writeText(dir / "names", list);
   RunResult r = runQeb(dir.path().string(), {"-e", "-m", "-kkey", "@names"});
   ASSERT_EQ(r.exitCode, 0) << r.err.substr(0, 500);
-  for (int i = 0; i < 3000; ++i)
-    ASSERT_TRUE(fileExists(dir / ("f" + std::to_string(i) + ".QEB"))) << i;
+  for (int i = 0; i < 3000; ++i) ASSERT_TRUE(fileExists(dir / ("f" + std::to_string(i) + ".QEB"))) << i;
 }
 
 // ---------------------------------------------------------------------------
@@ -478,8 +537,8 @@ struct DateCase {
 };
 
 TEST(Times, DatesAfter2038KeepTheirDate) {
-  for (const DateCase& c : {DateCase{2208988800, "140-01-01  00:00:00"},    // 2040-01-01
-                            DateCase{4115059199, "200-05-26  23:59:59"},    // 2100-05-26
+  for (const DateCase& c : {DateCase{2208988800, "140-01-01  00:00:00"},     // 2040-01-01
+                            DateCase{4115059199, "200-05-26  23:59:59"},     // 2100-05-26
                             DateCase{4294967295, "206-02-07  06:28:15"}}) {  // the last one
     SCOPED_TRACE(c.listed);
     TempDir dir;

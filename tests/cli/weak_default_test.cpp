@@ -64,23 +64,23 @@ TEST_P(WeakDefault, IsToldOncePerRunWhenNothingChoseTheCiphers) {
 
 INSTANTIATE_TEST_SUITE_P(
     Runs, WeakDefault,
-    ::testing::Values(
-        DefaultCase{"OneFile", {"-e", "-kkey", "a.txt"}, "FEAL-8"},
-        DefaultCase{"TwoFilesOneNotice", {"-e", "-kkey", "a.txt", "b.txt"}, "FEAL-8"},
-        DefaultCase{"OtherRoundsOnly", {"-e", "-kkey", "-r5", "a.txt"}, "FEAL-32"},
-        DefaultCase{"Headerless", {"-e", "-kkey", "-n-", "a.txt"}, "FEAL-8"},
-        DefaultCase{"Quiet", {"-e", "-m", "-kkey", "a.txt"}, ""},
-        DefaultCase{"QuietInTheVariable", {"-e", "-kkey", "a.txt"}, "", "-m"},
-        // Chosen, even when the choice is the default itself.
-        DefaultCase{"CiphersChosen", {"-e", "-kkey", "-a1", "a.txt"}, ""},
-        DefaultCase{"ChainingChosen", {"-e", "-kkey", "-c1", "a.txt"}, ""},
-        DefaultCase{"StrongChoice", {"-e", "-kkey", "-a7", "-c2", "a.txt"}, ""},
-        DefaultCase{"ChosenInTheVariable", {"-e", "-kkey", "a.txt"}, "", "-a1"},
-        DefaultCase{"ChosenInTheOptionLine", {"-e", "-kkey", "a.txt"}, "", {}, "[OPTION]\nOpt0=-c2\n"},
-        DefaultCase{"OptionLineWithoutAChoice", {"-e", "-kkey", "a.txt"}, "FEAL-8", {}, "[OPTION]\nOpt0=-r3\n"},
-        // Decrypting and listing take the container's own ciphers.
-        DefaultCase{"Decrypting", {"-d", "-kkey", "-oback", "c.QEB"}, ""},
-        DefaultCase{"Listing", {"c.QEB"}, ""}),
+    ::testing::Values(DefaultCase{"OneFile", {"-e", "-kkey", "a.txt"}, "FEAL-8"},
+                      DefaultCase{"TwoFilesOneNotice", {"-e", "-kkey", "a.txt", "b.txt"}, "FEAL-8"},
+                      DefaultCase{"OtherRoundsOnly", {"-e", "-kkey", "-r5", "a.txt"}, "FEAL-32"},
+                      DefaultCase{"Headerless", {"-e", "-kkey", "-n-", "a.txt"}, "FEAL-8"},
+                      DefaultCase{"Quiet", {"-e", "-m", "-kkey", "a.txt"}, ""},
+                      DefaultCase{"QuietInTheVariable", {"-e", "-kkey", "a.txt"}, "", "-m"},
+                      // Chosen, even when the choice is the default itself.
+                      DefaultCase{"CiphersChosen", {"-e", "-kkey", "-a1", "a.txt"}, ""},
+                      DefaultCase{"ChainingChosen", {"-e", "-kkey", "-c1", "a.txt"}, ""},
+                      DefaultCase{"StrongChoice", {"-e", "-kkey", "-a7", "-c2", "a.txt"}, ""},
+                      DefaultCase{"ChosenInTheVariable", {"-e", "-kkey", "a.txt"}, "", "-a1"},
+                      DefaultCase{"ChosenInTheOptionLine", {"-e", "-kkey", "a.txt"}, "", {}, "[OPTION]\nOpt0=-c2\n"},
+                      DefaultCase{
+                          "OptionLineWithoutAChoice", {"-e", "-kkey", "a.txt"}, "FEAL-8", {}, "[OPTION]\nOpt0=-r3\n"},
+                      // Decrypting and listing take the container's own ciphers.
+                      DefaultCase{"Decrypting", {"-d", "-kkey", "-oback", "c.QEB"}, ""},
+                      DefaultCase{"Listing", {"c.QEB"}, ""}),
     [](const ::testing::TestParamInfo<DefaultCase>& param) { return std::string(param.param.name); });
 
 }  // namespace

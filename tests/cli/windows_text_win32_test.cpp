@@ -35,13 +35,16 @@ struct SpellingCase {
 
 TEST(WindowsTexts, AdviceIsSpelledAsWindowsUsersTypeIt) {
   const std::vector<SpellingCase> cases = {
-      {"a word that is an option and a file", {"-e", kKey, "-m", "-kevil.txt"},
-       {"write .\\-kevil.txt"}, {"./-kevil.txt"}},
+      {"a word that is an option and a file",
+       {"-e", kKey, "-m", "-kevil.txt"},
+       {"write .\\-kevil.txt"},
+       {"./-kevil.txt"}},
       {"-o with nothing after it", {"-e", kKey, "-m", "-o", "a.txt"}, {"(-oDIR\\ or -oNAME)"}, {"-oDIR/"}},
       {"a refused command line", {"-e", kKey, "-m", "-x", "a.txt"}, {"qeb /? lists the options"}, {"qeb -h"}},
-      {"the help", {"/?"},
-       {"qeb /e[N] [options] file...", "qeb /d[N] [options] file...", "; /?; --version",
-        "into folder OUT\\,", "of qeb.cfg beside qeb.exe;"},
+      {"the help",
+       {"/?"},
+       {"qeb /e[N] [options] file...", "qeb /d[N] [options] file...", "; /?; --version", "into folder OUT\\,",
+        "of qeb.cfg beside qeb.exe;"},
        {"OUT/", "qeb -e[N]", "directory"}},
   };
   for (const SpellingCase& c : cases) {

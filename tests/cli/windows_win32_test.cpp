@@ -238,8 +238,9 @@ TEST(WindowsRun, CtrlBreakLeavesNoPartialOutput) {
   run.args = {"-e", kKey, "-m", "-a7", "-c2", "big.bin"};
   run.breakAfterMs = 40;
   WindowsResult result = runQebWindows(run);
-  if (!result.breakSent) GTEST_SKIP() << "Ctrl-Break could not be sent (Wine has no console for it) or the run "
-                                    << "ended first, exit code " << result.exitCode;
+  if (!result.breakSent)
+    GTEST_SKIP() << "Ctrl-Break could not be sent (Wine has no console for it) or the run "
+                 << "ended first, exit code " << result.exitCode;
   // Whether it lands during the work or after it, no half-written file.
   if (result.exitCode == 0) {
     EXPECT_GT(readFile(dir.path() / "big.QEB").size(), data.size());

@@ -20,7 +20,8 @@ TEST(CheckRecordRules, ARecordThatWouldBeZeroIsWrittenWithAFirstByteOfOne) {
   // four zero bytes, which would read as no record.
   EXPECT_EQ(checkRecordOf(keyFrom(1, 2), 8, 0, 0, 0), (CheckRecord{1, 0, 0, 0}));
   EXPECT_EQ(checkRecordOf(keyFrom(1, 2), 8, 0, 0x04030201, 0), (CheckRecord{1, 2, 3, 4}));
-  EXPECT_EQ(checkRecordOf(keyFrom(1, 2), 8, 0, 0, 9), (CheckRecord{1, 0, 0, 0})) << "the size is not in the first 4 bytes";
+  EXPECT_EQ(checkRecordOf(keyFrom(1, 2), 8, 0, 0, 9), (CheckRecord{1, 0, 0, 0}))
+      << "the size is not in the first 4 bytes";
 }
 
 TEST(CheckRecordRules, DependsOnTheKeyBytesTheCascadeTakes) {

@@ -19,11 +19,11 @@ class Plan : public ::testing::Test {
     input_.regular = true;
   }
   // A header as a container would carry it.
-  static ContainerHeader headerWith(std::uint8_t flags, std::uint8_t rounds, std::uint8_t chain,
-                                    std::uint8_t mask, std::uint8_t nameLength = 4) {
+  static ContainerHeader headerWith(std::uint8_t flags, std::uint8_t rounds, std::uint8_t chain, std::uint8_t mask,
+                                    std::uint8_t nameLength = 4) {
     ContainerHeader header;
-    header.bytes = {flags, rounds, chain, mask, 0x12, 0x34, 1, 1, 0xE8, 0x03, 0, 0, 0xD3, 0xBA, 0xDF, 0x2F,
-                    0,     0,      0,     0,    nameLength};
+    header.bytes = {flags, rounds, chain, mask, 0x12, 0x34, 1, 1, 0xE8, 0x03,      0,
+                    0,     0xD3,   0xBA,  0xDF, 0x2F, 0,    0, 0, 0,    nameLength};
     return header;
   }
   Options options_;

@@ -42,8 +42,7 @@ TEST_F(Header, BuildsTheDefaultRecordFieldByField) {
   std::string stored;
   ASSERT_EQ(build(path, header, stored), BuildResult::ok);
   EXPECT_EQ(stored, "REPORT.TXT");
-  const Bytes expected = test::fromHex(
-      "07 08 01 01 AB CD 01 01  D2 04 00 00  D3 BA DF 2F  00 00 00 00  0A");
+  const Bytes expected = test::fromHex("07 08 01 01 AB CD 01 01  D2 04 00 00  D3 BA DF 2F  00 00 00 00  0A");
   EXPECT_EQ(Bytes(header.bytes.begin(), header.bytes.end()), expected);
   EXPECT_EQ(header.fileSize(), 1234);
   EXPECT_EQ(header.fileTime(), 803191507);
@@ -74,10 +73,8 @@ TEST_F(Header, TimesOutsideTheFieldAreRecordedAtItsEnds) {
     std::uint32_t recorded;
     bool clamped;
   };
-  for (const TimeCase& c : {TimeCase{-1, 0, true}, TimeCase{0, 0, false},
-                            TimeCase{0x80000000LL, 0x80000000u, false},
-                            TimeCase{0xFFFFFFFFLL, 0xFFFFFFFFu, false},
-                            TimeCase{0x100000000LL, 0xFFFFFFFFu, true}}) {
+  for (const TimeCase& c : {TimeCase{-1, 0, true}, TimeCase{0, 0, false}, TimeCase{0x80000000LL, 0x80000000u, false},
+                            TimeCase{0xFFFFFFFFLL, 0xFFFFFFFFu, false}, TimeCase{0x100000000LL, 0xFFFFFFFFu, true}}) {
     SCOPED_TRACE(c.modified);
     std::string path = write("t", Bytes(3));
     ASSERT_TRUE(File(path, OpenMode::update).setModificationTime(c.modified));
@@ -102,24 +99,33 @@ void PrintTo(const NameCase& c, std::ostream* os) { *os << c.path; }
 
 class StoredName : public ::testing::TestWithParam<NameCase> {};
 
-TEST_P(StoredName, IsTheUpperCaseEightDotThreeName) {
-  EXPECT_EQ(storedNameOf(GetParam().path), GetParam().stored);
-}
+TEST_P(StoredName, IsTheUpperCaseEightDotThreeName) { EXPECT_EQ(storedNameOf(GetParam().path), GetParam().stored); }
 
-INSTANTIATE_TEST_SUITE_P(
-    Names, StoredName,
-    ::testing::Values(NameCase{"report.txt", "REPORT.TXT"}, NameCase{"/some/dir/report.txt", "REPORT.TXT"},
-                      NameCase{"DATA", "DATA"}, NameCase{"elevenchars", "ELEVENCH"},
-                      NameCase{"archive.tar.gz", "ARCHIVE..GZ"}, NameCase{"notes.markdown", "NOTES.MAR"},
-                      NameCase{".profile", ".PROFILE"},
-                      // A double-byte lead byte keeps the byte after it as it is.
-                      NameCase{"\x82" "a" "b.txt", "\x82" "aB.TXT"},
-                      NameCase{"\xE0" "z.c", "\xE0" "z.C"},
-                      // A UTF-8 name is cut between characters; its bytes
-                      // are no double-byte pairs.
-                      NameCase{"報告書.docx", "報告.DOC"}, NameCase{"Annecy_été.txt", "ANNECY_.TXT"},
-                      NameCase{"café.txt", "CAFé.TXT"}, NameCase{"a.éé", "A.é"}, NameCase{"a.\xF0\x9F\x94\x91", "A"},
-                      NameCase{"\xC4\x81" "bc.txt", "\xC4\x81" "BC.TXT"}));
+INSTANTIATE_TEST_SUITE_P(Names, StoredName,
+                         ::testing::Values(NameCase{"report.txt", "REPORT.TXT"},
+                                           NameCase{"/some/dir/report.txt", "REPORT.TXT"}, NameCase{"DATA", "DATA"},
+                                           NameCase{"elevenchars", "ELEVENCH"},
+                                           NameCase{"archive.tar.gz", "ARCHIVE..GZ"},
+                                           NameCase{"notes.markdown", "NOTES.MAR"}, NameCase{".profile", ".PROFILE"},
+                                           // A double-byte lead byte keeps the byte after it as it is.
+                                           NameCase{"\x82"
+                                                    "a"
+                                                    "b.txt",
+                                                    "\x82"
+                                                    "aB.TXT"},
+                                           NameCase{"\xE0"
+                                                    "z.c",
+                                                    "\xE0"
+                                                    "z.C"},
+                                           // A UTF-8 name is cut between characters; its bytes
+                                           // are no double-byte pairs.
+                                           NameCase{"報告書.docx", "報告.DOC"},
+                                           NameCase{"Annecy_été.txt", "ANNECY_.TXT"}, NameCase{"café.txt", "CAFé.TXT"},
+                                           NameCase{"a.éé", "A.é"}, NameCase{"a.\xF0\x9F\x94\x91", "A"},
+                                           NameCase{"\xC4\x81"
+                                                    "bc.txt",
+                                                    "\xC4\x81"
+                                                    "BC.TXT"}));
 
 TEST_F(Header, WritesAndReadsBackWholeNamesOfAnyBytes) {
   ContainerHeader header;
@@ -142,12 +148,13 @@ TEST_F(Header, WritesAndReadsBackWholeNamesOfAnyBytes) {
 }
 
 TEST_F(Header, TruncatedOrForeignFilesAreNoContainers) {
-  Bytes good = test::fromHex("5145423031 05080101ABCD0101 05000000 00000000 00000000 03") ;
+  Bytes good = test::fromHex("5145423031 05080101ABCD0101 05000000 00000000 00000000 03");
   good.insert(good.end(), {'A', 'B', 'C'});
   ContainerHeader header;
   std::string name;
   for (std::size_t size = 0; size < good.size(); ++size) {
-    std::string path = write(std::string("t").append(std::to_string(size)), Bytes(good.begin(), good.begin() + static_cast<long>(size)));
+    std::string path = write(std::string("t").append(std::to_string(size)),
+                             Bytes(good.begin(), good.begin() + static_cast<long>(size)));
     EXPECT_EQ(readHeader(path, header, name), ReadHeaderResult::notContainer) << size;
   }
   EXPECT_EQ(readHeader(write("whole", good), header, name), ReadHeaderResult::ok);

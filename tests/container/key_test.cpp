@@ -25,23 +25,18 @@ void PrintTo(const KeyCase& c, std::ostream* os) { *os << '"' << c.text << '"'; 
 
 class KeyTexts : public ::testing::TestWithParam<KeyCase> {};
 
-TEST_P(KeyTexts, GiveTheseBytes) {
-  EXPECT_EQ(test::toHex(keyOf(GetParam().text)), GetParam().keyHex);
-}
+TEST_P(KeyTexts, GiveTheseBytes) { EXPECT_EQ(test::toHex(keyOf(GetParam().text)), GetParam().keyHex); }
 
 INSTANTIATE_TEST_SUITE_P(
     Forms, KeyTexts,
     ::testing::Values(
-        KeyCase{"=", "00000000000000000000000000000000"},
-        KeyCase{"=7", "70000000000000000000000000000000"},
+        KeyCase{"=", "00000000000000000000000000000000"}, KeyCase{"=7", "70000000000000000000000000000000"},
         KeyCase{"=abc", "ABC00000000000000000000000000000"},
         KeyCase{"=0123456789abcdef0123456789ABCDEF", "0123456789ABCDEF0123456789ABCDEF"},
         KeyCase{"=0123456789abcdef0123456789ABCDEF99", "0123456789ABCDEF0123456789ABCDEF"},
         // Each pair is read like the C library's base-16 conversion.
-        KeyCase{"= 5zz-1+a", "0500FF0A000000000000000000000000"},
-        KeyCase{"=x1", "00000000000000000000000000000000"},
-        KeyCase{";abc", "61626300000000000000000000000000"},
-        KeyCase{";", "00000000000000000000000000000000"},
+        KeyCase{"= 5zz-1+a", "0500FF0A000000000000000000000000"}, KeyCase{"=x1", "00000000000000000000000000000000"},
+        KeyCase{";abc", "61626300000000000000000000000000"}, KeyCase{";", "00000000000000000000000000000000"},
         KeyCase{";ABCDEFGHIJKLMNOPQRST", "4142434445464748494A4B4C4D4E4F50"}));
 
 // Pass-phrase keys worked out apart from this code: a short script that
@@ -51,25 +46,23 @@ INSTANTIATE_TEST_SUITE_P(
 // its FEAL-8 example). "correct horse" was also checked against a
 // container qeb wrote: its header's key check value 77 DE is FEAL-64 of the
 // zero block under these bytes 0-7, and -k= with these 32 digits decrypts it.
-INSTANTIATE_TEST_SUITE_P(
-    PassPhrases, KeyTexts,
-    ::testing::Values(
-        KeyCase{"correct horse", "F4C77F2379BFF00A4BD7AE9F99CD500D"},
-        KeyCase{"0123456789abcdef", "76D59ADEC91EE95C122BAD6AE246BD04"},
-        // Only the first 16 characters count.
-        KeyCase{"0123456789abcdefXYZW", "76D59ADEC91EE95C122BAD6AE246BD04"},
-        // Sixteen blanks: both halves alike.
-        KeyCase{"", "378E714625943D14378E714625943D14"},
-        KeyCase{"Secret", "67E2DD0412615B9F378E714625943D14"},
-        KeyCase{"secret", "17B627D5E1B713E9378E714625943D14"},
-        // A leading colon is dropped, so a phrase may begin with a form
-        // character; sixteen characters count after it.
-        KeyCase{":=abc", "A915391AE1DBE392378E714625943D14"},
-        KeyCase{":#file", "A2EAE7EFECA973F4378E714625943D14"},
-        KeyCase{":;x", "9BD1C829131141F3378E714625943D14"},
-        KeyCase{"::x", "146318E20C26DC14378E714625943D14"},
-        KeyCase{":Secret", "67E2DD0412615B9F378E714625943D14"},
-        KeyCase{":0123456789abcdefZ", "76D59ADEC91EE95C122BAD6AE246BD04"}));
+INSTANTIATE_TEST_SUITE_P(PassPhrases, KeyTexts,
+                         ::testing::Values(KeyCase{"correct horse", "F4C77F2379BFF00A4BD7AE9F99CD500D"},
+                                           KeyCase{"0123456789abcdef", "76D59ADEC91EE95C122BAD6AE246BD04"},
+                                           // Only the first 16 characters count.
+                                           KeyCase{"0123456789abcdefXYZW", "76D59ADEC91EE95C122BAD6AE246BD04"},
+                                           // Sixteen blanks: both halves alike.
+                                           KeyCase{"", "378E714625943D14378E714625943D14"},
+                                           KeyCase{"Secret", "67E2DD0412615B9F378E714625943D14"},
+                                           KeyCase{"secret", "17B627D5E1B713E9378E714625943D14"},
+                                           // A leading colon is dropped, so a phrase may begin with a form
+                                           // character; sixteen characters count after it.
+                                           KeyCase{":=abc", "A915391AE1DBE392378E714625943D14"},
+                                           KeyCase{":#file", "A2EAE7EFECA973F4378E714625943D14"},
+                                           KeyCase{":;x", "9BD1C829131141F3378E714625943D14"},
+                                           KeyCase{"::x", "146318E20C26DC14378E714625943D14"},
+                                           KeyCase{":Secret", "67E2DD0412615B9F378E714625943D14"},
+                                           KeyCase{":0123456789abcdefZ", "76D59ADEC91EE95C122BAD6AE246BD04"}));
 
 TEST(PassPhrase, ScheduleIsTheDocumentedConstant) {
   // Containers keyed by pass phrases depend on these bytes for ever.
@@ -115,7 +108,6 @@ TEST_F(KeyFile, MissingOrUnreadableFileIsReported) {
   EXPECT_EQ(deriveKey(std::string("#").append(dir_.path().string()), key), KeyResult::keyFileUnreadable);
 }
 
-
 }  // namespace
 }  // namespace qeb
 
@@ -130,22 +122,20 @@ TEST(CheckKeyText, JudgesTextsAsKeysForEncrypting) {
     std::string text;
     KeyTextCheck check;
   };
-  for (const CheckCase& c : {CheckCase{"", KeyTextCheck::empty}, CheckCase{":", KeyTextCheck::empty},
-                             CheckCase{";", KeyTextCheck::emptyLiteral}, CheckCase{"=", KeyTextCheck::badHex},
-                             CheckCase{std::string("=").append(hex32), KeyTextCheck::sound},
-                             CheckCase{std::string("=").append(hex32, 0, 31), KeyTextCheck::badHex},
-                             CheckCase{std::string("=").append(hex32).append("0"), KeyTextCheck::badHex},
-                             CheckCase{std::string("=").append(hex32, 0, 31).append("G"), KeyTextCheck::badHex},
-                             CheckCase{std::string("= ").append(hex32, 0, 31), KeyTextCheck::badHex},
-                             CheckCase{"#any.key", KeyTextCheck::sound},
-                             CheckCase{"eight ch", KeyTextCheck::sound},
-                             CheckCase{"nine char", KeyTextCheck::beyondEight},
-                             CheckCase{";01234567", KeyTextCheck::sound},
-                             CheckCase{"sixteen chars ok", KeyTextCheck::beyondEight},
-                             CheckCase{"seventeen chars!!", KeyTextCheck::cut},
-                             CheckCase{":sixteen chars ok", KeyTextCheck::beyondEight},
-                             CheckCase{";0123456789abcdef", KeyTextCheck::beyondEight},
-                             CheckCase{";0123456789abcdefg", KeyTextCheck::cut}}) {
+  for (const CheckCase& c :
+       {CheckCase{"", KeyTextCheck::empty}, CheckCase{":", KeyTextCheck::empty},
+        CheckCase{";", KeyTextCheck::emptyLiteral}, CheckCase{"=", KeyTextCheck::badHex},
+        CheckCase{std::string("=").append(hex32), KeyTextCheck::sound},
+        CheckCase{std::string("=").append(hex32, 0, 31), KeyTextCheck::badHex},
+        CheckCase{std::string("=").append(hex32).append("0"), KeyTextCheck::badHex},
+        CheckCase{std::string("=").append(hex32, 0, 31).append("G"), KeyTextCheck::badHex},
+        CheckCase{std::string("= ").append(hex32, 0, 31), KeyTextCheck::badHex},
+        CheckCase{"#any.key", KeyTextCheck::sound}, CheckCase{"eight ch", KeyTextCheck::sound},
+        CheckCase{"nine char", KeyTextCheck::beyondEight}, CheckCase{";01234567", KeyTextCheck::sound},
+        CheckCase{"sixteen chars ok", KeyTextCheck::beyondEight}, CheckCase{"seventeen chars!!", KeyTextCheck::cut},
+        CheckCase{":sixteen chars ok", KeyTextCheck::beyondEight},
+        CheckCase{";0123456789abcdef", KeyTextCheck::beyondEight},
+        CheckCase{";0123456789abcdefg", KeyTextCheck::cut}}) {
     EXPECT_EQ(checkKeyText(c.text), c.check) << '"' << c.text << '"';
   }
 }

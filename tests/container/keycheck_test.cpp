@@ -62,8 +62,7 @@ TEST(CryptName, IsAnOutputFeedbackKeystreamThatRestartsPerName) {
   const std::string stream = keystream(key, name.size());
   std::string hidden = cryptName(key, name);
   ASSERT_EQ(hidden.size(), name.size());
-  for (std::size_t i = 0; i < name.size(); ++i)
-    EXPECT_EQ(static_cast<char>(name[i] ^ stream[i]), hidden[i]) << i;
+  for (std::size_t i = 0; i < name.size(); ++i) EXPECT_EQ(static_cast<char>(name[i] ^ stream[i]), hidden[i]) << i;
   EXPECT_EQ(cryptName(key, hidden), name);
   EXPECT_EQ(cryptName(key, name), hidden) << "same name, same key, same result";
   EXPECT_EQ(cryptName(key, ""), "");

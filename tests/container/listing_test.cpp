@@ -12,8 +12,7 @@ namespace {
 constexpr const char* kHeading =
     "     Name        Size     Date      Time   Chain Type    Round     Key \n"
     " ------------  -------  --------  -------- ----- ---- ----------- -----\n";
-constexpr const char* kSeparator =
-    " ------------  -------  --------  -------- ----- ---- ----------- -----\n";
+constexpr const char* kSeparator = " ------------  -------  --------  -------- ----- ---- ----------- -----\n";
 
 ContainerHeader headerOf(int flags, int rounds, int chain, int mask, std::int32_t size, std::int32_t time) {
   ContainerHeader h;
@@ -41,12 +40,12 @@ class Listing : public ::testing::Test {
 };
 
 TEST_F(Listing, ReproducesTheDocumentedExampleLines) {
-  EXPECT_EQ(listed(headerOf(7, 8, 2, 7, 1234, 803191507), "REPORT.TXT"),
-            std::string(kHeading) +
-                " REPORT.TXT       1234  95-06-15  13:45:07  CBC    7    8| 16|  8  YES\n" + kSeparator);
-  EXPECT_EQ(listed(headerOf(13, 0, 1, 6, 20480, 1041465900), kHiddenName),
-            std::string(kHeading) +
-                " ????????????    20480  103-01-02  09:05:00  ECB    6   --| 16|  8  YES\n" + kSeparator);
+  EXPECT_EQ(
+      listed(headerOf(7, 8, 2, 7, 1234, 803191507), "REPORT.TXT"),
+      std::string(kHeading) + " REPORT.TXT       1234  95-06-15  13:45:07  CBC    7    8| 16|  8  YES\n" + kSeparator);
+  EXPECT_EQ(
+      listed(headerOf(13, 0, 1, 6, 20480, 1041465900), kHiddenName),
+      std::string(kHeading) + " ????????????    20480  103-01-02  09:05:00  ECB    6   --| 16|  8  YES\n" + kSeparator);
 }
 
 TEST_F(Listing, TimesAfter2038AreTheirOwnDates) {
@@ -78,13 +77,12 @@ TEST_P(ListingColumns, ShowChainCiphersRoundsAndKey) {
   EXPECT_EQ(line.substr(line.size() - std::string(c.columns).size()), c.columns) << line;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Headers, ListingColumns,
-    ::testing::Values(ColumnCase{5, 8, 0, 0, "???    0    8| --| --  YES"},
-                      ColumnCase{5, 0, 1, 2, "ECB    2   --| 16| --  YES"},
-                      ColumnCase{4, 64, 3, 1, "???    1   64| --| --   NO"},
-                      ColumnCase{1, 32, 255, 5, "???    5   32| --|  8  YES"},
-                      ColumnCase{0, 16, 2, 4, "CBC    4   --| --|  8   NO"}));
+INSTANTIATE_TEST_SUITE_P(Headers, ListingColumns,
+                         ::testing::Values(ColumnCase{5, 8, 0, 0, "???    0    8| --| --  YES"},
+                                           ColumnCase{5, 0, 1, 2, "ECB    2   --| 16| --  YES"},
+                                           ColumnCase{4, 64, 3, 1, "???    1   64| --| --   NO"},
+                                           ColumnCase{1, 32, 255, 5, "???    5   32| --|  8  YES"},
+                                           ColumnCase{0, 16, 2, 4, "CBC    4   --| --|  8   NO"}));
 
 }  // namespace
 }  // namespace qeb

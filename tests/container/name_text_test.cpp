@@ -8,10 +8,16 @@ namespace {
 
 TEST(NameText, TellsUtf8FromOtherBytes) {
   const std::pair<const char*, bool> cases[] = {
-      {"REPORT.TXT", true},       {"caf\xC3\xA9", true},       {"\xF0\x9F\x94\x91", true},
-      {"caf\xC3", false},         {"\xC3(", false},            {"\xC0\xAF", false},  // overlong '/'
-      {"\xE0\x80\xAF", false},    {"\xED\xA0\x80", false},     // a surrogate
-      {"\xF4\x90\x80\x80", false}, {"\x82\xA0", false},        // Shift-JIS
+      {"REPORT.TXT", true},
+      {"caf\xC3\xA9", true},
+      {"\xF0\x9F\x94\x91", true},
+      {"caf\xC3", false},
+      {"\xC3(", false},
+      {"\xC0\xAF", false},  // overlong '/'
+      {"\xE0\x80\xAF", false},
+      {"\xED\xA0\x80", false},  // a surrogate
+      {"\xF4\x90\x80\x80", false},
+      {"\x82\xA0", false},  // Shift-JIS
       {"\xFF", false},
   };
   for (const auto& [text, utf8] : cases) EXPECT_EQ(isUtf8(text), utf8) << text;

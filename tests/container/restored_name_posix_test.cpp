@@ -22,7 +22,9 @@ TEST(RestorableName, TakesAnyBytesButControlBytesAndSlashes) {
       {"AUX.TXT", "AUX.TXT"},
       {"MEETING ", "MEETING "},
       {"...", "..."},
-      {"A\x01\x1f\x7f" "B", "A???B"},
+      {"A\x01\x1f\x7f"
+       "B",
+       "A???B"},
       {"X\0Y"s, "X?Y"},
       {"C:", "C:"},
       {"C:..", "C:.."},

@@ -57,8 +57,17 @@ TEST(LongName, ComesFromTheContainersNameWhenItStoresTheStoredName) {
       {"\xE5\xA0\xB1\xE5\x91\x8A\xE6\x9B\xB8.QEB", "\xE5\xA0\xB1\xE5\x91\x8A.DOC",
        "\xE5\xA0\xB1\xE5\x91\x8A\xE6\x9B\xB8.DOC"},
       // The second byte of a double-byte character is no letter to lower.
-      {"x.QEB", "X.\x82" "A", "x.\x82" "A"},
-      {"\x82" "ab.QEB", "\x82" "aB.TXT", "\x82" "ab.txt"},
+      {"x.QEB",
+       "X.\x82"
+       "A",
+       "x.\x82"
+       "A"},
+      {"\x82"
+       "ab.QEB",
+       "\x82"
+       "aB.TXT",
+       "\x82"
+       "ab.txt"},
       // A renamed container, or one that holds another name.
       {"renamed.QEB", "REPORT.TXT", std::nullopt},
       {"repo.QEB", "REPORT.TXT", std::nullopt},

@@ -18,7 +18,9 @@ TEST(RestorableName, BecomesANameWindowsCanHold) {
       {"D/C:X", "C_X", true},
       {"1:X", "1_X", true},
       {"A<B>|\"*?.TXT", "A_B_____.TXT", true},
-      {"A\x01\x1f\x7f" "B", "A___B", true},
+      {"A\x01\x1f\x7f"
+       "B",
+       "A___B", true},
       {"X\0Y"s, "X_Y", true},
       {"MEETING ", "MEETING", true},
       {"NOTES. .", "NOTES", true},

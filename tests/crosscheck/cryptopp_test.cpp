@@ -32,8 +32,7 @@ TEST(CryptoppCrossCheck, DesWithPreparedKey) {
     CryptoPP::DES::Decryption theirDec(prepared.data(), 8);
 
     std::array<std::uint8_t, 8> ours, theirs;
-    std::copy(blocks.begin() + static_cast<long>(8 * i),
-              blocks.begin() + static_cast<long>(8 * i + 8), ours.begin());
+    std::copy(blocks.begin() + static_cast<long>(8 * i), blocks.begin() + static_cast<long>(8 * i + 8), ours.begin());
     theirEnc.ProcessBlock(ours.data(), theirs.data());
     desBlock(ours, enc);
     ASSERT_EQ(toHex(ours.data(), 8), toHex(theirs.data(), 8)) << "key " << toHex(key, 8);
@@ -56,8 +55,7 @@ TEST(CryptoppCrossCheck, Idea) {
     CryptoPP::IDEA::Decryption theirDec(key, 16);
 
     std::array<std::uint8_t, 8> ours, theirs;
-    std::copy(blocks.begin() + static_cast<long>(8 * i),
-              blocks.begin() + static_cast<long>(8 * i + 8), ours.begin());
+    std::copy(blocks.begin() + static_cast<long>(8 * i), blocks.begin() + static_cast<long>(8 * i + 8), ours.begin());
     theirEnc.ProcessBlock(ours.data(), theirs.data());
     ideaBlock(kIdeaRounds, ours, enc);
     ASSERT_EQ(toHex(ours.data(), 8), toHex(theirs.data(), 8)) << "key " << toHex(key, 16);

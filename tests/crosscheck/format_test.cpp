@@ -231,8 +231,7 @@ void encipherBody(const Cascade& c, int chain, std::uint8_t* data, std::size_t s
 
 std::int32_t load32(const std::uint8_t* p) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-                                   static_cast<std::uint32_t>(p[2]) << 16 |
-                                   static_cast<std::uint32_t>(p[3]) << 24);
+                                   static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24);
 }
 
 void store32(std::uint8_t* p, std::uint32_t v) {
@@ -267,8 +266,9 @@ std::array<std::uint8_t, 4> checkRecordOf(const Key16& key, int mask, int rounds
 std::optional<Container> parse(const Bytes& file) {
   if (file.size() < 26 || std::memcmp(file.data(), "QEB01", 5) != 0) return std::nullopt;
   const std::uint8_t* h = file.data() + 5;
-  Container c{h[0], h[1], h[2], h[3], {h[4], h[5]}, h[6], h[7], load32(h + 8), load32(h + 12),
-              {h[16], h[17], h[18], h[19]}, {}, {}};
+  Container c{h[0], h[1], h[2],          h[3],           {h[4], h[5]},
+              h[6], h[7], load32(h + 8), load32(h + 12), {h[16], h[17], h[18], h[19]},
+              {},   {}};
   const std::size_t nameLength = h[20];
   if (file.size() < 26 + nameLength) return std::nullopt;
   c.name.assign(reinterpret_cast<const char*>(file.data() + 26), nameLength);
@@ -410,8 +410,7 @@ INSTANTIATE_TEST_SUITE_P(Cascades, ReadsWhatQebWrote,
                          ::testing::Values(ReadCase{"-a2 -c1", 2, 1, 8}, ReadCase{"-a2 -c2", 2, 2, 8},
                                            ReadCase{"-a4 -c1", 4, 1, 8}, ReadCase{"-a4 -c2", 4, 2, 8},
                                            ReadCase{"-a6 -c2", 6, 2, 8}, ReadCase{"-a1 -c2", 1, 2, 8},
-                                           ReadCase{"-a3 -c1 -r=16", 3, 1, 16},
-                                           ReadCase{"-a7 -c2 -r6", 7, 2, 64},
+                                           ReadCase{"-a3 -c1 -r=16", 3, 1, 16}, ReadCase{"-a7 -c2 -r6", 7, 2, 64},
                                            ReadCase{"-a5 -c2 -r1", 5, 2, 2}));
 
 TEST(FormatFromReadme, KeyFormsGiveTheKeysTheReadmeDescribes) {
@@ -500,8 +499,7 @@ struct WriteCase {
 };
 
 void PrintTo(const WriteCase& c, std::ostream* os) {
-  *os << "-a" << c.mask << " -c" << c.chain << " rounds " << c.rounds << (c.header ? "" : " -n-")
-      << " size " << c.size;
+  *os << "-a" << c.mask << " -c" << c.chain << " rounds " << c.rounds << (c.header ? "" : " -n-") << " size " << c.size;
 }
 
 class QebReadsWhatWasWrittenHere : public ::testing::TestWithParam<WriteCase> {};

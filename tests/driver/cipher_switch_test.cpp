@@ -44,11 +44,11 @@ TEST(ThreadsSwitch, WholeCountsFromOneAndNothingElse) {
     const char* text;
     unsigned threads;
   };
-  for (const Case& c : {Case{nullptr, otherwise}, Case{"1", 1}, Case{"3", 3}, Case{"16", 16},
-                        Case{"17", kMostCipherThreads}, Case{"1000", kMostCipherThreads}, Case{"0", otherwise},
-                        Case{"", otherwise}, Case{"-2", otherwise}, Case{"+2", otherwise}, Case{"2 ", otherwise},
-                        Case{" 2", otherwise}, Case{"two", otherwise}, Case{"2x", otherwise},
-                        Case{"99999999999999999999", otherwise}}) {
+  for (const Case& c :
+       {Case{nullptr, otherwise}, Case{"1", 1}, Case{"3", 3}, Case{"16", 16}, Case{"17", kMostCipherThreads},
+        Case{"1000", kMostCipherThreads}, Case{"0", otherwise}, Case{"", otherwise}, Case{"-2", otherwise},
+        Case{"+2", otherwise}, Case{"2 ", otherwise}, Case{" 2", otherwise}, Case{"two", otherwise},
+        Case{"2x", otherwise}, Case{"99999999999999999999", otherwise}}) {
     EXPECT_EQ(passThreadsSwitch(c.text, otherwise), c.threads) << (c.text ? c.text : "(unset)");
   }
 }

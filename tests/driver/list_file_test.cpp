@@ -29,8 +29,7 @@ std::vector<std::string> numberedNames(std::size_t count, bool fixedWidth) {
   std::vector<std::string> names;
   for (std::size_t i = 0; i < count; ++i) {
     std::string digits = std::to_string(i);
-    names.push_back(fixedWidth ? "name" + std::string(8 - digits.size(), '0') + digits
-                               : "n" + digits);
+    names.push_back(fixedWidth ? "name" + std::string(8 - digits.size(), '0') + digits : "n" + digits);
   }
   return names;
 }
@@ -60,22 +59,28 @@ const std::vector<std::string> kTwelve = numberedNames(3000, true);
 INSTANTIATE_TEST_SUITE_P(
     Files, ReadListFile,
     ::testing::Values(
-        ListCase{"Empty", "", ListResult::read, {}},
-        ListCase{"WhiteSpaceOnly", " \t\n\r\n", ListResult::read, {}},
+        ListCase{"Empty", "", ListResult::read, {}}, ListCase{"WhiteSpaceOnly", " \t\n\r\n", ListResult::read, {}},
         // Far beyond any count or byte budget: every name is taken.
         ListCase{"ThousandsOfNames", joined(kShort, "\n"), ListResult::read, kShort},
         ListCase{"ThousandsOfLongerNames", joined(kTwelve, " "), ListResult::read, kTwelve},
-        ListCase{"MixedWhiteSpace", "  a\tb\n\nc \r\n d\v\fe", ListResult::read,
-                 {"a", "b", "c", "d", "e"}},
-        ListCase{"NamesAsWritten", "*.txt -a4 /s @more ? C:\\X.TXT", ListResult::read,
+        ListCase{"MixedWhiteSpace", "  a\tb\n\nc \r\n d\v\fe", ListResult::read, {"a", "b", "c", "d", "e"}},
+        ListCase{"NamesAsWritten",
+                 "*.txt -a4 /s @more ? C:\\X.TXT",
+                 ListResult::read,
                  {"*.txt", "-a4", "/s", "@more", "?", "C:\\X.TXT"}},
-        ListCase{"LongNameTakenWhole", "a " + std::string(300, 'l') + " b", ListResult::read,
+        ListCase{"LongNameTakenWhole",
+                 "a " + std::string(300, 'l') + " b",
+                 ListResult::read,
                  {"a", std::string(300, 'l'), "b"}},
-        ListCase{"NameLongerThanAPage", std::string(4094, 'g') + "\nafter", ListResult::read,
+        ListCase{"NameLongerThanAPage",
+                 std::string(4094, 'g') + "\nafter",
+                 ListResult::read,
                  {std::string(4094, 'g'), "after"}},
         ListCase{"NoLineEndAtTheEnd", "x y", ListResult::read, {"x", "y"}},
         // Double quotes keep blanks and tabs in a name; the quotes go.
-        ListCase{"QuotedNameWithBlanks", "\"my report.txt\"\r\nplain\n\"two  blanks\ttab\"", ListResult::read,
+        ListCase{"QuotedNameWithBlanks",
+                 "\"my report.txt\"\r\nplain\n\"two  blanks\ttab\"",
+                 ListResult::read,
                  {"my report.txt", "plain", "two  blanks\ttab"}},
         ListCase{"QuotesWithinAName", "my\" \"report.txt a\"\"b", ListResult::read, {"my report.txt", "ab"}},
         ListCase{"EmptyQuotes", "\"\" x", ListResult::read, {"", "x"}},

@@ -5,9 +5,9 @@
 
 #include "driver/messages.hpp"
 #include "driver/options.hpp"
-#include "platform/text.hpp"
 #include "platform/command_line.hpp"
 #include "platform/system_words.hpp"
+#include "platform/text.hpp"
 #include "support/reasons.hpp"
 
 namespace qeb {
@@ -19,23 +19,20 @@ std::string helpHint() { return "\nqeb " + std::string(systemWords().helpOption)
 
 // The fields an option can change, as one comparable value.
 struct Fields {
-  int rounds, chainMode, cipherMask, mode, restoreTime, encryptName, verbose, sourceDisposal,
-      container, optionSet;
+  int rounds, chainMode, cipherMask, mode, restoreTime, encryptName, verbose, sourceDisposal, container, optionSet;
   bool operator==(const Fields&) const = default;
 };
 
 Fields fieldsOf(const Options& s) {
-  return {s.rounds,      s.chainMode, s.cipherMask,
-          static_cast<int>(s.mode), s.restoreTime, s.encryptName,
-          s.verbose,     static_cast<int>(s.sourceDisposal), s.container,
-          s.optionSet};
+  return {s.rounds,      s.chainMode,   s.cipherMask, static_cast<int>(s.mode),
+          s.restoreTime, s.encryptName, s.verbose,    static_cast<int>(s.sourceDisposal),
+          s.container,   s.optionSet};
 }
 
 std::ostream& operator<<(std::ostream& os, const Fields& f) {
-  return os << "rounds " << f.rounds << " chain " << f.chainMode << " mask " << f.cipherMask
-            << " mode " << f.mode << " time " << f.restoreTime << " name " << f.encryptName
-            << " verbose " << f.verbose << " disposal " << f.sourceDisposal << " container "
-            << f.container << " set " << f.optionSet;
+  return os << "rounds " << f.rounds << " chain " << f.chainMode << " mask " << f.cipherMask << " mode " << f.mode
+            << " time " << f.restoreTime << " name " << f.encryptName << " verbose " << f.verbose << " disposal "
+            << f.sourceDisposal << " container " << f.container << " set " << f.optionSet;
 }
 
 const Fields kDefaults{8, 1, 1, 2, 1, 0, 1, 0, 1, 0};
@@ -87,29 +84,19 @@ Fields with(Fields f, int Fields::*field, int value) {
 INSTANTIATE_TEST_SUITE_P(
     Words, ParseOptions,
     ::testing::Values(
-        OptionCase{{}, false, kDefaults},
-        OptionCase{{"-r6"}, false, with(kDefaults, &Fields::rounds, 64)},
+        OptionCase{{}, false, kDefaults}, OptionCase{{"-r6"}, false, with(kDefaults, &Fields::rounds, 64)},
         OptionCase{{"-r3"}, false, with(kDefaults, &Fields::rounds, 8)},
         OptionCase{{"-r1"}, false, with(kDefaults, &Fields::rounds, 2)},
         OptionCase{{"-r=32"}, false, with(kDefaults, &Fields::rounds, 32)},
-        OptionCase{{"-r=64"}, false, with(kDefaults, &Fields::rounds, 64)},
-        OptionCase{{"-r7"}, true, {}},
-        OptionCase{{"-r8"}, true, {}},
-        OptionCase{{"-r=65"}, true, {}},
+        OptionCase{{"-r=64"}, false, with(kDefaults, &Fields::rounds, 64)}, OptionCase{{"-r7"}, true, {}},
+        OptionCase{{"-r8"}, true, {}}, OptionCase{{"-r=65"}, true, {}},
         // Counts FEAL-N does not define are refused like the others.
-        OptionCase{{"-r"}, true, {}},
-        OptionCase{{"-r0"}, true, {}},
-        OptionCase{{"-r=0"}, true, {}},
-        OptionCase{{"-r=7"}, true, {}},
-        OptionCase{{"-c2"}, false, with(kDefaults, &Fields::chainMode, 2)},
-        OptionCase{{"-c0"}, true, {}},
-        OptionCase{{"-c3"}, true, {}},
+        OptionCase{{"-r"}, true, {}}, OptionCase{{"-r0"}, true, {}}, OptionCase{{"-r=0"}, true, {}},
+        OptionCase{{"-r=7"}, true, {}}, OptionCase{{"-c2"}, false, with(kDefaults, &Fields::chainMode, 2)},
+        OptionCase{{"-c0"}, true, {}}, OptionCase{{"-c3"}, true, {}},
         // Values are compared at their full size: no 16-bit wrap to 1.
-        OptionCase{{"-c65537"}, true, {}},
-        OptionCase{{"-a7"}, false, with(kDefaults, &Fields::cipherMask, 7)},
-        OptionCase{{"-a0"}, true, {}},
-        OptionCase{{"-a8"}, true, {}},
-        OptionCase{{"-a9"}, true, {}},
+        OptionCase{{"-c65537"}, true, {}}, OptionCase{{"-a7"}, false, with(kDefaults, &Fields::cipherMask, 7)},
+        OptionCase{{"-a0"}, true, {}}, OptionCase{{"-a8"}, true, {}}, OptionCase{{"-a9"}, true, {}},
         OptionCase{{"-t"}, false, with(kDefaults, &Fields::restoreTime, 0)},
         OptionCase{{"-t-"}, false, with(kDefaults, &Fields::restoreTime, 0)},
         OptionCase{{"-t", "-t+"}, false, kDefaults},
@@ -122,10 +109,8 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{{"-s"}, false, with(kDefaults, &Fields::sourceDisposal, 1)},
         OptionCase{{"-s", "-s-"}, false, kDefaults},
         OptionCase{{"-f"}, false, with(kDefaults, &Fields::encryptName, 1)},
-        OptionCase{{"-f", "-f-"}, false, kDefaults},
-        OptionCase{{"-m"}, false, with(kDefaults, &Fields::verbose, 0)},
-        OptionCase{{"-m", "-m+"}, false, kDefaults},
-        OptionCase{{"/E"}, false, with(kDefaults, &Fields::mode, 0)},
+        OptionCase{{"-f", "-f-"}, false, kDefaults}, OptionCase{{"-m"}, false, with(kDefaults, &Fields::verbose, 0)},
+        OptionCase{{"-m", "-m+"}, false, kDefaults}, OptionCase{{"/E"}, false, with(kDefaults, &Fields::mode, 0)},
         OptionCase{{"-D"}, false, with(kDefaults, &Fields::mode, 1)},
         OptionCase{{"-e3"}, false, with(with(kDefaults, &Fields::mode, 0), &Fields::optionSet, 3)},
         OptionCase{{"-d9"}, false, with(with(kDefaults, &Fields::mode, 1), &Fields::optionSet, 9)},
@@ -134,25 +119,15 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{{"-e-1"}, false, with(with(kDefaults, &Fields::mode, 0), &Fields::optionSet, -1)},
         OptionCase{{"-x", "-", "/", "--verbose", "-h"}, false, kDefaults},
         // Characters an option does not take, and options without a value.
-        OptionCase{{"-a"}, true, {}},
-        OptionCase{{"-aX"}, true, {}},
-        OptionCase{{"-a7x"}, true, {}},
-        OptionCase{{"-c"}, true, {}},
-        OptionCase{{"-c2q"}, true, {}},
-        OptionCase{{"-r3x"}, true, {}},
-        OptionCase{{"-r="}, true, {}},
-        OptionCase{{"-r=8x"}, true, {}},
-        OptionCase{{"-s1missing.txt"}, true, {}},
-        OptionCase{{"-s3"}, true, {}},
-        OptionCase{{"-t++"}, true, {}},
-        OptionCase{{"-fx"}, true, {}},
-        OptionCase{{"-mq"}, true, {}},
-        OptionCase{{"-n1"}, true, {}},
-        OptionCase{{"-e3x"}, true, {}},
+        OptionCase{{"-a"}, true, {}}, OptionCase{{"-aX"}, true, {}}, OptionCase{{"-a7x"}, true, {}},
+        OptionCase{{"-c"}, true, {}}, OptionCase{{"-c2q"}, true, {}}, OptionCase{{"-r3x"}, true, {}},
+        OptionCase{{"-r="}, true, {}}, OptionCase{{"-r=8x"}, true, {}}, OptionCase{{"-s1missing.txt"}, true, {}},
+        OptionCase{{"-s3"}, true, {}}, OptionCase{{"-t++"}, true, {}}, OptionCase{{"-fx"}, true, {}},
+        OptionCase{{"-mq"}, true, {}}, OptionCase{{"-n1"}, true, {}}, OptionCase{{"-e3x"}, true, {}},
         OptionCase{{"-dX"}, true, {}},
-        OptionCase{{"-t-", "-f+", "-m-", "-s-", "-n+"}, false,
-                   with(with(with(kDefaults, &Fields::restoreTime, 0), &Fields::encryptName, 1),
-                        &Fields::verbose, 0)},
+        OptionCase{{"-t-", "-f+", "-m-", "-s-", "-n+"},
+                   false,
+                   with(with(with(kDefaults, &Fields::restoreTime, 0), &Fields::encryptName, 1), &Fields::verbose, 0)},
         // A later word overrides an earlier one for the same field.
         OptionCase{{"-a2", "-a4", "-c2", "-c1"}, false, with(kDefaults, &Fields::cipherMask, 4)}));
 
@@ -229,14 +204,14 @@ TEST_P(UnknownWords, AreRefusedOnTheCommandLineAndToldElsewhere) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Words, UnknownWords,
-    ::testing::Values(WordCase{"-x", true, false}, WordCase{"-V", true, false}, WordCase{"/", true, false},
-                      WordCase{"--verbose", true, false}, WordCase{"--output=x.QEB", true, false},
-                      // A near miss of the one long word that is an option.
-                      WordCase{"--recurse", true, false},
-                      // Standard input, and an empty word: file names everywhere.
-                      WordCase{"-", false, true}, WordCase{"", false, true}));
+INSTANTIATE_TEST_SUITE_P(Words, UnknownWords,
+                         ::testing::Values(WordCase{"-x", true, false}, WordCase{"-V", true, false},
+                                           WordCase{"/", true, false}, WordCase{"--verbose", true, false},
+                                           WordCase{"--output=x.QEB", true, false},
+                                           // A near miss of the one long word that is an option.
+                                           WordCase{"--recurse", true, false},
+                                           // Standard input, and an empty word: file names everywhere.
+                                           WordCase{"-", false, true}, WordCase{"", false, true}));
 
 // --recursive is taken from the command line alone; elsewhere it is told
 // and changes nothing.
@@ -255,9 +230,9 @@ TEST(ParseOptions, RecursiveComesOnlyFromTheCommandLine) {
     EXPECT_FALSE(end.has_value()) << err;
     EXPECT_EQ(s.recursive, commandLine);
     EXPECT_EQ(names, std::vector<std::string>{"tree"});
-    EXPECT_EQ(err, commandLine ? std::string()
-                               : noticeLine(messages, kSlotRecursiveOnlyOnCommandLine,
-                                            "--recursive (in the variable QEB)"));
+    EXPECT_EQ(err, commandLine
+                       ? std::string()
+                       : noticeLine(messages, kSlotRecursiveOnlyOnCommandLine, "--recursive (in the variable QEB)"));
   }
 }
 
@@ -287,9 +262,8 @@ TEST(ParseOptions, MissingKeyFileEndsTheRunWithItsCode) {
   ASSERT_TRUE(end.has_value());
   EXPECT_EQ(*end, exitCodeOf(kMsgNoKeyFile));
   // The message names the key file and gives the system's reason.
-  EXPECT_EQ(err,
-            "qeb: /nonexistent/key/file: the key file cannot be opened (" + test::missingPathReason() +
-                "); the run stops\n");
+  EXPECT_EQ(err, "qeb: /nonexistent/key/file: the key file cannot be opened (" + test::missingPathReason() +
+                     "); the run stops\n");
 }
 
 TEST(DecimalValue, ReadsLikeTheCLibrary) {
@@ -310,33 +284,26 @@ void PrintTo(const SplitCase& c, std::ostream* os) { *os << '"' << c.text.substr
 
 class SplitWords : public ::testing::TestWithParam<SplitCase> {};
 
-TEST_P(SplitWords, SplitsAtBlanksOnly) {
-  EXPECT_EQ(splitWords(GetParam().text.c_str()), GetParam().words);
-}
+TEST_P(SplitWords, SplitsAtBlanksOnly) { EXPECT_EQ(splitWords(GetParam().text.c_str()), GetParam().words); }
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, SplitWords,
-    ::testing::Values(
-        SplitCase{"", {}},
-        SplitCase{"     ", {}},
-        SplitCase{"-e a.txt", {"-e", "a.txt"}},
-        SplitCase{"  -e   a.txt  ", {"-e", "a.txt"}},
-        SplitCase{"a\tb c", {"a\tb", "c"}},
-        // Double quotes group a word, blanks kept, the quotes removed.
-        SplitCase{"\"quoted words\"", {"quoted words"}},
-        SplitCase{"-k\"correct horse\" -a7 -c2", {"-kcorrect horse", "-a7", "-c2"}},
-        SplitCase{"\"my  report.txt\" b", {"my  report.txt", "b"}},
-        SplitCase{"a\" \"b \"\"  c", {"a b", "", "c"}},
-        SplitCase{"\"tab\tkept\"", {"tab\tkept"}},
-        SplitCase{"\"-kquoted whole\"", {"-kquoted whole"}},
-        // The window counts the quotes.
-        SplitCase{std::string(246, ' ') + "\"a b c\" x", {"a b c", "x"}},
-        SplitCase{std::string(250, ' ') + "\"a b c\" x", {}},
-        // A word must end within the first 256 characters.
-        SplitCase{std::string(250, ' ') + "abcde", {"abcde"}},
-        SplitCase{std::string(250, ' ') + "abcdef", {}},
-        SplitCase{std::string(250, ' ') + "abcde g", {"abcde"}},
-        SplitCase{std::string(250, 'x') + " " + std::string(10, 'y'), {std::string(250, 'x')}}));
+    ::testing::Values(SplitCase{"", {}}, SplitCase{"     ", {}}, SplitCase{"-e a.txt", {"-e", "a.txt"}},
+                      SplitCase{"  -e   a.txt  ", {"-e", "a.txt"}}, SplitCase{"a\tb c", {"a\tb", "c"}},
+                      // Double quotes group a word, blanks kept, the quotes removed.
+                      SplitCase{"\"quoted words\"", {"quoted words"}},
+                      SplitCase{"-k\"correct horse\" -a7 -c2", {"-kcorrect horse", "-a7", "-c2"}},
+                      SplitCase{"\"my  report.txt\" b", {"my  report.txt", "b"}},
+                      SplitCase{"a\" \"b \"\"  c", {"a b", "", "c"}}, SplitCase{"\"tab\tkept\"", {"tab\tkept"}},
+                      SplitCase{"\"-kquoted whole\"", {"-kquoted whole"}},
+                      // The window counts the quotes.
+                      SplitCase{std::string(246, ' ') + "\"a b c\" x", {"a b c", "x"}},
+                      SplitCase{std::string(250, ' ') + "\"a b c\" x", {}},
+                      // A word must end within the first 256 characters.
+                      SplitCase{std::string(250, ' ') + "abcde", {"abcde"}},
+                      SplitCase{std::string(250, ' ') + "abcdef", {}},
+                      SplitCase{std::string(250, ' ') + "abcde g", {"abcde"}},
+                      SplitCase{std::string(250, 'x') + " " + std::string(10, 'y'), {std::string(250, 'x')}}));
 
 TEST(SplitWords, NoTextGivesNoWords) { EXPECT_TRUE(splitWords(nullptr).empty()); }
 
@@ -361,13 +328,12 @@ TEST(BlankKeyValues, BlanksEveryKeyValueQuotedOrNot) {
   struct Case {
     std::string text, blanked;
   };
-  for (const Case& c : std::vector<Case>{
-           {"-kplain -a7", "-k      -a7"},
-           {"-k\"correct horse\" -a7 -c2", "-k                -a7 -c2"},
-           {"x \"-Kquoted whole\" y", "x \"-K              y"},
-           {"/k\"open quote -a7", "/k               "},
-           {"-a7 a.txt -k", "-a7 a.txt -k"},
-           {"\"-a7\" -x\"k y\"", "\"-a7\" -x\"k y\""}}) {
+  for (const Case& c : std::vector<Case>{{"-kplain -a7", "-k      -a7"},
+                                         {"-k\"correct horse\" -a7 -c2", "-k                -a7 -c2"},
+                                         {"x \"-Kquoted whole\" y", "x \"-K              y"},
+                                         {"/k\"open quote -a7", "/k               "},
+                                         {"-a7 a.txt -k", "-a7 a.txt -k"},
+                                         {"\"-a7\" -x\"k y\"", "\"-a7\" -x\"k y\""}}) {
     std::string text = c.text;
     blankKeyValues(text.data());
     EXPECT_EQ(text, c.blanked) << c.text;

@@ -17,12 +17,18 @@ struct BlocksCase {
 
 TEST(FinalChunkBlocks, CompletesToWholeBlocksAndGivesTheCountByteItsPlace) {
   for (const BlocksCase& c : {
-           BlocksCase{BodyForm::withHeader, 0, 0},          BlocksCase{BodyForm::withHeader, 1, 1},
-           BlocksCase{BodyForm::withHeader, 8, 1},          BlocksCase{BodyForm::withHeader, 9, 2},
-           BlocksCase{BodyForm::withHeader, 20479, 2560},   BlocksCase{BodyForm::headerlessEncrypt, 0, 1},
-           BlocksCase{BodyForm::headerlessEncrypt, 7, 1},   BlocksCase{BodyForm::headerlessEncrypt, 8, 2},
-           BlocksCase{BodyForm::headerlessEncrypt, 15, 2},  BlocksCase{BodyForm::headerlessEncrypt, 16, 3},
-           BlocksCase{BodyForm::headerlessDecrypt, 0, 0},   BlocksCase{BodyForm::headerlessDecrypt, 8, 1},
+           BlocksCase{BodyForm::withHeader, 0, 0},
+           BlocksCase{BodyForm::withHeader, 1, 1},
+           BlocksCase{BodyForm::withHeader, 8, 1},
+           BlocksCase{BodyForm::withHeader, 9, 2},
+           BlocksCase{BodyForm::withHeader, 20479, 2560},
+           BlocksCase{BodyForm::headerlessEncrypt, 0, 1},
+           BlocksCase{BodyForm::headerlessEncrypt, 7, 1},
+           BlocksCase{BodyForm::headerlessEncrypt, 8, 2},
+           BlocksCase{BodyForm::headerlessEncrypt, 15, 2},
+           BlocksCase{BodyForm::headerlessEncrypt, 16, 3},
+           BlocksCase{BodyForm::headerlessDecrypt, 0, 0},
+           BlocksCase{BodyForm::headerlessDecrypt, 8, 1},
            BlocksCase{BodyForm::headerlessDecrypt, 9, 2},
        }) {
     SCOPED_TRACE(testing::Message() << "form " << static_cast<int>(c.form) << " n " << c.n);
@@ -71,8 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
         BytesCase{"whole chunk of a larger body", true, 1000, 64, 32, 4, 0, 32, ChunkEnd::more},
         BytesCase{"recorded end inside the final block", true, 100, 96, 8, 1, 0, 4, ChunkEnd::last},
         BytesCase{"recorded end at a chunk's end", true, 96, 64, 32, 4, 0, 32, ChunkEnd::last},
-        BytesCase{"recorded end in a whole chunk, more body after it", true, 40, 32, 32, 4, 0, 8,
-                  ChunkEnd::last},
+        BytesCase{"recorded end in a whole chunk, more body after it", true, 40, 32, 32, 4, 0, 8, ChunkEnd::last},
         BytesCase{"recorded size 0", true, 0, 0, 8, 1, 0, 0, ChunkEnd::last},
         BytesCase{"damaged negative size", true, -5, 0, 8, 1, 0, 0, ChunkEnd::last},
         BytesCase{"body cut inside its final block", true, 100, 96, 3, 1, 0, 0, ChunkEnd::cut},

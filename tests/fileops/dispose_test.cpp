@@ -61,9 +61,8 @@ TEST_P(WipeFile, OverwritesWholeRecordsWithThePattern) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, WipeFile,
-                         ::testing::Values(WipeCase{0, 0}, WipeCase{1, 512}, WipeCase{100, 512},
-                                           WipeCase{512, 512}, WipeCase{1024, 1024},
-                                           WipeCase{1025, 1536}));
+                         ::testing::Values(WipeCase{0, 0}, WipeCase{1, 512}, WipeCase{100, 512}, WipeCase{512, 512},
+                                           WipeCase{1024, 1024}, WipeCase{1025, 1536}));
 
 struct DisposeCase {
   const char* what;
@@ -132,20 +131,20 @@ TEST_P(DisposeSource, DisposesOnlyAsAsked) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DisposeSource,
-    ::testing::Values(
-        DisposeCase{"Delete", Disposal::remove, plainSource, nothing, DisposeResult::done, true, false},
-        DisposeCase{"Wipe", Disposal::wipe, plainSource, nothing, DisposeResult::done, true, true},
-        DisposeCase{"DeleteALinkRemovesTheLinkOnly", Disposal::remove, linkedSource, nothing, DisposeResult::done, true,
-                    false},
-        DisposeCase{"WipeALinkIsRefused", Disposal::wipe, linkedSource, nothing, DisposeResult::link, false, false},
-        DisposeCase{"WipeAFileWithTwoNamesIsRefused", Disposal::wipe, hardLinkedSource, nothing, DisposeResult::otherNames,
-                    false, false},
-        DisposeCase{"DeleteAFileWithTwoNamesRemovesOneName", Disposal::remove, hardLinkedSource, nothing,
-                    DisposeResult::done, true, false},
-        DisposeCase{"DeleteANameThatNowHoldsAnotherFile", Disposal::remove, plainSource, swapSource, DisposeResult::changed,
-                    false, false},
-        DisposeCase{"WipeANameThatNowHoldsAnotherFile", Disposal::wipe, plainSource, swapSource, DisposeResult::changed,
-                    false, false}),
+    ::testing::Values(DisposeCase{"Delete", Disposal::remove, plainSource, nothing, DisposeResult::done, true, false},
+                      DisposeCase{"Wipe", Disposal::wipe, plainSource, nothing, DisposeResult::done, true, true},
+                      DisposeCase{"DeleteALinkRemovesTheLinkOnly", Disposal::remove, linkedSource, nothing,
+                                  DisposeResult::done, true, false},
+                      DisposeCase{"WipeALinkIsRefused", Disposal::wipe, linkedSource, nothing, DisposeResult::link,
+                                  false, false},
+                      DisposeCase{"WipeAFileWithTwoNamesIsRefused", Disposal::wipe, hardLinkedSource, nothing,
+                                  DisposeResult::otherNames, false, false},
+                      DisposeCase{"DeleteAFileWithTwoNamesRemovesOneName", Disposal::remove, hardLinkedSource, nothing,
+                                  DisposeResult::done, true, false},
+                      DisposeCase{"DeleteANameThatNowHoldsAnotherFile", Disposal::remove, plainSource, swapSource,
+                                  DisposeResult::changed, false, false},
+                      DisposeCase{"WipeANameThatNowHoldsAnotherFile", Disposal::wipe, plainSource, swapSource,
+                                  DisposeResult::changed, false, false}),
     [](const auto& testInfo) { return std::string(testInfo.param.what); });
 
 TEST(DisposeSourceRefuses, WhatIsNoRegularFile) {

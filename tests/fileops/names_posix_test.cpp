@@ -11,12 +11,10 @@ namespace {
 TEST(PosixOutputPaths, ColonsAndBackslashesAreBytesOfNames) {
   const DeriveCase cases[] = {
       {"a colon in the input", OutputKind::encrypted, "a:b.txt", std::nullopt, 1, "", "a:b.QEB"},
-      {"a colon in the input, into a directory", OutputKind::encrypted, "a:b.txt", "/dir/", 1, "",
-       "/dir/a:b.QEB"},
+      {"a colon in the input, into a directory", OutputKind::encrypted, "a:b.txt", "/dir/", 1, "", "/dir/a:b.QEB"},
       {"a backslash in the input", OutputKind::encrypted, "in/back\\slash.txt", std::nullopt, 1, "",
        "in/back\\slash.QEB"},
-      {"a drive-like -o is a name", OutputKind::encrypted, "dir/report.txt", "C:\\SAFE", 1, "",
-       "dir/C:\\SAFE.QEB"},
+      {"a drive-like -o is a name", OutputKind::encrypted, "dir/report.txt", "C:\\SAFE", 1, "", "dir/C:\\SAFE.QEB"},
       {"a drive-like -o directory is a name", OutputKind::encrypted, "dir/report.txt", "D:\\SAFE\\", 1, "",
        "dir/D:\\SAFE\\.QEB"},
       {"a restored colon", OutputKind::restored, "X.QEB", "safe/", 1, "C:X.TXT", "safe/C:X.TXT"},

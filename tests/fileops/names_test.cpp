@@ -24,8 +24,7 @@ class DeriveOutputPath : public ::testing::TestWithParam<DeriveCase> {};
 
 TEST_P(DeriveOutputPath, PutsTheOutputWhereTheModeAndTheSpecificationSay) {
   const DeriveCase& c = GetParam();
-  EXPECT_EQ(deriveOutputPath(c.kind, c.input, c.spec, c.fileCount, c.restored),
-            c.expected);
+  EXPECT_EQ(deriveOutputPath(c.kind, c.input, c.spec, c.fileCount, c.restored), c.expected);
 }
 
 const std::optional<std::string> kNoSpec;
@@ -36,59 +35,50 @@ INSTANTIATE_TEST_SUITE_P(
         DeriveCase{"beside the input", OutputKind::encrypted, "report.txt", kNoSpec, 1, "", "report.QEB"},
         DeriveCase{"in the input's directory", OutputKind::encrypted, "dir/report.txt", kNoSpec, 1, "",
                    "dir/report.QEB"},
-        DeriveCase{"no -o at all", OutputKind::encrypted, "dir/report.txt", "", 1, "",
+        DeriveCase{"no -o at all", OutputKind::encrypted, "dir/report.txt", "", 1, "", "dir/report.QEB"},
+        DeriveCase{"a directory only", OutputKind::encrypted, "dir/report.txt", "safe/", 1, "", "safe/report.QEB"},
+        DeriveCase{"a name with one file stays in the input's directory", OutputKind::encrypted, "dir/report.txt",
+                   "NEW", 1, "", "dir/NEW.QEB"},
+        DeriveCase{"a name is ignored with several files", OutputKind::encrypted, "dir/report.txt", "NEW", 2, "",
                    "dir/report.QEB"},
-        DeriveCase{"a directory only", OutputKind::encrypted, "dir/report.txt", "safe/", 1, "",
-                   "safe/report.QEB"},
-        DeriveCase{"a name with one file stays in the input's directory", OutputKind::encrypted,
-                   "dir/report.txt", "NEW", 1, "", "dir/NEW.QEB"},
-        DeriveCase{"a name is ignored with several files", OutputKind::encrypted, "dir/report.txt", "NEW",
-                   2, "", "dir/report.QEB"},
         DeriveCase{"ALL.QEB with several files", OutputKind::encrypted, "report.txt", "D/ALL.QEB", 2, "",
                    "D/report.QEB"},
-        DeriveCase{"the -o extension with several files", OutputKind::encrypted, "report.txt",
-                   "D/ALL.ENC", 3, "", "D/report.ENC"},
-        DeriveCase{"a directory without separator is a base name", OutputKind::encrypted, "dir/report.txt",
-                   "safe", 1, "", "dir/safe.QEB"},
+        DeriveCase{"the -o extension with several files", OutputKind::encrypted, "report.txt", "D/ALL.ENC", 3, "",
+                   "D/report.ENC"},
+        DeriveCase{"a directory without separator is a base name", OutputKind::encrypted, "dir/report.txt", "safe", 1,
+                   "", "dir/safe.QEB"},
         DeriveCase{"a container's own name", OutputKind::encrypted, "X.QEB", kNoSpec, 1, "", "X.QEB"},
-        DeriveCase{"a long name kept whole", OutputKind::encrypted, "document-version-one.markdown",
-                   kNoSpec, 1, "", "document-version-one.QEB"},
-        DeriveCase{"a dot file", OutputKind::encrypted, "home/.profile", kNoSpec, 1, "",
-                   "home/.profile.QEB"},
-        DeriveCase{"headerless encryption", OutputKind::encrypted, "report.txt", kNoSpec, 1, "",
-                   "report.QEB"}));
+        DeriveCase{"a long name kept whole", OutputKind::encrypted, "document-version-one.markdown", kNoSpec, 1, "",
+                   "document-version-one.QEB"},
+        DeriveCase{"a dot file", OutputKind::encrypted, "home/.profile", kNoSpec, 1, "", "home/.profile.QEB"},
+        DeriveCase{"headerless encryption", OutputKind::encrypted, "report.txt", kNoSpec, 1, "", "report.QEB"}));
 
 INSTANTIATE_TEST_SUITE_P(
     DecryptionWithHeader, DeriveOutputPath,
     ::testing::Values(
-        DeriveCase{"the restored name alone", OutputKind::restored, "X.QEB", kNoSpec, 1, "REPORT.TXT",
-                   "REPORT.TXT"},
-        DeriveCase{"the current directory, not the container's", OutputKind::restored, "archive/X.QEB",
-                   kNoSpec, 1, "REPORT.TXT", "REPORT.TXT"},
-        DeriveCase{"a directory only", OutputKind::restored, "X.QEB", "safe/", 1, "REPORT.TXT",
-                   "safe/REPORT.TXT"},
-        DeriveCase{"a name with one file, without extension", OutputKind::restored, "X.QEB", "NEW", 1,
-                   "REPORT.TXT", "NEW"},
-        DeriveCase{"a name exactly as written", OutputKind::restored, "X.QEB", "out//new.txt", 1,
-                   "REPORT.TXT", "out//new.txt"},
-        DeriveCase{"ALL.QEB with several files", OutputKind::restored, "X.QEB", "D/ALL.QEB", 2,
-                   "REPORT.TXT", "D/REPORT.TXT"},
-        DeriveCase{"a restored directory is dropped", OutputKind::restored, "X.QEB", kNoSpec, 1,
-                   "SUB/EVIL.TXT", "EVIL.TXT"},
-        DeriveCase{"a restored climb is dropped", OutputKind::restored, "X.QEB", "safe/", 1,
-                   "../../EV.TXT", "safe/EV.TXT"},
-        DeriveCase{"a name that is the input's", OutputKind::restored, "X.QEB", kNoSpec, 1, "X.QEB",
-                   "X.QEB"}));
+        DeriveCase{"the restored name alone", OutputKind::restored, "X.QEB", kNoSpec, 1, "REPORT.TXT", "REPORT.TXT"},
+        DeriveCase{"the current directory, not the container's", OutputKind::restored, "archive/X.QEB", kNoSpec, 1,
+                   "REPORT.TXT", "REPORT.TXT"},
+        DeriveCase{"a directory only", OutputKind::restored, "X.QEB", "safe/", 1, "REPORT.TXT", "safe/REPORT.TXT"},
+        DeriveCase{"a name with one file, without extension", OutputKind::restored, "X.QEB", "NEW", 1, "REPORT.TXT",
+                   "NEW"},
+        DeriveCase{"a name exactly as written", OutputKind::restored, "X.QEB", "out//new.txt", 1, "REPORT.TXT",
+                   "out//new.txt"},
+        DeriveCase{"ALL.QEB with several files", OutputKind::restored, "X.QEB", "D/ALL.QEB", 2, "REPORT.TXT",
+                   "D/REPORT.TXT"},
+        DeriveCase{"a restored directory is dropped", OutputKind::restored, "X.QEB", kNoSpec, 1, "SUB/EVIL.TXT",
+                   "EVIL.TXT"},
+        DeriveCase{"a restored climb is dropped", OutputKind::restored, "X.QEB", "safe/", 1, "../../EV.TXT",
+                   "safe/EV.TXT"},
+        DeriveCase{"a name that is the input's", OutputKind::restored, "X.QEB", kNoSpec, 1, "X.QEB", "X.QEB"}));
 
 INSTANTIATE_TEST_SUITE_P(
     HeaderlessDecryption, DeriveOutputPath,
     ::testing::Values(
         DeriveCase{"beside the input", OutputKind::headerlessPlain, "dir/c.QEB", kNoSpec, 1, "", "dir/c.OUT"},
-        DeriveCase{"a name with one file", OutputKind::headerlessPlain, "dir/c.QEB", "NEW", 1, "",
-                   "dir/NEW.OUT"},
+        DeriveCase{"a name with one file", OutputKind::headerlessPlain, "dir/c.QEB", "NEW", 1, "", "dir/NEW.OUT"},
         DeriveCase{"a directory only", OutputKind::headerlessPlain, "c.QEB", "D/", 1, "", "D/c.OUT"},
-        DeriveCase{"ALL.QEB with several files", OutputKind::headerlessPlain, "c.bin", "D/ALL.QEB", 2, "",
-                   "D/c.QEB"}));
+        DeriveCase{"ALL.QEB with several files", OutputKind::headerlessPlain, "c.bin", "D/ALL.QEB", 2, "", "D/c.QEB"}));
 
 struct MergeCase {
   const char* source;
@@ -106,14 +96,13 @@ TEST_P(MergeOutputPath, FillsEmptyPartsFromTheSourceButNeverItsExtension) {
   EXPECT_EQ(mergeOutputPath(c.source, c.target, c.defaultExtension), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Parts, MergeOutputPath,
-    ::testing::Values(MergeCase{"dir/a.txt", {}, ".QEB", "dir/a.QEB"},
-                      MergeCase{"dir/a.txt", {"", "out/", "", ""}, ".QEB", "out/a.QEB"},
-                      MergeCase{"dir/a.txt", {"", "", "b", ""}, ".QEB", "dir/b.QEB"},
-                      MergeCase{"dir/a.txt", {"", "", "", ".X"}, ".QEB", "dir/a.X"},
-                      MergeCase{"dir/a.txt", {"", "out", "b", "Y"}, ".QEB", "out/b.Y"},
-                      MergeCase{"a", {}, ".OUT", "a.OUT"}));
+INSTANTIATE_TEST_SUITE_P(Parts, MergeOutputPath,
+                         ::testing::Values(MergeCase{"dir/a.txt", {}, ".QEB", "dir/a.QEB"},
+                                           MergeCase{"dir/a.txt", {"", "out/", "", ""}, ".QEB", "out/a.QEB"},
+                                           MergeCase{"dir/a.txt", {"", "", "b", ""}, ".QEB", "dir/b.QEB"},
+                                           MergeCase{"dir/a.txt", {"", "", "", ".X"}, ".QEB", "dir/a.X"},
+                                           MergeCase{"dir/a.txt", {"", "out", "b", "Y"}, ".QEB", "out/b.Y"},
+                                           MergeCase{"a", {}, ".OUT", "a.OUT"}));
 
 // File operations, in a directory of their own.
 class NamesOnDisk : public ::testing::Test {
@@ -142,8 +131,7 @@ TEST_F(NamesOnDisk, SameFileByTextOrByIdentity) {
   EXPECT_TRUE(sameFile(at("x.QEB"), at("hard.QEB")));
   EXPECT_TRUE(sameFile(at("soft.QEB"), at("x.QEB")));
   EXPECT_FALSE(sameFile(at("x.QEB"), at("other.QEB")));
-  EXPECT_FALSE(sameFile(at("gone.txt"), (dir.path() / "." / "gone.txt").string()))
-      << "no identity without a file";
+  EXPECT_FALSE(sameFile(at("gone.txt"), (dir.path() / "." / "gone.txt").string())) << "no identity without a file";
 }
 
 // What the output name itself is, a link not followed, as the output's
@@ -159,12 +147,14 @@ TEST_F(NamesOnDisk, SetAsideMovesTheInputOutOfItsOutputsWay) {
   bool temporary = false;
 
   InputPlace input = place("a.txt");
-  EXPECT_EQ(setAsideInput(input, identityOf(at("a.txt")), at("a.QEB"), linkIdentityOf(at("a.QEB")), temporary), SetAsideResult::notNeeded);
+  EXPECT_EQ(setAsideInput(input, identityOf(at("a.txt")), at("a.QEB"), linkIdentityOf(at("a.QEB")), temporary),
+            SetAsideResult::notNeeded);
   EXPECT_EQ(input.path, at("a.txt"));
   EXPECT_FALSE(temporary);
 
   input = place("X.QEB");
-  EXPECT_EQ(setAsideInput(input, identityOf(at("X.QEB")), (dir.path() / "." / "X.QEB").string(), linkIdentityOf((dir.path() / "." / "X.QEB").string()), temporary),
+  EXPECT_EQ(setAsideInput(input, identityOf(at("X.QEB")), (dir.path() / "." / "X.QEB").string(),
+                          linkIdentityOf((dir.path() / "." / "X.QEB").string()), temporary),
             SetAsideResult::done);
   EXPECT_EQ(input.path, at("X.$$$"));
   EXPECT_EQ(input.name, "X.$$$");
@@ -184,7 +174,8 @@ TEST_F(NamesOnDisk, SetAsideNeverTakesALeftoverOrMovesOnlyALink) {
     SCOPED_TRACE(in);
     InputPlace input = place(in);
     bool temporary = false;
-    EXPECT_EQ(setAsideInput(input, identityOf(at(in)), at(out), linkIdentityOf(at(out)), temporary), SetAsideResult::failed);
+    EXPECT_EQ(setAsideInput(input, identityOf(at(in)), at(out), linkIdentityOf(at(out)), temporary),
+              SetAsideResult::failed);
     EXPECT_EQ(input.path, at(in));
     EXPECT_FALSE(temporary);
   }
@@ -200,7 +191,8 @@ TEST_F(NamesOnDisk, SetAsideMovesALinkThatIsTheOutputsOwnName) {
   if (!test::makeSymlink("data.bin", at("X.QEB"))) GTEST_SKIP() << test::kNoSymlinks;
   InputPlace input = place("X.QEB");
   bool temporary = false;
-  EXPECT_EQ(setAsideInput(input, identityOf(at("X.QEB")), at("X.QEB"), linkIdentityOf(at("X.QEB")), temporary), SetAsideResult::done);
+  EXPECT_EQ(setAsideInput(input, identityOf(at("X.QEB")), at("X.QEB"), linkIdentityOf(at("X.QEB")), temporary),
+            SetAsideResult::done);
   EXPECT_TRUE(fs::is_symlink(at("X.$$$")));
   EXPECT_EQ(readText(at("X.$$$")), "data");
   EXPECT_FALSE(fileExists(at("X.QEB")));
@@ -261,8 +253,7 @@ TEST_F(NamesOnDisk, CheckRoomFindsTheInputAndEarlierOutputs) {
   EXPECT_EQ(checkRoom(input, input, identityOf(at("b.QEB")), written), RoomCheck::clear);
   EXPECT_EQ(checkRoom(input, input, identityOf(at("new.QEB")), written), RoomCheck::clear);
   EXPECT_EQ(checkRoom(input, input, identityOf(at("a.QEB")), written), RoomCheck::reachesInput);
-  EXPECT_EQ(checkRoom(input, identityOf(at("b.QEB")), identityOf(at("new.QEB")), written),
-            RoomCheck::reachesInput)
+  EXPECT_EQ(checkRoom(input, identityOf(at("b.QEB")), identityOf(at("new.QEB")), written), RoomCheck::reachesInput)
       << "an input name that no longer leads to the file read";
 
   written.files.push_back(identityOf(at("b.QEB")));

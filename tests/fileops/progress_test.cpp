@@ -100,8 +100,8 @@ TEST(Progress, MarksWhereTheLineDoesNotFit) {
     std::int64_t total;
     bool terminal;
   };
-  for (const Case& c : {Case{"FewChunks", few, true}, Case{"SizeUnknown", -1, true},
-                        Case{"NoTerminal", 100 * few, false}}) {
+  for (const Case& c :
+       {Case{"FewChunks", few, true}, Case{"SizeUnknown", -1, true}, Case{"NoTerminal", 100 * few, false}}) {
     SCOPED_TRACE(c.name);
     testing::internal::CaptureStderr();
     {

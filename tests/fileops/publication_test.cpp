@@ -93,17 +93,16 @@ TEST_P(PrepareOutput, MakesRoomWithoutTouchingTheName) {
 
 INSTANTIATE_TEST_SUITE_P(
     Names, PrepareOutput,
-    ::testing::Values(
-        PrepareCase{"free name", AtOutput::nothing, true, PrepareResult::ready, FormerOutput::nothing,
-                    InputName::own},
-        PrepareCase{"file backed up", AtOutput::file, true, PrepareResult::ready, FormerOutput::backedUp,
-                    InputName::own},
-        PrepareCase{"file replaced", AtOutput::file, false, PrepareResult::ready, FormerOutput::replaced,
-                    InputName::own},
-        PrepareCase{"directory", AtOutput::directory, true, PrepareResult::isDirectory, FormerOutput::nothing,
-                    InputName::own},
-        PrepareCase{"the input's own name", AtOutput::theInput, true, PrepareResult::ready,
-                    FormerOutput::nothing, InputName::setAside}));
+    ::testing::Values(PrepareCase{"free name", AtOutput::nothing, true, PrepareResult::ready, FormerOutput::nothing,
+                                  InputName::own},
+                      PrepareCase{"file backed up", AtOutput::file, true, PrepareResult::ready, FormerOutput::backedUp,
+                                  InputName::own},
+                      PrepareCase{"file replaced", AtOutput::file, false, PrepareResult::ready, FormerOutput::replaced,
+                                  InputName::own},
+                      PrepareCase{"directory", AtOutput::directory, true, PrepareResult::isDirectory,
+                                  FormerOutput::nothing, InputName::own},
+                      PrepareCase{"the input's own name", AtOutput::theInput, true, PrepareResult::ready,
+                                  FormerOutput::nothing, InputName::setAside}));
 
 // The backup keeps the earlier file, and neither it nor the new output may
 // be replaced by a later file of the same run.

@@ -30,7 +30,7 @@ void PrintTo(const Shape& s, std::ostream* os) {
   *os << s.threads << (s.threads == 1 ? " thread" : " threads") << (s.chained ? ", chained" : "");
 }
 
-constexpr Shape kShapes[] = {{1, false}, {1, true}, {2, false}, {2, true},  {3, false},
+constexpr Shape kShapes[] = {{1, false}, {1, true}, {2, false},  {2, true},  {3, false},
                              {8, false}, {8, true}, {16, false}, {40, false}};
 
 // What a stage saw; the stages may run on several threads at once.
@@ -40,8 +40,8 @@ struct Record {
   std::vector<std::pair<std::int64_t, std::size_t>> ciphered;  // transfer, piece
   std::atomic<int> ciphering{0};
   std::atomic<int> mostCipheringAtOnce{0};
-  std::atomic<int> inStage{0};          // stage calls begun and not yet ended
-  std::atomic<bool> returned{false};     // runTransfers has returned
+  std::atomic<int> inStage{0};        // stage calls begun and not yet ended
+  std::atomic<bool> returned{false};  // runTransfers has returned
   std::atomic<int> callsAfterReturn{0};
   bool buffersApart = true;  // a transfer's buffer is its slot's
 };
@@ -70,16 +70,18 @@ struct MiniPass {
       : buffers(b), transfers(n), failAt(fail), refuseAt(refuse) {}
 
   TransferBuffers& buffers;
-  std::int64_t transfers;       // how many the input holds
-  std::int64_t failAt = -1;     // the read of this transfer fails
-  std::int64_t refuseAt = -1;   // the write of this transfer fails
+  std::int64_t transfers;      // how many the input holds
+  std::int64_t failAt = -1;    // the read of this transfer fails
+  std::int64_t refuseAt = -1;  // the write of this transfer fails
   Record record;
-  std::uint8_t chain = 0;       // the cipher's chain, for chained shapes
+  std::uint8_t chain = 0;  // the cipher's chain, for chained shapes
 
   static std::uint8_t fill(std::int64_t index) { return static_cast<std::uint8_t>(index * 7 + 1); }
   static std::size_t piecesOf(std::int64_t index) { return static_cast<std::size_t>(index % 4); }
   // The bytes the read stage fills, some buffers more than others.
-  static std::size_t filledOf(std::int64_t index) { return kChunkBufferSize - static_cast<std::size_t>(index % 5) * 1000; }
+  static std::size_t filledOf(std::int64_t index) {
+    return kChunkBufferSize - static_cast<std::size_t>(index % 5) * 1000;
+  }
   // The bytes of piece `p` of a transfer of `pieces`.
   static std::pair<std::size_t, std::size_t> share(std::int64_t index, std::size_t p) {
     const std::size_t pieces = piecesOf(index), filled = filledOf(index);
@@ -191,7 +193,8 @@ TEST_P(TransferOrder, EveryTransferReadCipheredAndWrittenOnceInOrder) {
     wipeTransferBuffers(buffers);
     for (std::size_t i = 0; i < buffers.count; ++i) {
       const std::uint8_t* b = buffers.bytes[i];
-      EXPECT_EQ(std::count(b, b + kChunkBufferSize, 0), static_cast<std::ptrdiff_t>(kChunkBufferSize)) << "buffer " << i;
+      EXPECT_EQ(std::count(b, b + kChunkBufferSize, 0), static_cast<std::ptrdiff_t>(kChunkBufferSize))
+          << "buffer " << i;
     }
   }
 }

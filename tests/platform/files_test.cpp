@@ -23,8 +23,7 @@ TEST(RenameNoReplace, RenamesOnlyOntoAFreeName) {
   fs::create_hard_link(dir / "a", dir / "a2");
 
   EXPECT_EQ(renameNoReplace(dir / "a", dir / "b"), RenameResult::targetExists);
-  EXPECT_EQ(renameNoReplace(dir / "a", dir / "a2"), RenameResult::targetExists)
-      << "two names of one file";
+  EXPECT_EQ(renameNoReplace(dir / "a", dir / "a2"), RenameResult::targetExists) << "two names of one file";
   EXPECT_EQ(renameNoReplace(dir / "a", dir / "a"), RenameResult::targetExists);
   EXPECT_EQ(readText(dir / "a"), "alpha");
   EXPECT_EQ(readText(dir / "b"), "beta");

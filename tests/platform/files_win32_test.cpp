@@ -68,8 +68,7 @@ TEST(WindowsNames, DevicesHaveNoIdentity) {
 TEST(WindowsNames, DevicesAreNeverWrittenAsFiles) {
   TempDir dir;
   for (const std::string& name : {std::string("NUL"), std::string("con"), dir / "NUL.TXT", dir / "com1.qeb"}) {
-    for (OpenMode mode : {OpenMode::create, OpenMode::update})
-      EXPECT_FALSE(File(name, mode).isOpen()) << name;
+    for (OpenMode mode : {OpenMode::create, OpenMode::update}) EXPECT_FALSE(File(name, mode).isOpen()) << name;
   }
   EXPECT_TRUE(File("NUL", OpenMode::read).isOpen()) << "reading a device is left to the caller";
 }

@@ -21,9 +21,9 @@ inline std::size_t entries(const std::filesystem::path& dir) {
 }
 
 inline void writeAll(NewFile& file, const std::string& text) {
-  ASSERT_EQ(file.file().write(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()),
-                                                             text.size())),
-            text.size());
+  ASSERT_EQ(
+      file.file().write(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size())),
+      text.size());
 }
 
 class NewFiles : public ::testing::TestWithParam<NewFileForm> {

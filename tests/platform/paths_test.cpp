@@ -31,18 +31,15 @@ TEST_P(SplitPath, GivesFourPartsThatJoinBack) {
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, SplitPath,
-    ::testing::Values(
-        SplitCase{"report.txt", "", "", "report", ".txt"},
-        SplitCase{"dir/sub/report.txt", "", "dir/sub/", "report", ".txt"},
-        SplitCase{"/abs/archive.tar.gz", "", "/abs/", "archive.tar", ".gz"},
-        SplitCase{"DATA", "", "", "DATA", ""},
-        SplitCase{"dir/", "", "dir/", "", ""},
-        SplitCase{"a.b/c", "", "a.b/", "c", ""},
-        SplitCase{".profile", "", "", ".profile", ""},
-        SplitCase{"home/.config.old", "", "home/", ".config", ".old"},
-        SplitCase{"name.", "", "", "name", "."},
-        // Long names stay whole: nothing is cut to eight and three.
-        SplitCase{"document-version-one.markdown", "", "", "document-version-one", ".markdown"}));
+    ::testing::Values(SplitCase{"report.txt", "", "", "report", ".txt"},
+                      SplitCase{"dir/sub/report.txt", "", "dir/sub/", "report", ".txt"},
+                      SplitCase{"/abs/archive.tar.gz", "", "/abs/", "archive.tar", ".gz"},
+                      SplitCase{"DATA", "", "", "DATA", ""}, SplitCase{"dir/", "", "dir/", "", ""},
+                      SplitCase{"a.b/c", "", "a.b/", "c", ""}, SplitCase{".profile", "", "", ".profile", ""},
+                      SplitCase{"home/.config.old", "", "home/", ".config", ".old"},
+                      SplitCase{"name.", "", "", "name", "."},
+                      // Long names stay whole: nothing is cut to eight and three.
+                      SplitCase{"document-version-one.markdown", "", "", "document-version-one", ".markdown"}));
 
 TEST(JoinPath, AddsTheSeparatorsThatAreMissing) {
   EXPECT_EQ(joinPath({"", "out", "x", "QEB"}), "out/x.QEB");

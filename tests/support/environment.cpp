@@ -4,8 +4,6 @@
 
 namespace qeb::test {
 
-void setEnvironment(const std::string& name, const std::string& value) {
-  ::setenv(name.c_str(), value.c_str(), 1);
-}
+void setEnvironment(const std::string& name, const std::string& value) { ::setenv(name.c_str(), value.c_str(), 1); }
 
 }  // namespace qeb::test

@@ -4,8 +4,6 @@
 
 namespace qeb::test {
 
-void setEnvironment(const std::string& name, const std::string& value) {
-  ::_putenv_s(name.c_str(), value.c_str());
-}
+void setEnvironment(const std::string& name, const std::string& value) { ::_putenv_s(name.c_str(), value.c_str()); }
 
 }  // namespace qeb::test

@@ -21,8 +21,8 @@ TempDir::TempDir() {
     std::filesystem::path candidate = base / ("qeb-test-" + toHex(randomBytes(6, names())));
     std::error_code error;
     if (std::filesystem::create_directory(candidate, error)) {
-      std::filesystem::permissions(candidate, std::filesystem::perms::owner_all,
-                                   std::filesystem::perm_options::replace, error);
+      std::filesystem::permissions(candidate, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace,
+                                   error);
       path_ = candidate;
       return;
     }
@@ -34,8 +34,8 @@ TempDir::~TempDir() {
   std::error_code ignored;
   // Directories made read-only by a test must not keep their contents.
   for (auto& entry : std::filesystem::recursive_directory_iterator(path_, ignored))
-    std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, ignored);
+    std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
+                                 ignored);
   std::filesystem::remove_all(path_, ignored);
 }
 
@@ -45,8 +45,7 @@ Bytes readFile(const std::filesystem::path& path) {
   // In blocks: a byte at a time is slow in unoptimised test builds.
   Bytes data;
   char block[65536];
-  while (in.read(block, sizeof block) || in.gcount() > 0)
-    data.insert(data.end(), block, block + in.gcount());
+  while (in.read(block, sizeof block) || in.gcount() > 0) data.insert(data.end(), block, block + in.gcount());
   return data;
 }
 

@@ -1,8 +1,8 @@
 #include "support/run_qeb.hpp"
 
 #include <fcntl.h>
-#include <gtest/gtest.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -54,26 +54,34 @@ std::vector<std::string> childEnvironment(const RunSpec& spec) {
   }
   if (spec.fileSizeLimit) {
     signal(SIGXFSZ, spec.ignoreFileSizeSignal ? SIG_IGN : SIG_DFL);
-    struct rlimit limit {*spec.fileSizeLimit, *spec.fileSizeLimit};
+    struct rlimit limit {
+      *spec.fileSizeLimit, *spec.fileSizeLimit
+    };
     setrlimit(RLIMIT_FSIZE, &limit);
   }
   if (spec.coreSizeLimit) {
-    struct rlimit limit {*spec.coreSizeLimit, *spec.coreSizeLimit};
+    struct rlimit limit {
+      *spec.coreSizeLimit, *spec.coreSizeLimit
+    };
     setrlimit(RLIMIT_CORE, &limit);
   }
   if (spec.openFilesLimit) {
-    struct rlimit limit {*spec.openFilesLimit, *spec.openFilesLimit};
+    struct rlimit limit {
+      *spec.openFilesLimit, *spec.openFilesLimit
+    };
     setrlimit(RLIMIT_NOFILE, &limit);
   }
   std::string program = !spec.program.empty() ? spec.program
-                        : spec.user            ? programForAnyUser()
-                                               : std::string(QEB_BINARY);
+                        : spec.user           ? programForAnyUser()
+                                              : std::string(QEB_BINARY);
   if (spec.user) {
     const gid_t group = static_cast<gid_t>(*spec.user);
     if (setgroups(0, nullptr) != 0 || setgid(group) != 0 || setuid(*spec.user) != 0) _exit(126);
   }
   if (spec.processLimit) {
-    struct rlimit limit {*spec.processLimit, *spec.processLimit};
+    struct rlimit limit {
+      *spec.processLimit, *spec.processLimit
+    };
     setrlimit(RLIMIT_NPROC, &limit);
   }
   std::vector<char*> argv;
@@ -85,7 +93,9 @@ std::vector<std::string> childEnvironment(const RunSpec& spec) {
   envp.push_back(nullptr);
   // Last: everything above may allocate.
   if (spec.addressSpaceLimit) {
-    struct rlimit limit {*spec.addressSpaceLimit, *spec.addressSpaceLimit};
+    struct rlimit limit {
+      *spec.addressSpaceLimit, *spec.addressSpaceLimit
+    };
     setrlimit(RLIMIT_AS, &limit);
   }
   execve(program.c_str(), argv.data(), envp.data());
@@ -214,8 +224,7 @@ RunResult runQeb(const RunSpec& spec) {
   return result;
 }
 
-RunResult runQeb(const std::string& directory, std::vector<std::string> args,
-                 std::optional<std::string> input) {
+RunResult runQeb(const std::string& directory, std::vector<std::string> args, std::optional<std::string> input) {
   RunSpec spec;
   spec.directory = directory;
   spec.args = std::move(args);

@@ -14,17 +14,17 @@
 namespace qeb::test {
 
 struct RunSpec {
-  std::vector<std::string> args;  // the words after the program name
-  std::string directory;           // working directory; empty: the current one
+  std::vector<std::string> args;     // the words after the program name
+  std::string directory;             // working directory; empty: the current one
   std::optional<std::string> input;  // standard input; none: /dev/null
   // Added to the environment, in place of any variable of the same name
   // from outside; QEB and TZ never come from outside, nor XDG_CONFIG_HOME,
   // which leads nowhere unless given: no configuration file of the user.
   std::vector<std::pair<std::string, std::string>> environment;
-  std::string program;             // empty: the built qeb
-  std::optional<rlim_t> fileSizeLimit;  // RLIMIT_FSIZE of the child
-  bool ignoreFileSizeSignal = true;     // with a limit: SIGXFSZ ignored in the child
-  std::optional<rlim_t> coreSizeLimit;  // RLIMIT_CORE of the child
+  std::string program;                      // empty: the built qeb
+  std::optional<rlim_t> fileSizeLimit;      // RLIMIT_FSIZE of the child
+  bool ignoreFileSizeSignal = true;         // with a limit: SIGXFSZ ignored in the child
+  std::optional<rlim_t> coreSizeLimit;      // RLIMIT_CORE of the child
   std::optional<rlim_t> addressSpaceLimit;  // RLIMIT_AS of the child, in bytes
   std::optional<rlim_t> openFilesLimit;     // RLIMIT_NOFILE of the child, as ulimit -n
   // The child runs as this user (and group of the same number), and runs

@@ -132,11 +132,10 @@ WindowsResult runQebWindows(const WindowsRun& run) {
   startup.hStdError = err.write;
   PROCESS_INFORMATION process{};
   const std::wstring directory = wide(run.directory);
-  if (!::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE,
-                        CREATE_UNICODE_ENVIRONMENT |
-                            (run.breakAfterMs > 0 ? CREATE_NEW_PROCESS_GROUP : DETACHED_PROCESS),
-                        environment.data(),
-                        directory.empty() ? nullptr : directory.c_str(), &startup, &process))
+  if (!::CreateProcessW(
+          nullptr, commandLine.data(), nullptr, nullptr, TRUE,
+          CREATE_UNICODE_ENVIRONMENT | (run.breakAfterMs > 0 ? CREATE_NEW_PROCESS_GROUP : DETACHED_PROCESS),
+          environment.data(), directory.empty() ? nullptr : directory.c_str(), &startup, &process))
     return result;
   ::CloseHandle(process.hThread);
   // Only the child holds these ends now: its end of output ends our reads.

@@ -11,13 +11,13 @@
 namespace qeb::test {
 
 struct WindowsRun {
-  std::vector<std::string> args;       // the words after the program name, UTF-8
-  std::string directory;               // working directory; empty: the current one
-  std::optional<std::string> input;    // standard input; none: an empty one
+  std::vector<std::string> args;     // the words after the program name, UTF-8
+  std::string directory;             // working directory; empty: the current one
+  std::optional<std::string> input;  // standard input; none: an empty one
   // Added to the environment, which never carries QEB, TZ or APPDATA from
   // outside.
   std::vector<std::pair<std::string, std::string>> environment;
-  std::string program;                 // empty: the built qeb.exe
+  std::string program;  // empty: the built qeb.exe
   // Ctrl-Break from outside, this long after the start (0: none). The
   // program then shares the test's console in a process group of its own,
   // which is what the event is sent to.
