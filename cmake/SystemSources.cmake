@@ -1,6 +1,6 @@
-# One implementation per operating system: a file named *_win32.cpp takes
-# the place of its namesake without the suffix when building for Windows,
-# and is left out everywhere else.
+# One implementation per operating system among the test helpers: a file
+# named *_win32.cpp takes the place of its namesake without the suffix when
+# building for Windows, and is left out everywhere else.
 function(qeb_choose_system_sources sources_var directory)
   set(sources ${${sources_var}})
   file(GLOB win32_sources CONFIGURE_DEPENDS "${directory}/*_win32.cpp")

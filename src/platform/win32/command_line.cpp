@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/wide_win32.hpp"
+#include "platform/win32/wide.hpp"
 
 namespace qeb {
 

@@ -2,8 +2,8 @@
 
 #include <windows.h>
 
-#include "platform/wide_win32.hpp"
-#include "platform/win32_detail.hpp"
+#include "platform/win32/detail.hpp"
+#include "platform/win32/wide.hpp"
 
 // Error numbers here are the system's own (GetLastError), as File reports
 // them; the texts come in the user's language, without the final period.

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "platform/wide_win32.hpp"
-#include "platform/win32_detail.hpp"
+#include "platform/win32/detail.hpp"
+#include "platform/win32/wide.hpp"
 
 namespace qeb {
 

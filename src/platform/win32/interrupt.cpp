@@ -3,9 +3,9 @@
 #include <signal.h>
 #include <windows.h>
 
-#include "platform/console_mode_win32.hpp"
-#include "platform/wide_win32.hpp"
-#include "platform/win32_detail.hpp"
+#include "platform/win32/console_mode.hpp"
+#include "platform/win32/detail.hpp"
+#include "platform/win32/wide.hpp"
 
 // Ctrl-C, Ctrl-Break, closing the console, logging off and shutting down
 // reach the process as a call of the control handler on a thread of its
@@ -17,7 +17,7 @@
 // Ending by TerminateProcess runs no destructors of the main thread's
 // objects under its feet; the system closes the open files, and an output
 // not yet published, marked for deletion from its creation, goes with its
-// handle (platform/new_file_win32.cpp publishes under this same lock).
+// handle (platform/win32/new_file.cpp publishes under this same lock).
 namespace qeb {
 
 namespace {

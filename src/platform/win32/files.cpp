@@ -7,8 +7,8 @@
 #include <unordered_map>
 
 #include "platform/error_text.hpp"
-#include "platform/wide_win32.hpp"
-#include "platform/win32_detail.hpp"
+#include "platform/win32/detail.hpp"
+#include "platform/win32/wide.hpp"
 
 namespace qeb {
 

@@ -6,7 +6,7 @@
 #include <map>
 #include <vector>
 
-#include "platform/wide_win32.hpp"
+#include "platform/win32/wide.hpp"
 
 namespace qeb {
 

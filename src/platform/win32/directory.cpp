@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/wide_win32.hpp"
-#include "platform/win32_detail.hpp"
+#include "platform/win32/detail.hpp"
+#include "platform/win32/wide.hpp"
 
 // Windows names files by path only: a folder is held by a handle opened
 // without delete sharing, so that nobody can rename or remove it while the

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <deque>
 
-#include "platform/console_mode_win32.hpp"
-#include "platform/wide_win32.hpp"
+#include "platform/win32/console_mode.hpp"
+#include "platform/win32/wide.hpp"
 
 namespace qeb {
 

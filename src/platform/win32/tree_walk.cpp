@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "platform/wide_win32.hpp"
+#include "platform/win32/wide.hpp"
 
 namespace qeb {
 

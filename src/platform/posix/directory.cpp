@@ -7,7 +7,7 @@
 
 #include <utility>
 
-#include "platform/posix_detail.hpp"
+#include "platform/posix/detail.hpp"
 
 namespace qeb {
 

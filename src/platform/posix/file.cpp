@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <utility>
 
-#include "platform/posix_detail.hpp"
+#include "platform/posix/detail.hpp"
 
 namespace qeb {
 

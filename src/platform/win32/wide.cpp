@@ -1,4 +1,4 @@
-#include "platform/wide_win32.hpp"
+#include "platform/win32/wide.hpp"
 
 #include <cstdint>
 

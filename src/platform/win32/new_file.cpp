@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/win32_detail.hpp"
+#include "platform/win32/detail.hpp"
 
 // Windows has no file without a name: both forms are a fresh temporary
 // name in the folder, created with CREATE_NEW and shared with nobody, so

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "platform/posix_detail.hpp"
+#include "platform/posix/detail.hpp"
 
 #ifndef RENAME_NOREPLACE
 #define RENAME_NOREPLACE (1 << 0)

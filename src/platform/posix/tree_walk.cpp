@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/posix_detail.hpp"
+#include "platform/posix/detail.hpp"
 
 namespace qeb {
 

@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "platform/self.hpp"
-#include "platform/wide_win32.hpp"
+#include "platform/win32/wide.hpp"
 
 namespace qeb {
 

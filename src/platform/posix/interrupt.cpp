@@ -9,7 +9,7 @@
 
 #include <vector>
 
-#include "platform/posix_detail.hpp"
+#include "platform/posix/detail.hpp"
 #include "platform/terminal_guard.hpp"
 
 namespace qeb {

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <utility>
 
-#include "platform/wide_win32.hpp"
-#include "platform/win32_detail.hpp"
+#include "platform/win32/detail.hpp"
+#include "platform/win32/wide.hpp"
 
 namespace qeb {
 
