@@ -11,7 +11,7 @@
 #include "container/header.hpp"
 #include "container/run_key.hpp"
 #include "container/run_options.hpp"
-#include "platform/files.hpp"
+#include "platform/file_status.hpp"
 
 namespace qeb {
 

@@ -9,7 +9,7 @@
 #include "container/name_text.hpp"
 #include "platform/error_text.hpp"
 #include "platform/file.hpp"
-#include "platform/files.hpp"
+#include "platform/file_status.hpp"
 #include "platform/open_input.hpp"
 #include "platform/paths.hpp"
 #include "platform/text.hpp"

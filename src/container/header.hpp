@@ -10,7 +10,7 @@
 #include "container/run_key.hpp"
 #include "container/run_options.hpp"
 #include "platform/file.hpp"
-#include "platform/files.hpp"
+#include "platform/file_status.hpp"
 
 namespace qeb {
 

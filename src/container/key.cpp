@@ -9,7 +9,7 @@
 #include "platform/console.hpp"
 #include "platform/error_text.hpp"
 #include "platform/file.hpp"
-#include "platform/files.hpp"
+#include "platform/file_status.hpp"
 #include "platform/stream_input.hpp"
 #include "platform/text.hpp"
 
@@ -135,7 +135,7 @@ enum class EntryResult { ok, escaped, ended };
 // and the rest is read and dropped, so that it can never become the next
 // entry. Esc among the first 48 ends the run. There is no line editing:
 // every other code is kept.
-EntryResult typeEntry(KeyReader& keys, std::string& entry) {
+EntryResult typeEntry(KeystrokeReader& keys, std::string& entry) {
   entry.clear();
   for (;;) {
     KeyCode key = keys.readKey();
@@ -228,7 +228,7 @@ KeyResult getKey(KeyEntry entry, KeySource source, const std::string* text, Key&
   second.reserve(kTypedKeyMax + 1);
   KeyResult result = KeyResult::ok;
   {
-    KeyReader keys(source);
+    KeystrokeReader keys(source);
     if (!keys.available()) return KeyResult::noTerminal;
     if (!prompts.notice.empty()) keys.show(prompts.notice + "\n");
     for (;;) {
@@ -276,7 +276,7 @@ namespace {
 // A line typed on the terminal, shown as it is typed (a key number is no
 // secret), Backspace taking back the last character. Only what fits a
 // number is kept; Enter or the end of the input ends it.
-void typeNumberLine(KeyReader& keys, std::string& line) {
+void typeNumberLine(KeystrokeReader& keys, std::string& line) {
   line.clear();
   for (;;) {
     const KeyCode key = keys.readKey();
@@ -305,7 +305,7 @@ void typeNumberLine(KeyReader& keys, std::string& line) {
 KeyChoice chooseKeyEntry(const KeyList& keyList, KeySource source, std::string& textOut, const std::string& prompt) {
   std::string line;
   if (source == KeySource::terminalOnly) {
-    KeyReader keys(source);
+    KeystrokeReader keys(source);
     if (!keys.available()) return KeyChoice::noTerminal;
     keys.show(prompt);
     typeNumberLine(keys, line);

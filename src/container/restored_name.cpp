@@ -2,7 +2,7 @@
 
 #include "container/header.hpp"
 #include "container/name_text.hpp"
-#include "platform/file_names.hpp"
+#include "platform/name_rules.hpp"
 #include "platform/paths.hpp"
 #include "platform/text.hpp"
 

@@ -7,7 +7,7 @@
 #include "driver/options.hpp"
 #include "driver/text_input.hpp"
 #include "platform/file.hpp"
-#include "platform/files.hpp"
+#include "platform/file_status.hpp"
 #include "platform/regular_input.hpp"
 #include "platform/text.hpp"
 

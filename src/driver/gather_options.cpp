@@ -6,7 +6,7 @@
 #include "cipher/wipe.hpp"
 #include "driver/config.hpp"
 #include "driver/options.hpp"
-#include "platform/files.hpp"
+#include "platform/file_status.hpp"
 #include "platform/paths.hpp"
 #include "platform/places.hpp"
 #include "platform/self.hpp"

@@ -9,7 +9,7 @@
 #include "driver/options.hpp"
 #include "fileops/names.hpp"
 #include "platform/directory.hpp"
-#include "platform/files.hpp"
+#include "platform/file_status.hpp"
 #include "platform/paths.hpp"
 
 namespace qeb {

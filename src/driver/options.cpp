@@ -3,7 +3,7 @@
 #include "cipher/feal.hpp"
 #include "container/key.hpp"
 #include "platform/command_line.hpp"
-#include "platform/files.hpp"
+#include "platform/file_status.hpp"
 #include "platform/text.hpp"
 
 namespace qeb {

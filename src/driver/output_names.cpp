@@ -5,7 +5,7 @@
 #include "driver/options.hpp"
 #include "driver/standard_input.hpp"
 #include "platform/file.hpp"
-#include "platform/files.hpp"
+#include "platform/file_status.hpp"
 #include "platform/paths.hpp"
 
 namespace qeb {

@@ -14,7 +14,7 @@
 #include "fileops/publication.hpp"
 #include "fileops/spool.hpp"
 #include "platform/clock.hpp"
-#include "platform/files.hpp"
+#include "platform/file_status.hpp"
 #include "platform/places.hpp"
 
 namespace qeb {

@@ -31,7 +31,7 @@
 #include "platform/directory.hpp"
 #include "platform/error_text.hpp"
 #include "platform/file.hpp"
-#include "platform/files.hpp"
+#include "platform/file_status.hpp"
 #include "platform/interrupt.hpp"
 #include "platform/paths.hpp"
 #include "platform/places.hpp"
@@ -49,7 +49,7 @@ namespace {
 // container, whose next byte would be taken as the answer. Asked and
 // answered on that terminal, like the key.
 Step confirmUnknownFlags(const Run& run, const std::string& path) {
-  KeyReader keys;
+  KeystrokeReader keys;
   if (!keys.onTerminal()) return passOver(run, kSlotUnknownFlagsUnasked, path);
   keys.show(noticeLine(run.messages, kSlotConfirmQuestion, path));
   keys.show(run.messages.slots[kSlotConfirmAnswer]);

@@ -20,7 +20,7 @@
 #include "fileops/publication.hpp"
 #include "fileops/spool.hpp"
 #include "platform/console.hpp"
-#include "platform/files.hpp"
+#include "platform/file_status.hpp"
 
 namespace qeb {
 

@@ -6,7 +6,7 @@
 // name lends its output no directory, and it is never moved or removed.
 #include "fileops/names.hpp"
 #include "fileops/publication.hpp"
-#include "platform/files.hpp"
+#include "platform/file_status.hpp"
 
 namespace qeb {
 

@@ -6,7 +6,7 @@
 
 #include "driver/options.hpp"
 #include "fileops/names.hpp"
-#include "platform/files.hpp"
+#include "platform/file_status.hpp"
 #include "platform/paths.hpp"
 #include "platform/tree_walk.hpp"
 

@@ -8,7 +8,7 @@
 #include "container/run_options.hpp"
 #include "platform/directory.hpp"
 #include "platform/file.hpp"
-#include "platform/files.hpp"
+#include "platform/file_status.hpp"
 
 namespace qeb {
 

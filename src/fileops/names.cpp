@@ -1,6 +1,6 @@
 #include "fileops/names.hpp"
 
-#include "platform/files.hpp"
+#include "platform/file_status.hpp"
 #include "platform/interrupt.hpp"
 #include "platform/text.hpp"
 

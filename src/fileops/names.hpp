@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/directory.hpp"
-#include "platform/files.hpp"
+#include "platform/file_status.hpp"
 #include "platform/paths.hpp"
 
 namespace qeb {

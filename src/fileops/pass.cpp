@@ -10,7 +10,7 @@
 #include "cipher/crc32.hpp"
 #include "fileops/body_rules.hpp"
 #include "fileops/progress.hpp"
-#include "platform/files.hpp"
+#include "platform/file_status.hpp"
 
 namespace qeb {
 

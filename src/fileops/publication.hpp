@@ -59,7 +59,7 @@
 #include "fileops/names.hpp"
 #include "platform/directory.hpp"
 #include "platform/file.hpp"
-#include "platform/files.hpp"
+#include "platform/file_status.hpp"
 #include "platform/new_file.hpp"
 
 namespace qeb {

@@ -4,7 +4,7 @@
 #include <new>
 #include <utility>
 
-#include "platform/files.hpp"
+#include "platform/file_status.hpp"
 
 namespace qeb {
 

@@ -33,12 +33,12 @@ enum class KeySource { terminalOrStandardInput, terminalOnly };
 // Codes are those of the old console: Enter is 13, Backspace 8, a lone Esc
 // 27, and a cursor or function key arrives as 0 followed by its key number.
 // Without a terminal each input byte is one code and a line feed is Enter.
-class KeyReader {
+class KeystrokeReader {
  public:
-  explicit KeyReader(KeySource source = KeySource::terminalOrStandardInput);
-  ~KeyReader();
-  KeyReader(const KeyReader&) = delete;
-  KeyReader& operator=(const KeyReader&) = delete;
+  explicit KeystrokeReader(KeySource source = KeySource::terminalOrStandardInput);
+  ~KeystrokeReader();
+  KeystrokeReader(const KeystrokeReader&) = delete;
+  KeystrokeReader& operator=(const KeystrokeReader&) = delete;
 
   // Whether there is anything to read keys from: false for terminalOnly
   // without a terminal, where readKey gives only an ended input and show

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/file.hpp"
-#include "platform/files.hpp"
+#include "platform/file_status.hpp"
 #include "platform/system_handle.hpp"
 
 namespace qeb {

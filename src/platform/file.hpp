@@ -7,7 +7,7 @@
 #include <span>
 #include <string>
 
-#include "platform/files.hpp"
+#include "platform/file_status.hpp"
 #include "platform/system_handle.hpp"
 
 namespace qeb {

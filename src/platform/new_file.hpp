@@ -9,7 +9,7 @@
 
 #include "platform/directory.hpp"
 #include "platform/file.hpp"
-#include "platform/files.hpp"
+#include "platform/file_status.hpp"
 #include "platform/system_handle.hpp"
 
 namespace qeb {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/files.hpp"
+#include "platform/file_status.hpp"
 
 namespace qeb {
 

@@ -73,7 +73,7 @@ int keyNumberOf(unsigned char final, int parameter) {
 
 }  // namespace
 
-struct KeyReader::State {
+struct KeystrokeReader::State {
   int fd = 0;  // -1: no source at all
   bool ownsFd = false;
   bool terminal = false;
@@ -81,7 +81,7 @@ struct KeyReader::State {
   int pending = -1;  // the second code of a two-code key
 };
 
-KeyReader::KeyReader(KeySource source) : state_(std::make_unique<State>()) {
+KeystrokeReader::KeystrokeReader(KeySource source) : state_(std::make_unique<State>()) {
   State& s = *state_;
   int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (tty >= 0) {
@@ -108,11 +108,11 @@ KeyReader::KeyReader(KeySource source) : state_(std::make_unique<State>()) {
   }
 }
 
-bool KeyReader::onTerminal() const { return state_->terminal; }
+bool KeystrokeReader::onTerminal() const { return state_->terminal; }
 
-bool KeyReader::available() const { return state_->fd >= 0; }
+bool KeystrokeReader::available() const { return state_->fd >= 0; }
 
-KeyReader::~KeyReader() {
+KeystrokeReader::~KeystrokeReader() {
   State& s = *state_;
   if (s.terminal) {
     ::tcsetattr(s.fd, TCSAFLUSH, &s.saved);
@@ -121,7 +121,7 @@ KeyReader::~KeyReader() {
   if (s.ownsFd) ::close(s.fd);
 }
 
-void KeyReader::show(std::string_view text) {
+void KeystrokeReader::show(std::string_view text) {
   State& s = *state_;
   if (s.fd < 0) return;
   if (!s.ownsFd) {
@@ -138,7 +138,7 @@ void KeyReader::show(std::string_view text) {
   }
 }
 
-KeyCode KeyReader::readKey() {
+KeyCode KeystrokeReader::readKey() {
   State& s = *state_;
   if (s.pending >= 0) {
     KeyCode key{InputStatus::ok, s.pending};

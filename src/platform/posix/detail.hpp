@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 
 #include "platform/directory.hpp"
-#include "platform/files.hpp"
+#include "platform/file_status.hpp"
 #include "platform/system_handle.hpp"
 
 namespace qeb::detail {

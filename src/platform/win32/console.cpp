@@ -76,7 +76,7 @@ std::string inCodePage(UINT codePage, const std::wstring& wide) {
 
 }  // namespace
 
-struct KeyReader::State {
+struct KeystrokeReader::State {
   HANDLE input = INVALID_HANDLE_VALUE;
   bool available = true;                 // false: no console, and standard input not to be read
   HANDLE output = INVALID_HANDLE_VALUE;  // the console's screen, for prompts
@@ -88,7 +88,7 @@ struct KeyReader::State {
   std::deque<int> pending;    // further codes of one key
 };
 
-KeyReader::KeyReader(KeySource source) : state_(std::make_unique<State>()) {
+KeystrokeReader::KeystrokeReader(KeySource source) : state_(std::make_unique<State>()) {
   State& s = *state_;
   // The console itself, even when standard input is redirected.
   HANDLE console = ::CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
@@ -126,11 +126,11 @@ KeyReader::KeyReader(KeySource source) : state_(std::make_unique<State>()) {
   }
 }
 
-bool KeyReader::onTerminal() const { return state_->console; }
+bool KeystrokeReader::onTerminal() const { return state_->console; }
 
-bool KeyReader::available() const { return state_->available; }
+bool KeystrokeReader::available() const { return state_->available; }
 
-KeyReader::~KeyReader() {
+KeystrokeReader::~KeystrokeReader() {
   State& s = *state_;
   if (s.console) {
     ::SetConsoleMode(s.input, s.savedMode);
@@ -140,7 +140,7 @@ KeyReader::~KeyReader() {
   if (s.output != INVALID_HANDLE_VALUE) ::CloseHandle(s.output);
 }
 
-void KeyReader::show(std::string_view text) {
+void KeystrokeReader::show(std::string_view text) {
   State& s = *state_;
   if (!s.available) return;
   DWORD mode = 0;
@@ -159,7 +159,7 @@ void KeyReader::show(std::string_view text) {
   }
 }
 
-KeyCode KeyReader::readKey() {
+KeyCode KeystrokeReader::readKey() {
   State& s = *state_;
   if (!s.pending.empty()) {
     KeyCode key{InputStatus::ok, s.pending.front()};

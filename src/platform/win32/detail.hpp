@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/directory.hpp"
-#include "platform/files.hpp"
+#include "platform/file_status.hpp"
 #include "platform/system_handle.hpp"
 
 namespace qeb::detail {

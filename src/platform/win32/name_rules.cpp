@@ -1,4 +1,4 @@
-#include "platform/file_names.hpp"
+#include "platform/name_rules.hpp"
 
 #include <cstring>
 

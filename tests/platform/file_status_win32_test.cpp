@@ -7,7 +7,7 @@
 #include "platform/command_line.hpp"
 #include "platform/directory.hpp"
 #include "platform/file.hpp"
-#include "platform/files.hpp"
+#include "platform/file_status.hpp"
 #include "platform/paths.hpp"
 #include "support/files.hpp"
 

@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "platform/file.hpp"
-#include "platform/files.hpp"
+#include "platform/file_status.hpp"
 #include "support/files.hpp"
 
 namespace qeb {

@@ -1,4 +1,4 @@
-#include "platform/files.hpp"
+#include "platform/file_status.hpp"
 
 #include <windows.h>
 
