@@ -29,8 +29,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   KeyList keys;
   MessageTable messages = builtInMessages();
   if (readConfig(path, lines, keys, messages) != ConfigResult::read) return 0;
-  for (const std::string& slot : messages.slots)
-    if (slot.size() > 255) __builtin_trap();
+  // A text the file set is held to the bound; the built-in ones may be longer.
+  const MessageTable builtIn = builtInMessages();
+  for (std::size_t i = 0; i < messages.slots.texts.size(); ++i)
+    if (messages.slots.texts[i] != builtIn.slots.texts[i] && messages.slots.texts[i].size() > 255) __builtin_trap();
   for (int n = 1; n <= kKeyListSize; ++n)
     if (keys.has(n) && keys.entries[static_cast<std::size_t>(n)]->size() > 255) __builtin_trap();
   for (const auto& line : lines.lines) {
