@@ -32,7 +32,7 @@ RegularInput openRegularInput(const std::string& path) {
   }
   FileStatus status;
   if (!file.status(status)) {
-    in.reason = lastErrorText();
+    in.reason = errorText(file.statusError());
     return in;
   }
   if (!status.regular) {

@@ -14,7 +14,7 @@ StreamInput openStreamInput(const std::string& path) {
   }
   FileStatus status;
   if (!file.status(status)) {
-    in.reason = lastErrorText();
+    in.reason = errorText(file.statusError());
     return in;
   }
   if (status.directory) {
