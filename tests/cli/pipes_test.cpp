@@ -298,6 +298,131 @@ TEST(PipeOutputs, NoOutputIsMadeAmongTheSystemsProcesses) {
   EXPECT_TRUE(fileExists(dir / "plain"));
 }
 
+// ---- an input read from a pipe, on the pass's threads
+
+constexpr std::size_t kChunkBytes = 20480;
+constexpr std::size_t kPieceBytes = 4 * kChunkBytes;      // what a cipher thread takes at a time
+constexpr std::size_t kTransferBytes = 52 * kChunkBytes;  // what is read and written at a time
+
+// Plain sizes around the block, piece and transfer boundaries, and more
+// transfers than a ring holds; a headerless body of T - 1 plain bytes is T
+// bytes of ciphertext, which ends on a transfer's end exactly, and one of
+// T - 9 ends a block before it.
+const std::vector<std::size_t> kPipeSizes = {0,
+                                             1,
+                                             7,
+                                             8,
+                                             9,
+                                             kPieceBytes + 1,
+                                             kTransferBytes - 9,
+                                             kTransferBytes - 1,
+                                             kTransferBytes,
+                                             kTransferBytes + 1,
+                                             3 * kTransferBytes - 1,
+                                             3 * kTransferBytes,
+                                             3 * kTransferBytes + 1};
+
+struct PipeInputCase {
+  const char* name;
+  bool encrypt;
+  bool container;
+  int chain;
+};
+
+void PrintTo(const PipeInputCase& c, std::ostream* os) { *os << c.name; }
+
+// What one run left: its exit code, its messages and standard output.
+struct StreamOutcome {
+  std::string code;
+  std::string err;
+  Bytes out;
+};
+
+class PipeInput : public ::testing::TestWithParam<PipeInputCase> {
+ protected:
+  std::string cipherWords(const PipeInputCase& c) const {
+    return "-m -c" + std::to_string(c.chain) + (c.container ? "" : " -n-") + " '" + kKey + "'";
+  }
+
+  // The run with `feed` as its standard input ("< name", or a writer and a
+  // pipe) and a pipe as its standard output.
+  StreamOutcome run(const TempDir& dir, const std::string& feed, bool asPipe, const std::string& words,
+                    const char* threads) {
+    fs::remove(dir / "out");
+    const std::string run = "(" + qeb(words + " -o- -") + "; echo $? > code)";
+    const RunResult r =
+        sh(dir, asPipe ? feed + " | " + run + " | cat > out" : run + " " + feed + " | cat > out", {{"QEB_THREADS", threads}});
+    return {readText(dir / "code"), r.err, readFile(dir / "out")};
+  }
+};
+
+// The same input through a pipe, fed by a writer that writes in pieces of
+// a size no boundary shares, gives what it gives as standard input from a
+// regular file, on one thread and on four: the same messages and exit
+// code; decrypting, the same bytes; encrypting, the same ciphertext but
+// for pad bytes (and the header's time), which decrypts to the input.
+TEST_P(PipeInput, GivesWhatTheSameInputFromAFileGives) {
+  const PipeInputCase& c = GetParam();
+  TempDir dir;
+  const std::string words = std::string(c.encrypt ? "-e " : "-d ") + cipherWords(c);
+  std::vector<std::pair<std::string, Bytes>> inputs;  // a name for the trace, and the plain text
+  for (std::size_t size : kPipeSizes) inputs.emplace_back(std::to_string(size) + " bytes", randomBytes(size, size + 3));
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    SCOPED_TRACE(inputs[i].first);
+    const Bytes& plain = inputs[i].second;
+    writeFile(dir / "plain", plain);
+    std::string input = "plain";
+    if (!c.encrypt) {
+      fs::remove(dir / "input.QEB");
+      RunResult made = sh(dir, qeb("-e " + cipherWords(c) + " -oinput.QEB plain"));
+      ASSERT_EQ(made.exitCode, 0) << made.err;
+      input = "input.QEB";
+    }
+    const StreamOutcome fromFile = run(dir, "< " + input, false, words, "1");
+    ASSERT_EQ(fromFile.code, "0\n") << fromFile.err;
+    for (const char* threads : {"1", "4"}) {
+      SCOPED_TRACE(std::string("QEB_THREADS=") + threads);
+      const StreamOutcome piped = run(dir, "dd if=" + input + " bs=7777 status=none", true, words, threads);
+      EXPECT_EQ(piped.code, fromFile.code) << piped.err;
+      EXPECT_EQ(piped.err, fromFile.err);
+      if (!c.encrypt) {
+        EXPECT_TRUE(piped.out == plain);
+        continue;
+      }
+      ASSERT_EQ(piped.out.size(), fromFile.out.size());
+      Bytes body = piped.out, fileBody = fromFile.out;
+      if (c.container) {
+        const Fields fields = fieldsOf(piped.out), fileFields = fieldsOf(fromFile.out);
+        EXPECT_EQ(fields.choices, fileFields.choices);
+        EXPECT_EQ(fields.size, plain.size());
+        EXPECT_EQ(fields.record, fileFields.record);
+        EXPECT_EQ(fields.name, fileFields.name);
+        body = fields.body;
+        fileBody = fileFields.body;
+      }
+      // The blocks of whole data hold no pad bytes.
+      const auto whole = static_cast<std::ptrdiff_t>(plain.size() / 8 * 8);
+      ASSERT_GE(body.size(), static_cast<std::size_t>(whole));
+      EXPECT_TRUE(std::equal(body.begin(), body.begin() + whole, fileBody.begin()));
+      writeFile(dir / "made", piped.out);
+      const StreamOutcome back = run(dir, "< made", false, "-d " + cipherWords(c), "1");
+      EXPECT_EQ(back.code, "0\n") << back.err;
+      EXPECT_TRUE(back.out == plain) << "decrypts to the input";
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, PipeInput,
+                         ::testing::Values(PipeInputCase{"EncryptWithHeaderEcb", true, true, 1},
+                                           PipeInputCase{"EncryptWithHeaderCbc", true, true, 2},
+                                           PipeInputCase{"EncryptHeaderlessEcb", true, false, 1},
+                                           PipeInputCase{"EncryptHeaderlessCbc", true, false, 2},
+                                           PipeInputCase{"DecryptWithHeaderEcb", false, true, 1},
+                                           PipeInputCase{"DecryptWithHeaderCbc", false, true, 2},
+                                           PipeInputCase{"DecryptHeaderlessEcb", false, false, 1},
+                                           PipeInputCase{"DecryptHeaderlessCbc", false, false, 2}),
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
 // ---- the bound of what a header records, and ends from outside
 
 TEST(PipeBounds, AnInputPastTheBoundGivesNothingAndExitCodeOne) {
