@@ -123,6 +123,7 @@ Step passStep(Run& run, FileState& f) {
   setup.inputSizeKnown = f.input.read.regular;
   if (f.input.read.regular) setup.inputSize = f.input.read.size;
   setup.threads = run.passThreads;
+  setup.workers = &run.workers;
   setup.spool = f.spool ? &*f.spool : nullptr;
   const bool recordsSizeAtEnd = sizeUnknown(run, f) && f.plan.container;
   if (recordsSizeAtEnd) setup.inputBound = run.unknownSizeBound;

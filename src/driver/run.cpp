@@ -316,7 +316,7 @@ Step treatFile(Run& run, const std::string& name, const std::optional<std::strin
 // count, which then holds for every file whatever its size.
 PassThreads passThreadsFromSwitch() {
   const unsigned fixed = passThreadsSwitch(environmentValue(kThreadsVariable), 0);
-  if (fixed > 0) return {fixed, 0};
+  if (fixed > 0) return {fixed, 0, true};
   return {defaultPassThreads(), kThreadedInputBytes};
 }
 
