@@ -32,5 +32,5 @@ install(FILES completion/qeb.bash DESTINATION "${CMAKE_INSTALL_DATADIR}/bash-com
 # The pages the README links to, under the same relative path as in the
 # source tree, so that its links hold in the installed copy too.
 install(FILES doc/architecture.md doc/format.md doc/performance.md doc/reliability.md
-              doc/security.md doc/windows.md
+              doc/security.md doc/usage.md doc/windows.md
         DESTINATION "${CMAKE_INSTALL_DOCDIR}/doc")

@@ -55,7 +55,8 @@ MessageTable builtInMessages() {
       " -cM   chaining: 1 ECB, 2 CBC (-c1)",
       " -rK   FEAL-N with 2^K rounds, K 1-6; -r=N: N rounds, N even, 2-64 (-r3)",
       " -kKEY use this key instead of asking for it (other users can see it!)",
-      " -oOUT output into " + folder + " OUT" + folderEnd + ", or under the name OUT; --recursive: whole trees",
+      " -oOUT output into " + folder + " OUT" + folderEnd + " (ending in a separator, or an existing",
+      "       " + folder + "), or under the name OUT; --recursive: whole trees",
       " -f    hide the stored file name in the container (-f- stores it)",
       " -s    delete each source after success; -s1 wipe it first; -s- keep it",
       " -t    decrypted files keep the time of decryption; -t+ restore the stored one",
@@ -64,11 +65,10 @@ MessageTable builtInMessages() {
       " @LIST more file names from the file LIST; - standard input; -- ends the options",
       " keys: =HEX 32 hex digits; #FILE a key file; ;TEXT 16 characters as they are;",
       "       any other text is a pass phrase (a leading : is dropped)",
-      " -eN/-dN option line OptN of qeb.cfg beside " + std::string(words.program) + "; put -- before *; " +
-          std::string(words.helpOption) + "; --version",
+      " -eN/-dN option line OptN of qeb.cfg (--version names it); put -- before *; " + std::string(words.helpOption),
       " exit: 0 ok, 1 not all, 2-4 failed, 6/7 wrong/bad key, 9 refused, 10-12 key/cfg",
   };
-  static_assert(sizeof help / sizeof help[0] == indexOf(kSlotHelpEnd) - indexOf(kSlotFirstHelpLine));
+  static_assert(sizeof help / sizeof help[0] == indexOf(kSlotHelpEnd) - indexOf(kSlotFirstHelpLine) + 1);
   for (std::size_t i = 0; i < sizeof help / sizeof help[0]; ++i) s.texts[indexOf(kSlotFirstHelpLine) + i] = help[i];
 
   s[kSlotTooLargeForHeader] =

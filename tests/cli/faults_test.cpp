@@ -461,7 +461,7 @@ TEST_P(Interrupted, RemovesThePartialOutputKeepsTheInputAndEndsBySignal) {
     spec.environment.push_back({"ASAN_OPTIONS", std::string(sanitizer ? sanitizer : "") + ":verify_asan_link_order=0"});
   }
   PtySession session(spec);
-  const termios before = session.settings();
+  const termios before = session.initialSettings();
   // The pass is under way once its progress shows: on a terminal a file
   // this large shows one line, not marks.
   ASSERT_TRUE(session.waitFor("crypting -->  ", 60000)) << session.transcript();
@@ -498,7 +498,7 @@ TEST_P(SignalAtThePrompt, RestoresEchoAndEndsBySignal) {
   spec.directory = dir.path().string();
   spec.args = {"-e", "-m", "note.txt"};
   PtySession session(spec);
-  const termios before = session.settings();
+  const termios before = session.initialSettings();
   ASSERT_TRUE(session.waitFor("Key: ")) << session.transcript();
   ASSERT_EQ(session.settings().c_lflag & ECHO, 0u) << "the prompt reads without echo";
   session.send("half a ke");

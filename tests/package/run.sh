@@ -31,6 +31,7 @@ files_installed() {
     [ -f "$root/usr/share/doc/qeb/qeb.cfg.example" ] &&
     [ -f "$root/usr/share/doc/qeb/README.md" ] &&
     [ -f "$root/usr/share/doc/qeb/doc/format.md" ] &&
+    [ -f "$root/usr/share/doc/qeb/doc/usage.md" ] &&
     [ -f "$root/usr/share/bash-completion/completions/qeb" ]
 }
 

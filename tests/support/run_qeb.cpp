@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
+#include <utmp.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -235,11 +236,19 @@ RunResult runQeb(const std::string& directory, std::vector<std::string> args, st
 PtySession::PtySession(const RunSpec& spec) {
   if (spec.user && spec.program.empty()) programForAnyUser();
   const std::vector<std::string> env = childEnvironment(spec);
-  pid_ = forkpty(&master_, nullptr, nullptr, nullptr);
-  if (pid_ < 0) throw std::runtime_error("forkpty failed");
-  if (pid_ == 0) execChild(spec, env);
-  // A descriptor of our own on the terminal's side, to read its settings.
-  slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  // The terminal's side stays open here too, to read its settings; they
+  // are read once before the program starts, so that a test compares with
+  // what the program found rather than with what it may already have set.
+  if (openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0) throw std::runtime_error("openpty failed");
+  fcntl(master_, F_SETFD, FD_CLOEXEC);
+  if (tcgetattr(slave_, &initial_) != 0) throw std::runtime_error("tcgetattr failed");
+  pid_ = fork();
+  if (pid_ < 0) throw std::runtime_error("fork failed");
+  if (pid_ == 0) {
+    if (login_tty(slave_) != 0) _exit(127);
+    execChild(spec, env);
+  }
+  fcntl(slave_, F_SETFD, FD_CLOEXEC);
 }
 
 PtySession::~PtySession() {

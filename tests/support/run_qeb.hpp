@@ -79,8 +79,10 @@ class PtySession {
   // Reads the terminal until `text` has appeared after the last match.
   bool waitFor(const std::string& text, int timeoutMs = 30000);
   void send(const std::string& bytes);
-  // The terminal's settings as the program sees them now.
+  // The terminal's settings as the program sees them now, and as they were
+  // before it started.
   termios settings() const;
+  const termios& initialSettings() const { return initial_; }
   void signal(int sig);
   // Waits for the end of the program; the exit code or signal, and all the
   // terminal showed in `out`.
@@ -92,6 +94,7 @@ class PtySession {
   void readAvailable(int timeoutMs);
   int master_ = -1;
   int slave_ = -1;
+  termios initial_{};
   pid_t pid_ = -1;
   std::string transcript_;
   std::size_t matched_ = 0;

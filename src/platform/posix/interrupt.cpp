@@ -100,8 +100,16 @@ void giveBack(const NameToGiveBack& name) {
     renameat(dir, name.now->data(), dir, name.original->data());
 }
 
+// The keys typed but not yet read are part of a key: dropped, never left
+// for the shell that reads the terminal next, nor echoed once echo is back.
+void restoreTerminal() {
+  if (!terminalActive) return;
+  tcflush(terminalFd, TCIFLUSH);
+  tcsetattr(terminalFd, TCSANOW, &terminalSaved);
+}
+
 void onFatalSignal(int sig) {
-  if (terminalActive) tcsetattr(terminalFd, TCSANOW, &terminalSaved);
+  restoreTerminal();
   for (const TemporaryName& temporary : temporaryNames)
     if (temporary.directory >= 0) unlinkat(temporary.directory, temporary.name, 0);
   giveBack(backup);
@@ -112,7 +120,7 @@ void onFatalSignal(int sig) {
 
 void onStop(int sig) {
   int savedErrno = errno;
-  if (terminalActive) tcsetattr(terminalFd, TCSANOW, &terminalSaved);
+  restoreTerminal();
   reraise(sig);
   // Running again: the handler comes back and so does the key mode.
   install(SIGTSTP, onStop);

@@ -33,7 +33,12 @@ bool consoleActive = false;
 
 // Called with the lock held, or by a fault on a thread that may hold it.
 void putRight() {
-  if (consoleActive) ::SetConsoleMode(consoleInput, consoleSavedMode);
+  // The keys typed and not yet read are part of a key: never left for the
+  // shell that reads the console next.
+  if (consoleActive) {
+    ::FlushConsoleInputBuffer(consoleInput);
+    ::SetConsoleMode(consoleInput, consoleSavedMode);
+  }
   // Never replacing: a name taken meanwhile keeps its file.
   if (backupName != nullptr && !backupName->empty()) ::MoveFileExW(backupName->c_str(), backupOriginal->c_str(), 0);
   if (setAsideTemporary != nullptr && !setAsideTemporary->empty())
