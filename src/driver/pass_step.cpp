@@ -110,6 +110,7 @@ PassWork::PassWork(const Run& run, FileState& f) : keys(cascadeKeysFor(f.plan, r
   setup.inputSizeKnown = f.input.read.regular;
   if (f.input.read.regular) setup.inputSize = f.input.read.size;
   setup.threads = run.passThreads;
+  setup.workers = &run.workers;
   setup.spool = f.spool ? &*f.spool : nullptr;
   if (sizeUnknown(run, f) && f.plan.container) setup.inputBound = run.unknownSizeBound;
   setup.text = run.text();

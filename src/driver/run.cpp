@@ -505,7 +505,7 @@ class FilesInFlight {
 // count, which then holds for every file whatever its size.
 PassThreads passThreadsFromSwitch() {
   const unsigned fixed = passThreadsSwitch(environmentValue(kThreadsVariable), 0);
-  if (fixed > 0) return {fixed, 0};
+  if (fixed > 0) return {fixed, 0, true};
   return {defaultPassThreads(), kThreadedInputBytes};
 }
 

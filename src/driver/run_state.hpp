@@ -20,6 +20,7 @@
 #include "fileops/pass.hpp"
 #include "fileops/publication.hpp"
 #include "fileops/spool.hpp"
+#include "fileops/worker_pool.hpp"
 #include "platform/console.hpp"
 #include "platform/file_status.hpp"
 
@@ -46,6 +47,9 @@ struct Run {
   KeyList keyList;
   TransferBuffers transferBuffers;
   PassThreads passThreads;
+  // The passes' threads, started as the first threaded pass needs them and
+  // joined when the run ends (before the buffers they worked in go).
+  WorkerPool workers;
   std::string configPath;
   // The outputs written so far and the sources waiting for disposal.
   Publications publications;

@@ -7,8 +7,10 @@
 #include <limits>
 
 #include "cipher/cascade.hpp"
+#include "cipher/cipher_path.hpp"
 #include "cipher/crc32.hpp"
 #include "fileops/body_rules.hpp"
+#include "fileops/cipher_threads.hpp"
 #include "fileops/progress.hpp"
 #include "platform/console.hpp"
 #include "platform/file_status.hpp"
@@ -298,15 +300,17 @@ struct Pass {
 };
 
 // The shape of the pass's threads: one for a small input or one of unknown
-// size, and one cipher thread for a chain that runs through the whole file
-// (CBC encryption: the cascade is the chain's block cipher).
+// size, no more cipher threads than the cascade keeps busy (unless the
+// count is fixed), and one cipher thread for a chain that runs through the
+// whole file (CBC encryption: the cascade is the chain's block cipher).
 TransferShape passShape(const PassRules& r, const CascadeKeys& keys, PassThreads threads, const File& in,
                         bool inputSizeKnown, std::int64_t size) {
   FileStatus status;
   if (inputSizeKnown && size < 0 && in.status(status)) size = status.size;
   const bool alone = !inputSizeKnown || size < 0 || size < threads.smallestThreadedInput;
-  return {alone ? 1u : std::max(threads.count, 1u),
-          r.chainMode == kChainCbc && keys.direction == CascadeDirection::encrypt};
+  unsigned count = std::max(threads.count, 1u);
+  if (!threads.fixed) count = std::min(count, cipherThreadsThatPay(keys, r.checkData, activeCipherPath()));
+  return {alone ? 1u : count, r.chainMode == kChainCbc && keys.direction == CascadeDirection::encrypt};
 }
 
 }  // namespace
@@ -330,7 +334,8 @@ PassResult cipherPass(const FilePlan& s, const CascadeKeys& keys, File& in, File
   runTransfers(buffers, shape,
                {[&](Transfer& t) { return pass.read(t); },
                 [&](Transfer& t, std::size_t piece) { pass.cipher(t, piece, chained); },
-                [&](Transfer& t) { return pass.write(t); }});
+                [&](Transfer& t) { return pass.write(t); }},
+               setup.workers);
   wipeTransferBuffers(buffers);
   // What went out counts a failed pass too: a stream keeps what it got.
   if (counts != nullptr) *counts = {pass.consumed, pass.bytesWritten, pass.dataCrc};

@@ -24,6 +24,9 @@ namespace qeb {
 struct PassThreads {
   unsigned count = 1;
   std::int64_t smallestThreadedInput = kThreadedInputBytes;
+  // The count holds whatever the cascade; otherwise a cheap one takes
+  // fewer cipher threads (cipherThreadsThatPay).
+  bool fixed = false;
 };
 
 enum class PassResult {
@@ -47,6 +50,9 @@ struct PassSetup {
   // pass then asks the input itself.
   std::int64_t inputSize = -1;
   PassThreads threads{};
+  // The run's threads, which the pass's stages run on; without them a
+  // threaded pass starts threads of its own.
+  WorkerPool* workers = nullptr;
   // Given: the ciphertext is held here instead of written to the output.
   CiphertextSpool* spool = nullptr;
   // An input that goes on past this many bytes ends the pass, nothing of

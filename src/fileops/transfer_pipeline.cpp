@@ -3,11 +3,9 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstdint>
-#include <exception>
 #include <mutex>
 #include <new>
-#include <thread>
-#include <utility>
+#include <optional>
 #include <vector>
 
 #include "cipher/wipe.hpp"
@@ -33,8 +31,9 @@ struct Ring {
 
   std::mutex lock;
   // Each stage waits on its own condition, woken only by the stage that
-  // feeds it: a transfer read wakes the cipher threads, one ciphered wakes
-  // the writer, one written wakes the reader. Once per transfer each.
+  // feeds it: a transfer read wakes a cipher thread (and each thread that
+  // takes a piece and leaves more wakes the next), one ciphered wakes the
+  // writer, one written wakes the reader.
   std::condition_variable freed, readable, ciphered;
   std::vector<Transfer> slots;
   std::vector<SlotState> state;
@@ -79,13 +78,15 @@ void readTransfers(Ring& ring, TransferBuffers& buffers, const TransferStages& s
         ring.readerDone = true;
       }
     }
-    // Every cipher thread may find a piece in it; the writer learns where
-    // the pass ends.
-    ring.readable.notify_all();
     if (!more) {
+      // Every cipher thread learns that nothing follows; the writer learns
+      // where the pass ends.
+      ring.readable.notify_all();
       ring.ciphered.notify_one();
       return;
     }
+    // One cipher thread, which wakes another if it leaves pieces behind.
+    ring.readable.notify_one();
   }
   std::lock_guard held(ring.lock);
   ring.readerDone = true;
@@ -95,49 +96,52 @@ void readTransfers(Ring& ring, TransferBuffers& buffers, const TransferStages& s
 // Takes the pieces in the order they were read; with one such thread they
 // are also ciphered in that order. A transfer with no piece left to take
 // goes to the writer when its last piece is done, or at once if it had none.
+// A thread that takes a piece and leaves more wakes one other for them, so
+// threads are woken one by one, each for a piece, and only while pieces
+// are left; the end of a piece and the taking of the next share one hold
+// of the lock.
 void cipherTransfers(Ring& ring, const TransferStages& stages) {
+  std::int64_t index = -1;  // the transfer of the piece just ciphered, if any
+  std::size_t piece = 0;
+  const auto ready = [&] { return ring.stopping || ring.claimed < ring.read || ring.readerDone; };
   for (;;) {
-    std::int64_t index;
-    std::size_t piece;
+    // The writer and the next cipher thread are woken once the lock is
+    // given up, so that they do not wake only to wait for it.
+    bool wakeWriter = false;
+    bool wakeNext = false;
     {
       std::unique_lock held(ring.lock);
+      if (index >= 0 && --ring.piecesLeft[ring.slotOf(index)] == 0) {
+        ring.stateOf(index) = SlotState::ciphered;
+        wakeWriter = true;
+      }
       for (;;) {
-        ring.readable.wait(held, [&] { return ring.stopping || ring.claimed < ring.read || ring.readerDone; });
-        if (ring.stopping || ring.claimed >= ring.read) return;
+        if (!ready()) {
+          if (wakeWriter) ring.ciphered.notify_one();
+          wakeWriter = false;
+          ring.readable.wait(held, ready);
+        }
+        if (ring.stopping || ring.claimed >= ring.read) {
+          if (wakeWriter) ring.ciphered.notify_one();
+          return;
+        }
         index = ring.claimed;
-        const std::size_t slot = ring.slotOf(index);
-        if (ring.piecesLeft[slot] > 0) break;
+        if (ring.piecesLeft[ring.slotOf(index)] > 0) break;
         // Nothing to cipher: a failed read, or an empty end.
         ring.stateOf(index) = SlotState::ciphered;
         ++ring.claimed;
-        ring.ciphered.notify_one();
+        wakeWriter = true;
       }
       piece = ring.claimedPieces++;
       if (ring.claimedPieces == ring.of(index).pieces) {
         ++ring.claimed;
         ring.claimedPieces = 0;
       }
+      wakeNext = ring.claimed < ring.read;
     }
-    Transfer& transfer = ring.of(index);
-    stages.cipher(transfer, piece);
-    bool done;
-    {
-      std::lock_guard held(ring.lock);
-      done = --ring.piecesLeft[transfer.slot] == 0;
-      if (done) ring.stateOf(index) = SlotState::ciphered;
-    }
-    if (done) ring.ciphered.notify_one();
-  }
-}
-
-// Starts a thread; false when the system has none to give.
-template <typename Body>
-bool start(std::vector<std::jthread>& crew, Body body) {
-  try {
-    crew.emplace_back(std::move(body));
-    return true;
-  } catch (const std::exception&) {  // std::system_error, std::bad_alloc
-    return false;
+    if (wakeWriter) ring.ciphered.notify_one();
+    if (wakeNext) ring.readable.notify_one();
+    stages.cipher(ring.of(index), piece);
   }
 }
 
@@ -189,19 +193,17 @@ std::size_t transfersInFlight(TransferShape shape) {
   return shape.chained ? 3 : 4;
 }
 
-void runTransfers(TransferBuffers& buffers, TransferShape shape, const TransferStages& stages) {
+void runTransfers(TransferBuffers& buffers, TransferShape shape, const TransferStages& stages, WorkerPool* workers) {
   const std::size_t ringSize = std::min(transfersInFlight(shape), buffers.count);
   if (ringSize < 2) return runAlone(buffers, stages);
+  // Without the run's threads, the pass has threads of its own.
+  std::optional<WorkerPool> own;
+  if (workers == nullptr) workers = &own.emplace();
 
+  const unsigned cipherThreads = shape.chained ? 1 : std::clamp(shape.threads, 1u, kMostCipherThreads);
   Ring ring(buffers, ringSize);
-  std::vector<std::jthread> crew;  // every thread joined when this returns
-  const unsigned cipherThreads = shape.chained ? 1 : std::min(shape.threads, kMostCipherThreads);
-  try {
-    crew.reserve(cipherThreads + 1);
-  } catch (const std::bad_alloc&) {
-    return runAlone(buffers, stages);
-  }
-  // Every stage that started learns that the pass is over, and is joined.
+  TaskGroup crew(*workers);  // every stage given out ends before this returns
+  // Every stage that started learns that the pass is over, and has ended.
   auto stopCrew = [&] {
     {
       std::lock_guard held(ring.lock);
@@ -209,18 +211,18 @@ void runTransfers(TransferBuffers& buffers, TransferShape shape, const TransferS
     }
     ring.freed.notify_all();
     ring.readable.notify_all();
-    crew.clear();  // joins every thread
+    crew.wait();
   };
-  // The cipher threads first: until the reader starts nothing is read, so
-  // a thread the system refuses stops those already started and the pass
+  // The cipher stages first: until the reader starts nothing is read, so a
+  // thread the system refuses stops those already started and the pass
   // goes on alone.
   for (unsigned i = 0; i < cipherThreads; ++i) {
-    if (!start(crew, [&] { cipherTransfers(ring, stages); })) {
+    if (!crew.submit([&] { cipherTransfers(ring, stages); })) {
       stopCrew();
       return runAlone(buffers, stages);
     }
   }
-  if (!start(crew, [&] { readTransfers(ring, buffers, stages); })) {
+  if (!crew.submit([&] { readTransfers(ring, buffers, stages); })) {
     stopCrew();
     return runAlone(buffers, stages);
   }

@@ -9,8 +9,9 @@
 // strictly in order on one thread when each piece's cipher depends on the
 // one before) and written strictly in order on the calling thread once all
 // their pieces are done. A pass of one thread runs every stage on the
-// calling thread, one transfer at a time. No thread outlives runTransfers,
-// however it ends.
+// calling thread, one transfer at a time. The threads are the run's, kept
+// from pass to pass; no stage of a pass outlives runTransfers, however it
+// ends.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +19,7 @@
 #include <memory>
 
 #include "fileops/chunk_size.hpp"
+#include "fileops/worker_pool.hpp"
 
 namespace qeb {
 
@@ -28,9 +30,10 @@ inline constexpr unsigned kMostCipherThreads = 16;
 // more than the processors the run may use.
 inline constexpr unsigned kPassThreadsThatPay = 8;
 unsigned defaultPassThreads();
-// An input smaller than this runs on the calling thread alone: threads
-// would cost more to start than they could save.
-inline constexpr std::int64_t kThreadedInputBytes = 8 * static_cast<std::int64_t>(kPieceSize);
+// An input of one or two transfers runs on the calling thread alone: its
+// stages could hardly overlap, and handing them over between threads costs
+// more than it could save.
+inline constexpr std::int64_t kThreadedInputBytes = 2 * static_cast<std::int64_t>(kTransferSize) + 1;
 inline constexpr std::size_t kMostTransfersInFlight = 4;
 
 // The transfer buffers, obtained as passes first need them and kept for the
@@ -103,9 +106,11 @@ struct TransferStages {
 
 // Runs the transfers through the stages in the buffers, which must hold
 // transfersInFlight(shape) of them, noting in them the bytes each buffer
-// was given, for the wipe. Where the system refuses any of the threads, those
-// already started are stopped before anything is read and the pass runs on
-// the calling thread alone.
-void runTransfers(TransferBuffers& buffers, TransferShape shape, const TransferStages& stages);
+// was given, for the wipe. The stages run on threads of `workers`, or,
+// without it, on threads of the pass's own. Where the system refuses any of
+// the threads, those already started are stopped before anything is read
+// and the pass runs on the calling thread alone.
+void runTransfers(TransferBuffers& buffers, TransferShape shape, const TransferStages& stages,
+                  WorkerPool* workers = nullptr);
 
 }  // namespace qeb

@@ -4,7 +4,10 @@
 // all their pieces are done, whatever order the cipher threads finish in; a
 // read failure or a refused write ends the pass at that transfer with
 // nothing ciphered or written after it; no stage runs once runTransfers has
-// returned; the wipe clears every byte the stages gave the buffers.
+// returned; the wipe clears every byte the stages gave the buffers. On the
+// run's pool, many passes of every shape write what the pass on one thread
+// writes, a pass that failed leaves the pool to the next, and the threads
+// started for the first passes serve all the later ones.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -248,6 +251,85 @@ constexpr EndCase kEnds[] = {
 INSTANTIATE_TEST_SUITE_P(Shapes, TransferOrder, ::testing::ValuesIn(kShapes));
 INSTANTIATE_TEST_SUITE_P(Shapes, TransferEnd,
                          ::testing::Combine(::testing::ValuesIn(kShapes), ::testing::ValuesIn(kEnds)));
+
+// One pass on the run's threads, as the write stage saw it: the transfers
+// written, a digest of each one's bytes, and whether any stage call was
+// under way, or began, once runTransfers had returned.
+struct PoolPassOutcome {
+  std::vector<std::int64_t> written;
+  std::vector<std::uint64_t> digests;
+  bool stageAfterReturn = false;
+};
+
+PoolPassOutcome passOn(WorkerPool* pool, TransferBuffers& buffers, Shape shape, std::int64_t transfers,
+                       std::int64_t failAt = -1, std::int64_t refuseAt = -1) {
+  MiniPass pass{buffers, transfers, failAt, refuseAt};
+  TransferStages stages = pass.stages(shape.chained);
+  std::vector<std::uint64_t> digests;
+  auto write = stages.write;
+  stages.write = [&](Transfer& t) {
+    std::uint64_t h = 14695981039346656037u;  // FNV-1a over the bytes the read stage filled
+    for (std::size_t i = 0; i < MiniPass::filledOf(t.index); ++i) h = (h ^ t.bytes[i]) * 1099511628211u;
+    digests.push_back(h);
+    return write(t);
+  };
+  runTransfers(buffers, {shape.threads, shape.chained}, stages, pool);
+  pass.record.returned = true;
+  const bool underWay = pass.record.inStage.load() != 0;
+  return {pass.record.written, digests, underWay || pass.record.callsAfterReturn.load() != 0};
+}
+
+constexpr Shape kPoolShapes[] = {{2, false}, {3, false}, {8, false}, {8, true}, {16, false}, {40, false}, {2, true}};
+
+// Many passes of every shape on one pool, each against the same pass on the
+// calling thread alone: the same bytes written in the same order, and the
+// pool's threads, once started, serve every later pass without new ones.
+TEST(TransferPool, ManyPassesOnOnePoolWriteWhatOneThreadWrites) {
+  WorkerPool pool;
+  TransferBuffers buffers;
+  ASSERT_TRUE(obtainTransferBuffers(buffers, kMostTransfersInFlight));
+  std::size_t threadsAfterFirstRound = 0;
+  for (int round = 0; round < 3; ++round) {
+    for (const Shape shape : kPoolShapes) {
+      for (std::int64_t transfers : {1, 2, 3, 5, 14}) {
+        SCOPED_TRACE(::testing::PrintToString(shape) + ", " + std::to_string(transfers) + " transfers, round " +
+                     std::to_string(round));
+        const PoolPassOutcome alone = passOn(nullptr, buffers, {1, shape.chained}, transfers);
+        const PoolPassOutcome pooled = passOn(&pool, buffers, shape, transfers);
+        EXPECT_EQ(pooled.written, upTo(transfers));
+        EXPECT_EQ(pooled.digests, alone.digests);
+        EXPECT_FALSE(pooled.stageAfterReturn);
+      }
+    }
+    if (round == 0) threadsAfterFirstRound = pool.threads();
+    EXPECT_EQ(pool.threads(), threadsAfterFirstRound) << "a later pass started threads of its own";
+  }
+  // The most any pass asked for at once: every cipher thread and the reader.
+  EXPECT_EQ(threadsAfterFirstRound, std::size_t{kMostCipherThreads} + 1);
+}
+
+// A pass that ends early, at a failed read or a refused write, leaves the
+// pool's threads free: the next pass on the same pool runs whole.
+TEST(TransferPool, APassEndedByAFailureLeavesThePoolForTheNext) {
+  WorkerPool pool;
+  TransferBuffers buffers;
+  ASSERT_TRUE(obtainTransferBuffers(buffers, kMostTransfersInFlight));
+  constexpr std::int64_t kTransfers = 13;
+  for (const Shape shape : kPoolShapes) {
+    const PoolPassOutcome alone = passOn(nullptr, buffers, {1, shape.chained}, kTransfers);
+    for (const EndCase& end : kEnds) {
+      SCOPED_TRACE(::testing::PrintToString(shape) + ", " + end.name);
+      const PoolPassOutcome failed = passOn(&pool, buffers, shape, kTransfers, end.failAt, end.refuseAt);
+      const std::int64_t last = end.failAt >= 0 ? end.failAt : end.refuseAt;
+      EXPECT_EQ(failed.written, upTo(last + 1));
+      EXPECT_FALSE(failed.stageAfterReturn);
+      const PoolPassOutcome next = passOn(&pool, buffers, shape, kTransfers);
+      EXPECT_EQ(next.written, upTo(kTransfers));
+      EXPECT_EQ(next.digests, alone.digests);
+      EXPECT_FALSE(next.stageAfterReturn);
+    }
+  }
+}
 
 TEST(TransferBuffers, ObtainedUpToTheMostAndWipedAsTouched) {
   TransferBuffers buffers;
