@@ -106,7 +106,7 @@ Step verifyRecord(Run& run, FileState& f, std::uint32_t crc) {
 
 }  // namespace
 
-PassWork::PassWork(const Run& run, FileState& f) : keys(cascadeKeysFor(f.plan, run.key.key)) {
+PassWork::PassWork(Run& run, FileState& f) : keys(cascadeKeysFor(f.plan, run.key.key)) {
   setup.inputSizeKnown = f.input.read.regular;
   if (f.input.read.regular) setup.inputSize = f.input.read.size;
   setup.threads = run.passThreads;

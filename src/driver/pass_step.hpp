@@ -11,7 +11,7 @@ namespace qeb {
 // The pass of one file as it is handed on: its own keys (wiped when it
 // goes), what the pass must know, and what it did.
 struct PassWork {
-  PassWork(const Run& run, FileState& f);
+  PassWork(Run& run, FileState& f);
   const CascadeKeys keys;
   PassSetup setup;
   PassCounts counts;

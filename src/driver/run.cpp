@@ -26,7 +26,7 @@
 #include "driver/standard_input.hpp"
 #include "driver/tree_inputs.hpp"
 #include "fileops/names.hpp"
-#include "fileops/pass_crew.hpp"
+#include "fileops/worker_pool.hpp"
 #include "fileops/pass.hpp"
 #include "fileops/publication.hpp"
 #include "fileops/spool.hpp"
@@ -268,10 +268,10 @@ struct FileWork {
   HeldText text;
   Step ended;  // how the steps before a pass ended, where the file has none
   bool listed = false;
-  // A pass in flight on the crew, in buffers of its own.
+  // A pass in flight on a thread of the run's, in buffers of its own.
   std::unique_ptr<PassWork> pass;
   std::unique_ptr<TransferBuffers> buffers;
-  CrewJob job;
+  std::optional<TaskGroup> flying;
   // The names its steps may still change, while it is in flight.
   std::vector<std::string> names;
 
@@ -398,32 +398,40 @@ class FilesInFlight {
   }
 
  private:
+  // The pass goes to a thread of the run's; false when the system gives
+  // none, and the file then waits for its turn.
   bool startInFlight(FileWork& w) {
-    if (!crew_) crew_.emplace(static_cast<unsigned>(most_));
-    if (crew_->threads() == 0) return false;
     if (spare_.empty()) spare_.push_back(std::make_unique<TransferBuffers>());
     w.buffers = std::move(spare_.back());
     spare_.pop_back();
     w.pass = std::make_unique<PassWork>(run_, w.f);
     // One thread a pass: the others carry the other files.
-    w.pass->setup.threads = PassThreads{1, 0};
-    w.names = namesTouched(w.f.input.path, w.f.output.path);
-    w.job.work = [&w] {
+    w.pass->setup.threads = PassThreads{1, 0, true};
+    w.flying.emplace(run_.workers);
+    const bool given = w.flying->submit([&w] {
+      keepInterruptsFromThisThread();
       TextHold hold(&w.text);
       try {
         runPass(*w.pass, w.f, *w.buffers);
       } catch (const std::bad_alloc&) {
         w.pass->result = PassResult::noBuffer;
       }
-    };
-    crew_->give(w.job);
+    });
+    if (!given) {
+      w.flying.reset();
+      w.pass.reset();
+      spare_.push_back(std::move(w.buffers));
+      return false;
+    }
+    w.names = namesTouched(w.f.input.path, w.f.output.path);
     return true;
   }
 
   // The pass of a file in flight over, its buffers back for the next.
   void landPass(FileWork& w) {
-    if (!w.pass) return;
-    crew_->waitFor(w.job);
+    if (!w.flying) return;
+    w.flying->wait();
+    w.flying.reset();
     spare_.push_back(std::move(w.buffers));
   }
 
@@ -498,7 +506,6 @@ class FilesInFlight {
   std::deque<std::unique_ptr<FileWork>> files_;  // begun, not finished, in order
   std::vector<std::unique_ptr<TransferBuffers>> spare_;
   RunEnd ended_;
-  std::optional<PassCrew> crew_;  // last: its threads joined first
 };
 
 // As many threads as pay for large files, unless the hidden switch fixes a
