@@ -12,6 +12,7 @@
 #include "fileops/body_rules.hpp"
 #include "fileops/cipher_threads.hpp"
 #include "fileops/progress.hpp"
+#include "platform/console.hpp"
 #include "platform/file_status.hpp"
 
 namespace qeb {
@@ -310,7 +311,7 @@ struct Pass {
     }
     for (std::int64_t m = 0; m < marks; ++m) {
       // The line that reports the final block comes just before its mark.
-      if (finalBlockLine && m == marks - 1) std::fputs("final_block ok \n", rules.text);
+      if (finalBlockLine && m == marks - 1) writeText(rules.text, "final_block ok \n");
       progress.mark();
       ++chunksWritten;
     }
