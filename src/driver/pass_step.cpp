@@ -1,8 +1,8 @@
 #include "driver/pass_step.hpp"
 
 #include <cstdint>
+#include <span>
 #include <string>
-#include <vector>
 
 #include "container/check_record.hpp"
 #include "container/file_plan.hpp"
@@ -52,8 +52,18 @@ Step completeHeader(Run& run, FileState& f, std::int64_t plainSize, std::uint32_
     if (rewriteSizeTimeAndRecord(f.output.file(), f.plan.header, f.output.headerAt()) != 0) return writeFailed(run, f);
     return kProceed;
   }
-  std::vector<std::uint8_t> buffer(1u << 20);
-  if (writeHeader(f.output.file(), f.plan.shownName, f.plan.header) != 0 || !f.spool->copyTo(f.output.file(), buffer))
+  // The pass's first buffer, where the system cannot move the ciphertext
+  // itself: it holds nothing the pass left there.
+  TransferBuffers& buffers = run.transferBuffers;
+  std::span<std::uint8_t> buffer;
+  if (obtainTransferBuffers(buffers, 1)) {
+    buffer = {buffers.bytes[0], kTransferSize};
+    buffers.touched[0] = kTransferSize;
+  }
+  const bool written =
+      writeHeader(f.output.file(), f.plan.shownName, f.plan.header) == 0 && f.spool->copyTo(f.output.file(), buffer);
+  wipeTransferBuffers(buffers);
+  if (!written)
     return endRunFor(run, f, kMsgWriteFailed, f.output.path, reasonOf(f.output.file().writeError()),
                      kSlotDirectWriteFailed);
   return kProceed;
