@@ -419,7 +419,8 @@ class FilesInFlight {
     w.pass->setup.threads = PassThreads{1, 0, true};
     w.flying.emplace(run_.workers);
     const bool given = w.flying->submit([&w] {
-      keepInterruptsFromThisThread();
+      thread_local const bool kept = (keepInterruptsFromThisThread(), true);
+      (void)kept;
       TextHold hold(&w.text);
       try {
         runPass(*w.pass, w.f, *w.buffers);
