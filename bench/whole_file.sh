@@ -18,9 +18,10 @@
 # there); 1,000 files of 1 KiB in one qeb run against one cp of them; the
 # moves, -e -s of the file against cp, sync and rm of it, and -e -s of the
 # 1,000 files against one cp of them, a sync of the copies and an rm; a
-# pipe encrypted into standard output that is a file against cat | cat; CBC
-# encryption with every mask; many files in flight (below); peak resident
-# memory at 1 GiB from /usr/bin/time -v. The file is SIZE_MIB MiB (256) of random bytes in the
+# pipe encrypted into standard output that is a file against cat | cat; the
+# round trip through pipes against cat | cat | cat; CBC encryption with
+# every mask; many files in flight (below); peak resident memory at 1 GiB
+# from /usr/bin/time -v. The file is SIZE_MIB MiB (256) of random bytes in the
 # page cache; RSS_MIB (1024) sets the size for the memory figures. Each
 # case shows the goal its median ratio is held to. CBC encryption's goal is
 # the chain's latency: qeb_chain_bench (the bench preset) gives its cycles
@@ -244,6 +245,14 @@ goal=''
 goal=''
 pair_case "cat | qeb -e -o- - > file against cat | cat > file" "$bytes" \
   'rm -f out.QEB' 'cat plain | @QEB -e -m -k=$key -o- - > out.QEB' 'rm -f copy' 'cat plain | cat > copy'
+
+# The round trip through pipes: the encrypting side holds the ciphertext
+# back until its input ends, then the decrypting side takes it.
+goal='>= 1.0'
+pair_case "cat | qeb -e -o- - | qeb -d -o- - > file against cat | cat | cat > file" "$bytes" \
+  'rm -f back' 'cat plain | @QEB -e -m -k=$key -o- - | @QEB -d -m -k=$key -o- - > back' 'rm -f copy' \
+  'cat plain | cat | cat > copy' 'cmp -s plain back'
+goal=''
 
 # CBC encryption is one serial chain: nothing to pair it with but an
 # older qeb, and its rate alone otherwise.

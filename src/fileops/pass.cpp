@@ -347,14 +347,6 @@ PassResult cipherPass(const FilePlan& s, const CascadeKeys& keys, File& in, File
   if (!inputSizeKnown) in.widenPipe(kTransferSize);
   out.widenPipe(kTransferSize);
   TransferShape shape = passShape(rules, keys, threads, in, inputSizeKnown, setup.inputSize);
-  // Into a spool the ring is two transfers, one read while the other is
-  // ciphered and held: holding is a copy that needs no buffer of its own
-  // to overlap, and the spool's memory is kept in bounds with the ring's.
-  // Short of memory for the ring, the pass runs in the one buffer it has.
-  const std::size_t ring = setup.spool != nullptr ? std::min<std::size_t>(2, transfersInFlight(shape))
-                                                  : transfersInFlight(shape);
-  if (!obtainTransferBuffers(buffers, ring)) shape.threads = 1;
-
   // The total is known where the size is: what the header records, or the
   // input's size.
   const std::int64_t total = inputSizeKnown ? s.fileSize : -1;
@@ -370,6 +362,13 @@ PassResult cipherPass(const FilePlan& s, const CascadeKeys& keys, File& in, File
     if (pass.firstRead.error || pass.firstRead.count < kTransferSize || (rules.readAhead && pass.carried < 0))
       shape.threads = 1;
   }
+  // Into a spool the ring is two transfers, one read while the other is
+  // ciphered and held: holding is a copy that needs no buffer of its own
+  // to overlap, and the spool's memory is kept in bounds with the ring's.
+  // Short of memory for the ring, the pass runs in the one buffer it has.
+  const std::size_t ring = setup.spool != nullptr ? std::min<std::size_t>(2, transfersInFlight(shape))
+                                                  : transfersInFlight(shape);
+  if (!obtainTransferBuffers(buffers, ring)) shape.threads = 1;
   const bool chained = shape.chained;
   runTransfers(buffers, shape,
                {[&](Transfer& t) { return pass.read(t); },
