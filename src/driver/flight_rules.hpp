@@ -17,6 +17,10 @@ namespace qeb {
 // The most files of a run in flight at once, whatever the threads: each
 // holds a few handles and one transfer buffer.
 inline constexpr std::size_t kMostFilesInFlight = 16;
+// A pass of a file smaller than this costs less than handing it to another
+// thread: it runs on the run's own, at once or, behind files in flight,
+// with its turn still to come.
+inline constexpr std::int64_t kHandOverPaysBytes = std::int64_t{32} << 10;
 // A file at least this large that may be split across the pass threads
 // gets them all, once the files before it are finished: one thread for it
 // beside others' passes would keep the run waiting on it.

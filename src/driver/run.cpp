@@ -380,7 +380,17 @@ class FilesInFlight {
       return files_.size() >= most_ || step.kind == Step::endRun ? finishAll() : RunEnd();
     }
     const bool onlyWork = files_.empty() && i + 1 == run.fileNames.size();
-    if (most_ > 1 && passMayFly(run, w.f, onlyWork) && startInFlight(w)) {
+    if (most_ > 1 && !files_.empty() && passMayFly(run, w.f, onlyWork) && w.f.input.read.size < kHandOverPaysBytes) {
+      // Less work than handing it over: passed here, its turn still to come.
+      TextHold hold(&w.text);
+      w.pass = std::make_unique<PassWork>(run, w.f);
+      w.pass->setup.threads = PassThreads{1, 0, true};
+      runPass(*w.pass, w.f, run.transferBuffers);
+      w.names = namesTouched(w.f.input.path, w.f.output.path);
+      files_.push_back(std::move(work));
+      return files_.size() >= most_ ? finishHead() : RunEnd();
+    }
+    if (most_ > 1 && passMayFly(run, w.f, onlyWork) && w.f.input.read.size >= kHandOverPaysBytes && startInFlight(w)) {
       files_.push_back(std::move(work));
       return files_.size() >= most_ ? finishHead() : RunEnd();
     }
@@ -409,7 +419,8 @@ class FilesInFlight {
     w.pass->setup.threads = PassThreads{1, 0, true};
     w.flying.emplace(run_.workers);
     const bool given = w.flying->submit([&w] {
-      keepInterruptsFromThisThread();
+      thread_local const bool kept = (keepInterruptsFromThisThread(), true);
+      (void)kept;
       TextHold hold(&w.text);
       try {
         runPass(*w.pass, w.f, *w.buffers);

@@ -85,13 +85,16 @@ std::string numbered(const char* stem, int i, const char* extension) {
   return std::string(stem) + (i < 10 ? "0" : "") + std::to_string(i) + extension;
 }
 
-// Plain files of sizes across one transfer and more, and one large enough
-// to be split across threads when it is the only work.
+// Plain files of sizes from a few KiB to one transfer and more, and one
+// large enough to be split across threads when it is the only work.
 std::vector<std::string> plainFiles(const TempDir& dir, int count) {
   std::vector<std::string> names;
   for (int i = 1; i <= count; ++i) {
     names.push_back(numbered("f", i, ".bin"));
-    const std::size_t size = i == count / 2 ? (3u << 20) + 11 : static_cast<std::size_t>(i) * 37001;
+    // Some too small to hand to another thread, passed behind the others.
+    const std::size_t size = i == count / 2 ? (3u << 20) + 11
+                             : i % 4 == 3   ? static_cast<std::size_t>(i) * 1001
+                                            : static_cast<std::size_t>(i) * 37001;
     writeFile(dir / names.back(), cheapBytes(size, static_cast<std::uint8_t>(i)));
   }
   return names;
