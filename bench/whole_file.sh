@@ -18,9 +18,10 @@
 # there); 1,000 files of 1 KiB in one qeb run against one cp of them; the
 # moves, -e -s of the file against cp, sync and rm of it, and -e -s of the
 # 1,000 files against one cp of them, a sync of the copies and an rm; a
-# pipe encrypted into standard output that is a file against cat | cat; CBC
-# encryption with every mask; peak resident memory at 1 GiB from
-# /usr/bin/time -v. The file is SIZE_MIB MiB (256) of random bytes in the
+# pipe encrypted into standard output that is a file against cat | cat; the
+# round trip through pipes against cat | cat | cat; CBC encryption with
+# every mask; many files in flight (below); peak resident memory at 1 GiB
+# from /usr/bin/time -v. The file is SIZE_MIB MiB (256) of random bytes in the
 # page cache; RSS_MIB (1024) sets the size for the memory figures. Each
 # case shows the goal its median ratio is held to. CBC encryption's goal is
 # the chain's latency: qeb_chain_bench (the bench preset) gives its cycles
@@ -190,6 +191,36 @@ pair_case "$small_files files of 1 KiB, one qeb -e against one cp" "$small_bytes
   'rm -rf out && mkdir out' '@QEB -e -m -k=$key -oout/ "${small[@]}"' \
   'rm -rf copies && mkdir copies' 'cp "${small[@]}" copies/'
 
+# Files in flight: 1,000 files of 1 MiB against one cp of them, and with
+# -s against the copies made durable and the sources removed; 64 files of
+# 16 MiB with -a7 -c2, one chain each, against the same run with its files
+# one after another on one thread each (QEB_THREADS=1), whose goal is 0.8
+# times the pass threads (at most 8). Each set is 1 GiB; FILES_IN_FLIGHT=0
+# leaves them out.
+if [[ ${FILES_IN_FLIGHT:-1} != 0 ]]; then
+  mkdir mib sixteen
+  for ((i = 0; i < 1000; i++)); do head -c 1048576 /dev/urandom >"mib/f$(printf %04d "$i")"; done
+  for ((i = 0; i < 64; i++)); do head -c 16777216 /dev/urandom >"sixteen/f$(printf %02d "$i")"; done
+  # shellcheck disable=SC2034  # read by the commands the cases evaluate
+  mib=(mib/*)
+  # shellcheck disable=SC2034  # read by the commands the cases evaluate
+  sixteen=(sixteen/*)
+  goal='>= 1.5'
+  pair_case "1,000 files of 1 MiB, one qeb -e against one cp" $((1000 * 1048576)) \
+    'rm -rf out && mkdir out' '@QEB -e -m -k=$key -oout/ "${mib[@]}"' \
+    'rm -rf copies && mkdir copies' 'cp "${mib[@]}" copies/'
+  remake_mib='rm -rf moved out copies && mkdir moved out copies && cp -l mib/* moved/'
+  pair_case "1,000 files of 1 MiB, qeb -e -s against cp, sync, rm" $((1000 * 1048576)) \
+    "$remake_mib" '@QEB -e -m -s -k=$key -oout/ moved/*' \
+    "$remake_mib" 'cp moved/* copies/ && (cd copies && sync -- *) && rm moved/*'
+  goal=">= $(awk -v n="$(nproc)" 'BEGIN { printf "%.1f", 0.8 * (n < 8 ? n : 8) }')"
+  pair_case "64 files of 16 MiB, qeb -e -a7 -c2 against QEB_THREADS=1" $((64 * 16777216)) \
+    'rm -rf out && mkdir out' '@QEB -e -m -a7 -c2 -k=$key -oout/ "${sixteen[@]}"' \
+    'rm -rf out && mkdir out' 'QEB_THREADS=1 "$qeb" -e -m -a7 -c2 -k=$key -oout/ "${sixteen[@]}"'
+  rm -rf mib sixteen moved out copies
+  goal=''
+fi
+
 # The moves: the source goes once its replacement is on the disk. Each
 # round starts from a fresh source in the page cache (made outside the
 # timing); the peer is a copy made durable before the source is removed.
@@ -214,6 +245,14 @@ goal=''
 goal=''
 pair_case "cat | qeb -e -o- - > file against cat | cat > file" "$bytes" \
   'rm -f out.QEB' 'cat plain | @QEB -e -m -k=$key -o- - > out.QEB' 'rm -f copy' 'cat plain | cat > copy'
+
+# The round trip through pipes: the encrypting side holds the ciphertext
+# back until its input ends, then the decrypting side takes it.
+goal='>= 1.0'
+pair_case "cat | qeb -e -o- - | qeb -d -o- - > file against cat | cat | cat > file" "$bytes" \
+  'rm -f back' 'cat plain | @QEB -e -m -k=$key -o- - | @QEB -d -m -k=$key -o- - > back' 'rm -f copy' \
+  'cat plain | cat | cat > copy' 'cmp -s plain back'
+goal=''
 
 # CBC encryption is one serial chain: nothing to pair it with but an
 # older qeb, and its rate alone otherwise.

@@ -1,8 +1,8 @@
 #include "driver/pass_step.hpp"
 
 #include <cstdint>
+#include <span>
 #include <string>
-#include <vector>
 
 #include "container/check_record.hpp"
 #include "container/file_plan.hpp"
@@ -52,8 +52,18 @@ Step completeHeader(Run& run, FileState& f, std::int64_t plainSize, std::uint32_
     if (rewriteSizeTimeAndRecord(f.output.file(), f.plan.header, f.output.headerAt()) != 0) return writeFailed(run, f);
     return kProceed;
   }
-  std::vector<std::uint8_t> buffer(1u << 20);
-  if (writeHeader(f.output.file(), f.plan.shownName, f.plan.header) != 0 || !f.spool->copyTo(f.output.file(), buffer))
+  // The pass's first buffer, where the system cannot move the ciphertext
+  // itself: it holds nothing the pass left there.
+  TransferBuffers& buffers = run.transferBuffers;
+  std::span<std::uint8_t> buffer;
+  if (obtainTransferBuffers(buffers, 1)) {
+    buffer = {buffers.bytes[0], kTransferSize};
+    buffers.touched[0] = kTransferSize;
+  }
+  const bool written =
+      writeHeader(f.output.file(), f.plan.shownName, f.plan.header) == 0 && f.spool->copyTo(f.output.file(), buffer);
+  wipeTransferBuffers(buffers);
+  if (!written)
     return endRunFor(run, f, kMsgWriteFailed, f.output.path, reasonOf(f.output.file().writeError()),
                      kSlotDirectWriteFailed);
   return kProceed;
@@ -106,24 +116,36 @@ Step verifyRecord(Run& run, FileState& f, std::uint32_t crc) {
 
 }  // namespace
 
-Step passStep(Run& run, FileState& f) {
-  // The file's own keys, wiped when the pass is over.
-  const CascadeKeys keys = cascadeKeysFor(f.plan, run.key.key);
-  PassSetup setup;
+PassWork::PassWork(Run& run, FileState& f) : keys(cascadeKeysFor(f.plan, run.key.key)) {
   setup.inputSizeKnown = f.input.read.regular;
   if (f.input.read.regular) setup.inputSize = f.input.read.size;
   setup.threads = run.passThreads;
   setup.workers = &run.workers;
   setup.spool = f.spool ? &*f.spool : nullptr;
-  const bool recordsSizeAtEnd = sizeUnknown(run, f) && f.plan.container;
-  if (recordsSizeAtEnd) setup.inputBound = run.unknownSizeBound;
+  if (sizeUnknown(run, f) && f.plan.container) setup.inputBound = run.unknownSizeBound;
   setup.text = run.text();
   setup.flushFollows = outputMustReachDisk(f.output, disposalOf(run, f));
   setup.progressOnTerminal = run.errorIsTerminal;
   const bool checksRecord = f.plan.mode == Mode::decrypt && f.plan.container && hasCheckRecord(f.plan.header);
   setup.checkData = f.plan.container && (f.plan.mode == Mode::encrypt || checksRecord);
-  PassCounts counts;
-  PassResult result = cipherPass(f.plan, keys, f.input.in, f.output.file(), run.transferBuffers, setup, &counts);
+}
+
+void runPass(PassWork& work, FileState& f, TransferBuffers& buffers) {
+  work.result = cipherPass(f.plan, work.keys, f.input.in, f.output.file(), buffers, work.setup, &work.counts);
+}
+
+Step passStep(Run& run, FileState& f) {
+  // The file's own keys, wiped when the pass is over.
+  PassWork work(run, f);
+  runPass(work, f, run.transferBuffers);
+  return passOutcome(run, f, work);
+}
+
+Step passOutcome(Run& run, FileState& f, const PassWork& work) {
+  const PassCounts& counts = work.counts;
+  const PassResult result = work.result;
+  const bool recordsSizeAtEnd = sizeUnknown(run, f) && f.plan.container;
+  const bool checksRecord = f.plan.mode == Mode::decrypt && f.plan.container && hasCheckRecord(f.plan.header);
   f.restored = counts.written;
   f.passed = result;
   switch (result) {

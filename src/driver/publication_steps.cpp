@@ -38,6 +38,8 @@ std::string backupNamesOf(const std::string& outputPath) {
 }  // namespace
 
 Step prepareOutputStep(Run& run, FileState& f) {
+  // Ended meanwhile by a file before: nothing of this one is made.
+  if (run.outputMayGoAhead && !run.outputMayGoAhead(f) && !run.awaitTurn()) return endRun(kExitDone);
   const std::string& path = f.output.path;
   f.output.naming = outputNamingOf(run, path);
   const Prepared prepared = path == kStandardOutputName
@@ -138,8 +140,8 @@ Step disposeStep(Run& run, FileState& f) {
   // A line of its own: a verbose run's line end for the file ends it, a
   // quiet one ends it here, so that several files' sizes never run together.
   if (disposal == Disposal::wipe) {
-    std::fprintf(run.text(), "in_file_size = %lld", static_cast<long long>(f.input.read.size));
-    if (!run.options.verbose) std::fputc('\n', run.text());
+    writeText(run.text(), "in_file_size = " + std::to_string(f.input.read.size));
+    if (!run.options.verbose) writeText(run.text(), "\n");
   }
   return kProceed;
 }

@@ -1,6 +1,8 @@
 #include "driver/run.hpp"
 
 #include <cstdio>
+#include <deque>
+#include <memory>
 #include <new>
 #include <optional>
 #include <string>
@@ -12,6 +14,7 @@
 #include "container/listing.hpp"
 #include "container/restored_name.hpp"
 #include "driver/cipher_switch.hpp"
+#include "driver/flight_rules.hpp"
 #include "driver/gather_options.hpp"
 #include "driver/key_entry.hpp"
 #include "driver/messages.hpp"
@@ -23,6 +26,7 @@
 #include "driver/standard_input.hpp"
 #include "driver/tree_inputs.hpp"
 #include "fileops/names.hpp"
+#include "fileops/worker_pool.hpp"
 #include "fileops/pass.hpp"
 #include "fileops/publication.hpp"
 #include "fileops/spool.hpp"
@@ -32,6 +36,7 @@
 #include "platform/error_text.hpp"
 #include "platform/file.hpp"
 #include "platform/file_status.hpp"
+#include "platform/held_text.hpp"
 #include "platform/interrupt.hpp"
 #include "platform/paths.hpp"
 #include "platform/places.hpp"
@@ -49,6 +54,8 @@ namespace {
 // container, whose next byte would be taken as the answer. Asked and
 // answered on that terminal, like the key.
 Step confirmUnknownFlags(const Run& run, const std::string& path) {
+  // The question comes in its place among the files' texts.
+  if (run.awaitTurn && !run.awaitTurn()) return endRun(kExitDone);
   KeystrokeReader keys;
   if (!keys.onTerminal()) return passOver(run, kSlotUnknownFlagsUnasked, path);
   keys.show(noticeLine(run.messages, kSlotConfirmQuestion, path));
@@ -241,6 +248,11 @@ Step decryptSteps(Run& run, FileState& f) {
   return prepareOutputStep(run, f);
 }
 
+// The listing line of a container.
+void listFile(const Run& run, const FileState& f) {
+  listLine(f.plan.header, f.plan.encryptName ? std::string_view(kHiddenName) : f.plan.storedName, run.text());
+}
+
 Step listSteps(Run& run, FileState& f) {
   ContainerHeader header;
   std::string storedName;
@@ -249,29 +261,40 @@ Step listSteps(Run& run, FileState& f) {
   return kProceed;
 }
 
-// The directories of a file's work are held for the next file's.
-struct HeldDirectories {
-  Run& run;
-  FileState& f;
-  HeldDirectories(Run& r, FileState& state) : run(r), f(state) {
-    f.input.directory = std::move(run.heldInputDirectory);
-    f.output.ownDirectory = std::move(run.heldOutputDirectory);
+// One file of the run from its first step to its last, with the text it
+// holds back while files before it are still to finish.
+struct FileWork {
+  FileState f;
+  HeldText text;
+  Step ended;  // how the steps before a pass ended, where the file has none
+  bool listed = false;
+  // A pass in flight on a thread of the run's, in buffers of its own.
+  std::unique_ptr<PassWork> pass;
+  std::unique_ptr<TransferBuffers> buffers;
+  std::optional<TaskGroup> flying;
+  // The names its steps may still change, while it is in flight.
+  std::vector<std::string> names;
+
+  FileWork(const std::string& name, const std::optional<std::string>& treePlace) {
+    f.input.path = name;
+    f.treePlace = treePlace;
   }
-  ~HeldDirectories() {
-    run.heldInputDirectory = std::move(f.input.directory);
-    run.heldOutputDirectory = std::move(f.output.ownDirectory);
+  // An interruption gives back only the names of a file still being
+  // treated; a set-aside input is guarded for its own file alone.
+  ~FileWork() { releaseGuards(); }
+  void releaseGuards() {
+    releaseBackup();
+    if (f.input.under == InputName::setAside) releaseSetAside();
   }
-  HeldDirectories(const HeldDirectories&) = delete;
-  HeldDirectories& operator=(const HeldDirectories&) = delete;
+  FileWork(const FileWork&) = delete;
+  FileWork& operator=(const FileWork&) = delete;
 };
 
-Step treatFile(Run& run, const std::string& name, const std::optional<std::string>& treePlace) {
+// The steps of a file up to its pass: its input opened and read as far as
+// its plan needs, its output prepared, its listing shown.
+Step stepsBeforePass(Run& run, FileWork& w) {
   const Options& s = run.options;
-  SetAsideGuard setAsideGuard;
-  FileState f;
-  HeldDirectories held(run, f);
-  f.input.path = name;
-  f.treePlace = treePlace;
+  FileState& f = w.f;
   // Under -oDIR/, a file of a walked tree needs its place below DIR.
   if (const std::optional<TreeOutputPlace> place = treeOutputPlaceOf(run, f);
       s.mode != Mode::list && place && !place->below.empty()) {
@@ -285,32 +308,216 @@ Step treatFile(Run& run, const std::string& name, const std::optional<std::strin
               : s.mode == Mode::decrypt ? decryptSteps(run, f)
                                         : listSteps(run, f);
   if (step.kind != Step::proceed) return step;
-
-  const FilePlan& plan = f.plan;
+  w.listed = f.plan.container && (s.verbose || s.mode == Mode::list);
   // The listing of an input of unknown size shows the size it ended at.
-  const auto list = [&] {
-    listLine(plan.header, plan.encryptName ? std::string_view(kHiddenName) : plan.storedName, run.text());
-  };
-  const bool listed = plan.container && (s.verbose || s.mode == Mode::list);
-  if (listed && !sizeUnknown(run, f)) list();
-  if (s.mode == Mode::list) {
-    std::fputc('\n', run.text());
-    return kProceed;
-  }
+  if (w.listed && !sizeUnknown(run, f)) listFile(run, f);
+  if (s.mode == Mode::list) writeText(run.text(), "\n");
+  return kProceed;
+}
 
-  if (step = passStep(run, f); step.kind != Step::proceed) return step;
-  if (listed && sizeUnknown(run, f)) list();
+// The steps after the pass: what its end means, the output published, the
+// source disposed of or waiting to be.
+Step stepsAfterPass(Run& run, FileWork& w, Step step) {
+  const Options& s = run.options;
+  FileState& f = w.f;
+  if (step.kind != Step::proceed) return step;
+  if (w.listed && sizeUnknown(run, f)) listFile(run, f);
   if (step = publishStep(run, f); step.kind != Step::proceed) return step;
   if (f.passed == PassResult::shortBody) {
     undoSetAside(run, f);
     return passOver(run, kSlotShortBody, f.input.path,
-                    std::to_string(f.restored) + " bytes of " + std::to_string(plan.fileSize));
+                    std::to_string(f.restored) + " bytes of " + std::to_string(f.plan.fileSize));
   }
   step = disposeStep(run, f);
-  if (s.verbose) std::fputc('\n', run.text());
+  if (s.verbose) writeText(run.text(), "\n");
   if (groupIsDue(run.publications.waiting, f.input)) disposeWaitingSources(run);
   return step;
 }
+
+// The files of a run, each begun as soon as the files before it leave
+// room, its pass in flight beside theirs where the rules allow, and each
+// finished strictly in the order of the files: its held text written, its
+// output published, its source disposed of. A file that ends the run ends
+// it as it would have alone: the files before it finished, the files after
+// it abandoned as if interrupted, their text never shown.
+class FilesInFlight {
+ public:
+  explicit FilesInFlight(Run& run) : run_(run), most_(filesInFlightFor(run)) {}
+  ~FilesInFlight() { abandon(); }
+  FilesInFlight(const FilesInFlight&) = delete;
+  FilesInFlight& operator=(const FilesInFlight&) = delete;
+
+  // File `i` begun; finished too unless it goes in flight.
+  RunEnd treat(std::size_t i) {
+    Run& run = run_;
+    // The sources waiting hold handles: the next file gets room for its own.
+    // With files in flight the run has room for them all to wait.
+    if (files_.empty() && groupLeavesNoRoom(run.publications.waiting)) disposeWaitingSources(run);
+    auto work = std::make_unique<FileWork>(run.fileNames[i],
+                                           i < run.treePlaces.size() ? run.treePlaces[i] : std::nullopt);
+    FileWork& w = *work;
+    w.f.input.directory = std::move(run.heldInputDirectory);
+    w.f.output.ownDirectory = std::move(run.heldOutputDirectory);
+    const bool retries = run.options.mode == Mode::decrypt && run.options.container;
+    if (!files_.empty() && !inputClearOf(w.f.input.path, retries, namesTaken()))
+      if (RunEnd end = finishAll()) return end;
+
+    Step step;
+    {
+      TextHold hold(files_.empty() ? nullptr : &w.text);
+      run.awaitTurn = [this, &w] { return awaitTurn(w); };
+      run.outputMayGoAhead = [this](const FileState& f) { return files_.empty() || outputClearOf(f, namesTaken()); };
+      step = stepsBeforePass(run, w);
+      run.awaitTurn = nullptr;
+      run.outputMayGoAhead = nullptr;
+    }
+    if (ended_) return ended_;
+    const bool passes = step.kind == Step::proceed && run.options.mode != Mode::list;
+    if (!passes) {
+      if (files_.empty()) return finishFile(w, step);
+      w.ended = step;
+      files_.push_back(std::move(work));
+      return files_.size() >= most_ || step.kind == Step::endRun ? finishAll() : RunEnd();
+    }
+    const bool onlyWork = files_.empty() && i + 1 == run.fileNames.size();
+    if (most_ > 1 && !files_.empty() && passMayFly(run, w.f, onlyWork) && w.f.input.read.size < kHandOverPaysBytes) {
+      // Less work than handing it over: passed here, its turn still to come.
+      TextHold hold(&w.text);
+      w.pass = std::make_unique<PassWork>(run, w.f);
+      w.pass->setup.threads = PassThreads{1, 0, true};
+      runPass(*w.pass, w.f, run.transferBuffers);
+      w.names = namesTouched(w.f.input.path, w.f.output.path);
+      files_.push_back(std::move(work));
+      return files_.size() >= most_ ? finishHead() : RunEnd();
+    }
+    if (most_ > 1 && passMayFly(run, w.f, onlyWork) && w.f.input.read.size >= kHandOverPaysBytes && startInFlight(w)) {
+      files_.push_back(std::move(work));
+      return files_.size() >= most_ ? finishHead() : RunEnd();
+    }
+    // On its own, on as many threads as pay, once its turn has come.
+    if (!awaitTurn(w)) return ended_;
+    step = stepsAfterPass(run, w, passStep(run, w.f));
+    return finishFile(w, step);
+  }
+
+  // Every file begun finished, in order.
+  RunEnd finishAll() {
+    while (!files_.empty())
+      if (RunEnd end = finishHead()) return end;
+    return RunEnd();
+  }
+
+ private:
+  // The pass goes to a thread of the run's; false when the system gives
+  // none, and the file then waits for its turn.
+  bool startInFlight(FileWork& w) {
+    if (spare_.empty()) spare_.push_back(std::make_unique<TransferBuffers>());
+    w.buffers = std::move(spare_.back());
+    spare_.pop_back();
+    w.pass = std::make_unique<PassWork>(run_, w.f);
+    // One thread a pass: the others carry the other files.
+    w.pass->setup.threads = PassThreads{1, 0, true};
+    w.flying.emplace(run_.workers);
+    const bool given = w.flying->submit([&w] {
+      thread_local const bool kept = (keepInterruptsFromThisThread(), true);
+      (void)kept;
+      TextHold hold(&w.text);
+      try {
+        runPass(*w.pass, w.f, *w.buffers);
+      } catch (const std::bad_alloc&) {
+        w.pass->result = PassResult::noBuffer;
+      }
+    });
+    if (!given) {
+      w.flying.reset();
+      w.pass.reset();
+      spare_.push_back(std::move(w.buffers));
+      return false;
+    }
+    w.names = namesTouched(w.f.input.path, w.f.output.path);
+    return true;
+  }
+
+  // The pass of a file in flight over, its buffers back for the next.
+  void landPass(FileWork& w) {
+    if (!w.flying) return;
+    w.flying->wait();
+    w.flying.reset();
+    spare_.push_back(std::move(w.buffers));
+  }
+
+  // The names the files in flight may still change, and the sources
+  // waiting, which go when the group does.
+  std::vector<std::string> namesTaken() const {
+    std::vector<std::string> names = namesWaiting(run_.publications.waiting);
+    for (const auto& w : files_) names.insert(names.end(), w->names.begin(), w->names.end());
+    return names;
+  }
+
+  // The file being begun waits for its turn: every file before it
+  // finished, its text so far written, and the rest as it comes.
+  bool awaitTurn(FileWork& w) {
+    if (RunEnd end = finishAll()) {
+      ended_ = end;
+      return false;
+    }
+    writeHeldText(w.text);
+    holdTextHere(nullptr);
+    return true;
+  }
+
+  RunEnd finishHead() {
+    TextHold direct(nullptr);
+    std::unique_ptr<FileWork> work = std::move(files_.front());
+    files_.pop_front();
+    FileWork& w = *work;
+    Step step = w.ended;
+    if (w.pass) {
+      landPass(w);
+      writeHeldText(w.text);
+      step = stepsAfterPass(run_, w, passOutcome(run_, w.f, *w.pass));
+      w.pass.reset();  // the file's keys wiped
+    }
+    return finishFile(w, step);
+  }
+
+  RunEnd finishFile(FileWork& w, Step step) {
+    Run& run = run_;
+    writeHeldText(w.text);
+    std::fflush(stdout);
+    // The directories of a file's work are held for the next file's.
+    run.heldInputDirectory = std::move(w.f.input.directory);
+    run.heldOutputDirectory = std::move(w.f.output.ownDirectory);
+    w.releaseGuards();
+    if (step.kind == Step::endRun) {
+      abandon();
+      // The files done before are finished as asked.
+      disposeWaitingSources(run);
+      ended_ = step.exitCode;
+      return ended_;
+    }
+    if (step.kind == Step::nextFile) run.filePassedOver = true;
+    return RunEnd();
+  }
+
+  // The files begun after one that ends the run go as if interrupted:
+  // nothing of their outputs stays, nothing of their text is shown.
+  void abandon() {
+    HeldText dropped;
+    TextHold hold(&dropped);
+    for (const auto& w : files_) {
+      landPass(*w);
+      discardOutput(w->f.input, w->f.output);
+    }
+    files_.clear();
+  }
+
+  Run& run_;
+  const std::size_t most_;
+  std::deque<std::unique_ptr<FileWork>> files_;  // begun, not finished, in order
+  std::vector<std::unique_ptr<TransferBuffers>> spare_;
+  RunEnd ended_;
+};
 
 // As many threads as pay for large files, unless the hidden switch fixes a
 // count, which then holds for every file whatever its size.
@@ -375,18 +582,10 @@ ExitCode runFiles(Run& run) {
   }
   makeKeyCheck(run.key.key, run.key.keyCheck);
 
-  for (std::size_t i = 0; i < run.fileNames.size(); ++i) {
-    // The sources waiting hold handles: the next file gets room for its own.
-    if (groupLeavesNoRoom(run.publications.waiting)) disposeWaitingSources(run);
-    Step step = treatFile(run, run.fileNames[i], i < run.treePlaces.size() ? run.treePlaces[i] : std::nullopt);
-    std::fflush(stdout);
-    if (step.kind == Step::endRun) {
-      // The files done before are finished as asked.
-      disposeWaitingSources(run);
-      return step.exitCode;
-    }
-    if (step.kind == Step::nextFile) run.filePassedOver = true;
-  }
+  FilesInFlight files(run);
+  for (std::size_t i = 0; i < run.fileNames.size(); ++i)
+    if (RunEnd end = files.treat(i)) return *end;
+  if (RunEnd end = files.finishAll()) return *end;
   disposeWaitingSources(run);
   return run.filePassedOver ? kExitPassedOver : kExitDone;
 }

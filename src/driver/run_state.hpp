@@ -3,6 +3,7 @@
 // treated, and how a per-file step ends: shared by the run's own steps,
 // key entry, option gathering and the publication's messages.
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,6 +25,8 @@
 #include "platform/file_status.hpp"
 
 namespace qeb {
+
+struct FileState;
 
 // -o- names standard output.
 inline constexpr char kStandardOutputName[] = "-";
@@ -72,6 +75,13 @@ struct Run {
   bool textToError = false;
   // The most an input of unknown size may give a container.
   std::int64_t unknownSizeBound = kLargestRecordedSize;
+
+  // While files before the one being begun are still in flight: waits for
+  // its turn (every file before it finished), false when one of them ended
+  // the run; and whether its output may be prepared before that turn.
+  // Unset while none is in flight.
+  std::function<bool()> awaitTurn;
+  std::function<bool(const FileState&)> outputMayGoAhead;
 
   std::FILE* text() const { return textToError ? stderr : stdout; }
 

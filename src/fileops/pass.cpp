@@ -12,6 +12,7 @@
 #include "fileops/body_rules.hpp"
 #include "fileops/cipher_threads.hpp"
 #include "fileops/progress.hpp"
+#include "platform/console.hpp"
 #include "platform/file_status.hpp"
 
 namespace qeb {
@@ -173,6 +174,10 @@ struct Pass {
   std::int64_t fileSize = rules.fileSize;
   std::int64_t consumed = 0;
   int carried = -1;  // the byte read ahead, if any
+  // The first transfer, taken before the pass's shape was chosen, and
+  // where its bytes are.
+  ReadResult firstRead{};
+  const std::uint8_t* firstBytes = nullptr;
   std::array<std::uint8_t, kBlock> lastCiphertext{};
   // The cipher stage, where transfers are chained (CBC encryption).
   std::array<std::uint8_t, kBlock> chain{};
@@ -184,16 +189,19 @@ struct Pass {
   bool bodyCut = false;
   PassResult result = PassResult::done;
 
-  bool read(Transfer& t) {
-    TransferNote& note = notes[t.slot];
+  // The next transfer's bytes from the input, whole unless the input ends
+  // in it (a pipe's short reads are gathered), and the byte ahead of a
+  // whole one where only that tells the end of the data. In order, on one
+  // thread at a time.
+  ReadResult take(std::uint8_t* bytes) {
     ReadResult got;
     if (carried >= 0) {
-      t.bytes[0] = static_cast<std::uint8_t>(carried);
-      got = in.read(std::span<std::uint8_t>(t.bytes + 1, kTransferSize - 1));
+      bytes[0] = static_cast<std::uint8_t>(carried);
+      got = in.read(std::span<std::uint8_t>(bytes + 1, kTransferSize - 1));
       ++got.count;
       carried = -1;
     } else {
-      got = in.read(std::span<std::uint8_t>(t.bytes, kTransferSize));
+      got = in.read(std::span<std::uint8_t>(bytes, kTransferSize));
     }
     if (!got.error && rules.readAhead) {
       std::uint8_t next = 0;
@@ -202,6 +210,19 @@ struct Pass {
       got.error = ahead.error;
       if (ahead.count == 0) fileSize = consumed + static_cast<std::int64_t>(got.count);
       else carried = next;
+    }
+    return got;
+  }
+
+  bool read(Transfer& t) {
+    TransferNote& note = notes[t.slot];
+    ReadResult got;
+    if (t.index == 0 && firstBytes != nullptr) {
+      got = firstRead;
+      if (t.bytes != firstBytes) std::memcpy(t.bytes, firstBytes, std::min(got.count, kTransferSize));
+      firstBytes = nullptr;
+    } else {
+      got = take(t.bytes);
     }
     note.tooLarge = !got.error && consumed + static_cast<std::int64_t>(got.count) > rules.inputBound;
     if (got.error || note.tooLarge) {
@@ -290,7 +311,7 @@ struct Pass {
     }
     for (std::int64_t m = 0; m < marks; ++m) {
       // The line that reports the final block comes just before its mark.
-      if (finalBlockLine && m == marks - 1) std::fputs("final_block ok \n", rules.text);
+      if (finalBlockLine && m == marks - 1) writeText(rules.text, "final_block ok \n");
       progress.mark();
       ++chunksWritten;
     }
@@ -298,15 +319,16 @@ struct Pass {
   }
 };
 
-// The shape of the pass's threads: one for a small input or one of unknown
-// size, no more cipher threads than the cascade keeps busy (unless the
-// count is fixed), and one cipher thread for a chain that runs through the
-// whole file (CBC encryption: the cascade is the chain's block cipher).
+// The shape of the pass's threads: one for a small input, no more cipher
+// threads than the cascade keeps busy (unless the count is fixed), and one
+// cipher thread for a chain that runs through the whole file (CBC
+// encryption: the cascade is the chain's block cipher). An input of
+// unknown size is taken as large here; its first transfer tells.
 TransferShape passShape(const PassRules& r, const CascadeKeys& keys, PassThreads threads, const File& in,
                         bool inputSizeKnown, std::int64_t size) {
   FileStatus status;
   if (inputSizeKnown && size < 0 && in.status(status)) size = status.size;
-  const bool alone = !inputSizeKnown || size < 0 || size < threads.smallestThreadedInput;
+  const bool alone = inputSizeKnown && (size < 0 || size < threads.smallestThreadedInput);
   unsigned count = std::max(threads.count, 1u);
   if (!threads.fixed) count = std::min(count, cipherThreadsThatPay(keys, r.checkData, activeCipherPath()));
   return {alone ? 1u : count, r.chainMode == kChainCbc && keys.direction == CascadeDirection::encrypt};
@@ -320,15 +342,33 @@ PassResult cipherPass(const FilePlan& s, const CascadeKeys& keys, File& in, File
   const PassThreads threads = setup.threads;
   const PassRules rules = passRules(s, setup);
   if (!obtainTransferBuffers(buffers, 1)) return PassResult::noBuffer;
+  // A pipe at either end holds a whole transfer: each one read or written
+  // then wakes the other side once.
+  if (!inputSizeKnown) in.widenPipe(kTransferSize);
+  out.widenPipe(kTransferSize);
   TransferShape shape = passShape(rules, keys, threads, in, inputSizeKnown, setup.inputSize);
-  // Short of memory for the ring, the pass runs in the one buffer it has.
-  if (!obtainTransferBuffers(buffers, transfersInFlight(shape))) shape.threads = 1;
-
   // The total is known where the size is: what the header records, or the
   // input's size.
   const std::int64_t total = inputSizeKnown ? s.fileSize : -1;
   Progress progress(rules.verbose, rules.encrypt, total, setup.progressOnTerminal);
   Pass pass{rules, keys, in, out, setup.spool, progress, setup.flushFollows && setup.spool == nullptr};
+  if (!inputSizeKnown && shape.threads > 1) {
+    // A pipe's input that ends within its first transfer is not worth the
+    // threads: that transfer is read first, on this thread, and handed to
+    // the pass as its own first.
+    pass.firstRead = pass.take(buffers.bytes[0]);
+    pass.firstBytes = buffers.bytes[0];
+    buffers.touched[0] = std::max(buffers.touched[0], pass.firstRead.error ? kTransferSize : pass.firstRead.count);
+    if (pass.firstRead.error || pass.firstRead.count < kTransferSize || (rules.readAhead && pass.carried < 0))
+      shape.threads = 1;
+  }
+  // Into a spool the ring is two transfers, one read while the other is
+  // ciphered and held: holding is a copy that needs no buffer of its own
+  // to overlap, and the spool's memory is kept in bounds with the ring's.
+  // Short of memory for the ring, the pass runs in the one buffer it has.
+  const std::size_t ring = setup.spool != nullptr ? std::min<std::size_t>(2, transfersInFlight(shape))
+                                                  : transfersInFlight(shape);
+  if (!obtainTransferBuffers(buffers, ring)) shape.threads = 1;
   const bool chained = shape.chained;
   runTransfers(buffers, shape,
                {[&](Transfer& t) { return pass.read(t); },

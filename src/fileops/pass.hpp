@@ -44,7 +44,7 @@ enum class PassResult {
 struct PassSetup {
   // false (a pipe, a device): a headerless body ends where the input ends,
   // found by reading one byte ahead, instead of at its size, and the pass
-  // runs on the calling thread alone.
+  // takes its threads once its first transfer came whole.
   bool inputSizeKnown = true;
   // The input's size as its status gave it when it was opened, or -1: the
   // pass then asks the input itself.

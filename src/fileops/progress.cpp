@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "fileops/chunk_size.hpp"
+#include "platform/console.hpp"
 
 namespace qeb {
 
@@ -46,7 +47,7 @@ Progress::Progress(bool shown, bool encrypting, std::int64_t total, bool onTermi
   if (!shown_) return;
   line_ = onTerminal && total > kProgressLineChunks * static_cast<std::int64_t>(kChunkSize);
   if (!line_) {
-    std::fputs(leadIn(encrypting_), stderr);
+    writeText(stderr, leadIn(encrypting_));
     return;
   }
   start_ = Clock::now();
@@ -75,7 +76,7 @@ void Progress::showLine(std::int64_t done) {
   // Blanks over what a longer line before left standing.
   if (width < lineWidth_) text.append(lineWidth_ - width, ' ');
   lineWidth_ = width;
-  std::fputs(text.c_str(), stderr);
+  writeText(stderr, text);
   lineDone_ = done;
   shownAt_ = now;
 }
@@ -88,8 +89,8 @@ void Progress::mark() {
     if (Clock::now() - shownAt_ >= kLineInterval) showLine(done);
     return;
   }
-  std::fputc('*', stderr);
-  if (marks_ % kMarksPerLine == 0) std::fputs(kIndent, stderr);
+  writeText(stderr, "*");
+  if (marks_ % kMarksPerLine == 0) writeText(stderr, kIndent);
 }
 
 void Progress::finish() {
@@ -99,11 +100,11 @@ void Progress::finish() {
     const std::int64_t done = std::min(total_, marks_ * static_cast<std::int64_t>(kChunkSize));
     if (done != lineDone_) showLine(done);
   }
-  std::fputs(encrypting_ ? "\n encryption ok !!!\n" : "\n decryption ok !!!\n", stderr);
+  writeText(stderr, encrypting_ ? "\n encryption ok !!!\n" : "\n decryption ok !!!\n");
 }
 
 void Progress::abandon() {
-  if (shown_) std::fputc('\n', stderr);
+  if (shown_) writeText(stderr, "\n");
 }
 
 }  // namespace qeb

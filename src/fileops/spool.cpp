@@ -16,6 +16,9 @@ std::size_t CiphertextSpool::write(std::span<const std::uint8_t> data) {
   if (!overflow_.isOpen() && memory_.size() < memoryBytes_) {
     taken = std::min(data.size(), memoryBytes_ - memory_.size());
     try {
+      // All of the room at once: its pages are the system's until written,
+      // and the bytes held are never copied again as they grow.
+      if (memory_.capacity() < memoryBytes_) memory_.reserve(memoryBytes_);
       memory_.insert(memory_.end(), data.begin(), data.begin() + static_cast<std::ptrdiff_t>(taken));
     } catch (const std::bad_alloc&) {
       taken = 0;
@@ -38,16 +41,7 @@ std::size_t CiphertextSpool::write(std::span<const std::uint8_t> data) {
 bool CiphertextSpool::copyTo(File& out, std::span<std::uint8_t> buffer) {
   if (out.write(memory_) != memory_.size()) return false;
   if (!overflow_.isOpen()) return true;
-  if (!overflow_.seekTo(0)) return false;
-  for (std::int64_t left = overflowBytes_; left > 0;) {
-    const std::size_t want = static_cast<std::size_t>(
-        std::min<std::int64_t>(left, static_cast<std::int64_t>(buffer.size())));
-    const ReadResult got = overflow_.read(buffer.first(want));
-    if (got.error || got.count != want) return false;
-    if (out.write(buffer.first(want)) != want) return false;
-    left -= static_cast<std::int64_t>(want);
-  }
-  return true;
+  return overflow_.seekTo(0) && overflow_.copyInto(out, overflowBytes_, buffer) == overflowBytes_;
 }
 
 }  // namespace qeb

@@ -25,7 +25,9 @@ class CiphertextSpool {
 
   // The number of bytes held; fewer than given: no room for them.
   std::size_t write(std::span<const std::uint8_t> data);
-  // All bytes held, in order, to `out`; false when a write fell short.
+  // All bytes held, in order, to `out`, those of the scratch file moved by
+  // the system where it can, else through `buffer`; false when a write
+  // fell short.
   bool copyTo(File& out, std::span<std::uint8_t> buffer);
   std::int64_t size() const { return static_cast<std::int64_t>(memory_.size()) + overflowBytes_; }
   // The system's words for the last write that fell short, taken when it

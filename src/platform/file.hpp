@@ -63,6 +63,15 @@ class File {
   // Writes at `offset` without moving the position the other writes go on
   // from; the number of bytes stored.
   std::size_t writeAt(std::int64_t offset, std::span<const std::uint8_t> data);
+  // Moves `length` bytes from this file's position into `out`, through the
+  // system alone where it can move them between the two itself, else
+  // through `buffer`; the number of bytes `out` took. Fewer: the read or
+  // the write failed, the write's error kept with `out`.
+  std::int64_t copyInto(File& out, std::int64_t length, std::span<std::uint8_t> buffer);
+  // A pipe's buffer in the system grown to hold at least `bytes`, so that
+  // each transfer through it wakes the other end once rather than every
+  // few pages; never shrunk. Anything else, or a refusal, changes nothing.
+  void widenPipe(std::size_t bytes);
   bool seekTo(std::int64_t offset);
   // Moves to the end and returns the size, or -1.
   std::int64_t seekToEnd();
@@ -90,6 +99,8 @@ class File {
   friend class Directory;
   friend class NewFile;
   explicit File(SystemHandle handle) : handle_(handle) {}
+  // copyInto without the system's own moving.
+  std::int64_t copyThrough(File& out, std::int64_t length, std::span<std::uint8_t> buffer);
   SystemHandle handle_ = kNoHandle;
   int openErrno_ = 0;
   int failure_ = 0;

@@ -26,6 +26,11 @@ void releaseSetAside();
 void guardBackup(const Directory& directory, const std::string& backupName, const std::string& outputName);
 void releaseBackup();
 
+// A thread of the run's own work takes no interruption: the main thread
+// alone puts the names right, and changes them only with the
+// interruptions held back.
+void keepInterruptsFromThisThread();
+
 // An output written into standard output's own file from `start`: if the
 // run is interrupted, that file is cut back to it, as it was before.
 void guardStandardOutputStart(std::int64_t start);

@@ -4,6 +4,7 @@
 // keep their names, and the terminal is as it was.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -276,6 +277,42 @@ INSTANTIATE_TEST_SUITE_P(Inputs, ReadFailure,
                                            ReadFailureCase{"EncryptChained", {"-e", "-a1", "-c2"}},
                                            ReadFailureCase{"DecryptChained", {"-d", "-n-", "-a7", "-c2"}}),
                          [](const auto& testInfo) { return testInfo.param.label; });
+
+// The same failure on a FIFO fed by a writer in odd-sized pieces: an input
+// of unknown size, read ahead of the pass's threads for its first transfer
+// and then on them. The pass ends as a failed read, the partial output is
+// removed, and whatever the threads the same is said.
+TEST(PipeReadFailure, EndsThePassAndRemovesTheOutput) {
+  const std::string& strace = kStrace;
+  if (!fs::exists(strace)) GTEST_SKIP() << "no strace to inject the failure";
+  TempDir dir;
+  writeFile(dir / "source.bin", cheapBytes(5000000, 44));
+  ASSERT_EQ(runQeb(dir.path().string(), {"-e", "-m", "-n-", kKey, "-c2", "-oin.QEB", "source.bin"}).exitCode, 0);
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  const Expected expected{{"source.bin", readFile(dir / "source.bin")}, {"in.QEB", readFile(dir / "in.QEB")}, {"fifo", {}}};
+  for (const std::vector<std::string>& options :
+       {std::vector<std::string>{"-e", "-c1", "-oout.QEB"}, std::vector<std::string>{"-d", "-n-", "-c2", "-oout"}}) {
+    const std::string source = options[0] == "-e" ? "source.bin" : "in.QEB";
+    for (const char* threads : kPassThreads) {
+      SCOPED_TRACE(options[0] + std::string(" QEB_THREADS=") + threads);
+      std::string command = "dd if=" + source + " bs=7777 status=none > fifo & exec " + strace +
+                            " -o /dev/null -f -P fifo -e trace=read -e inject=read:error=EIO:when=3 '" + QEB_BINARY +
+                            "' -m '" + kKey + "'";
+      for (const std::string& word : options) command += " " + word;
+      RunSpec spec;
+      spec.directory = dir.path().string();
+      spec.program = "/bin/sh";
+      spec.args = {"-c", command + " fifo"};
+      spec.environment = {{"QEB_THREADS", threads}};
+      spec.environment.push_back(noLeakCheck());
+      const RunResult r = runQeb(spec);
+      EXPECT_EQ(r.exitCode, 1) << r.err;
+      EXPECT_NE(r.err.find("fifo: could not be read to its end; the partial output was removed"), std::string::npos)
+          << r.err;
+      expectHolds(dir.path(), expected);
+    }
+  }
+}
 
 // The same failure into standard output: what was read has gone out by
 // then, and the message says so rather than that the output was removed.

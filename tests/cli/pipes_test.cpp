@@ -298,34 +298,241 @@ TEST(PipeOutputs, NoOutputIsMadeAmongTheSystemsProcesses) {
   EXPECT_TRUE(fileExists(dir / "plain"));
 }
 
+// ---- an input read from a pipe, on the pass's threads
+
+constexpr std::size_t kChunkBytes = 20480;
+constexpr std::size_t kPieceBytes = 4 * kChunkBytes;      // what a cipher thread takes at a time
+constexpr std::size_t kTransferBytes = 52 * kChunkBytes;  // what is read and written at a time
+
+// Plain sizes around the block, piece and transfer boundaries, and more
+// transfers than a ring holds; a headerless body of T - 1 plain bytes is T
+// bytes of ciphertext, which ends on a transfer's end exactly, and one of
+// T - 9 ends a block before it.
+const std::vector<std::size_t> kPipeSizes = {0,
+                                             1,
+                                             7,
+                                             8,
+                                             9,
+                                             kPieceBytes + 1,
+                                             kTransferBytes - 9,
+                                             kTransferBytes - 1,
+                                             kTransferBytes,
+                                             kTransferBytes + 1,
+                                             3 * kTransferBytes - 1,
+                                             3 * kTransferBytes,
+                                             3 * kTransferBytes + 1};
+
+struct PipeInputCase {
+  const char* name;
+  bool encrypt;
+  bool container;
+  int chain;
+};
+
+void PrintTo(const PipeInputCase& c, std::ostream* os) { *os << c.name; }
+
+// What one run left: its exit code, its messages and standard output.
+struct StreamOutcome {
+  std::string code;
+  std::string err;
+  Bytes out;
+};
+
+class PipeInput : public ::testing::TestWithParam<PipeInputCase> {
+ protected:
+  std::string cipherWords(const PipeInputCase& c) const {
+    return "-m -c" + std::to_string(c.chain) + (c.container ? "" : " -n-") + " '" + kKey + "'";
+  }
+
+  // The run with `feed` as its standard input ("< name", or a writer and a
+  // pipe) and a pipe as its standard output.
+  StreamOutcome run(const TempDir& dir, const std::string& feed, bool asPipe, const std::string& words,
+                    const char* threads) {
+    fs::remove(dir / "out");
+    const std::string run = "(" + qeb(words + " -o- -") + "; echo $? > code)";
+    const RunResult r =
+        sh(dir, asPipe ? feed + " | " + run + " | cat > out" : run + " " + feed + " | cat > out", {{"QEB_THREADS", threads}});
+    return {readText(dir / "code"), r.err, readFile(dir / "out")};
+  }
+};
+
+// The same input through a pipe, fed by a writer that writes in pieces of
+// a size no boundary shares, gives what it gives as standard input from a
+// regular file, on one thread and on four: the same messages and exit
+// code; decrypting, the same bytes; encrypting, the same ciphertext but
+// for pad bytes (and the header's time), which decrypts to the input.
+TEST_P(PipeInput, GivesWhatTheSameInputFromAFileGives) {
+  const PipeInputCase& c = GetParam();
+  TempDir dir;
+  // Decrypting, verbose: the listing, the progress marks and the final
+  // block's line must come as they do from the file.
+  const std::string words = c.encrypt ? "-e " + cipherWords(c) : "-d " + cipherWords(c) + " -m+";
+  for (const std::size_t size : kPipeSizes) {
+    SCOPED_TRACE(std::to_string(size) + " bytes");
+    const Bytes plain = randomBytes(size, size + 3);
+    writeFile(dir / "plain", plain);
+    std::string input = "plain";
+    if (!c.encrypt) {
+      fs::remove(dir / "input.QEB");
+      RunResult made = sh(dir, qeb("-e " + cipherWords(c) + " -oinput.QEB plain"));
+      ASSERT_EQ(made.exitCode, 0) << made.err;
+      input = "input.QEB";
+    }
+    const StreamOutcome fromFile = run(dir, "< " + input, false, words, "1");
+    ASSERT_EQ(fromFile.code, "0\n") << fromFile.err;
+    for (const char* threads : {"1", "4"}) {
+      SCOPED_TRACE(std::string("QEB_THREADS=") + threads);
+      const StreamOutcome piped = run(dir, "dd if=" + input + " bs=7777 status=none", true, words, threads);
+      EXPECT_EQ(piped.code, fromFile.code) << piped.err;
+      EXPECT_EQ(piped.err, fromFile.err);
+      if (!c.encrypt) {
+        EXPECT_TRUE(piped.out == plain);
+        continue;
+      }
+      ASSERT_EQ(piped.out.size(), fromFile.out.size());
+      Bytes body = piped.out, fileBody = fromFile.out;
+      if (c.container) {
+        const Fields fields = fieldsOf(piped.out), fileFields = fieldsOf(fromFile.out);
+        EXPECT_EQ(fields.choices, fileFields.choices);
+        EXPECT_EQ(fields.size, plain.size());
+        EXPECT_EQ(fields.record, fileFields.record);
+        EXPECT_EQ(fields.name, fileFields.name);
+        body = fields.body;
+        fileBody = fileFields.body;
+      }
+      // The blocks of whole data hold no pad bytes.
+      const auto whole = static_cast<std::ptrdiff_t>(plain.size() / 8 * 8);
+      ASSERT_GE(body.size(), static_cast<std::size_t>(whole));
+      EXPECT_TRUE(std::equal(body.begin(), body.begin() + whole, fileBody.begin()));
+      writeFile(dir / "made", piped.out);
+      const StreamOutcome back = run(dir, "< made", false, "-d " + cipherWords(c), "1");
+      EXPECT_EQ(back.code, "0\n") << back.err;
+      EXPECT_TRUE(back.out == plain) << "decrypts to the input";
+    }
+  }
+  if (c.encrypt) return;
+  // A body cut in the middle of a transfer (with a header), or one whose
+  // final block holds no count byte an encryption wrote (headerless: the
+  // count block left off, the data byte before it 8 or more): through the
+  // pipe the run ends as from the file, with what had gone out by then.
+  const Bytes plain = randomBytes(3 * kTransferBytes, 5);
+  ASSERT_GE(plain.back(), 8) << "a data byte that reads as no count byte";
+  writeFile(dir / "plain", plain);
+  fs::remove(dir / "input.QEB");
+  ASSERT_EQ(sh(dir, qeb("-e " + cipherWords(c) + " -oinput.QEB plain")).exitCode, 0);
+  Bytes damaged = readFile(dir / "input.QEB");
+  damaged.resize(c.container ? damaged.size() / 2 + 3 : damaged.size() - 8);
+  writeFile(dir / "damaged", damaged);
+  const StreamOutcome fromFile = run(dir, "< damaged", false, words, "1");
+  EXPECT_NE(fromFile.code, "0\n") << fromFile.err;
+  for (const char* threads : {"1", "4"}) {
+    SCOPED_TRACE(std::string("damaged, QEB_THREADS=") + threads);
+    const StreamOutcome piped = run(dir, "dd if=damaged bs=7777 status=none", true, words, threads);
+    EXPECT_EQ(piped.code, fromFile.code);
+    EXPECT_EQ(piped.err, fromFile.err);
+    EXPECT_TRUE(piped.out == fromFile.out);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, PipeInput,
+                         ::testing::Values(PipeInputCase{"EncryptWithHeaderEcb", true, true, 1},
+                                           PipeInputCase{"EncryptWithHeaderCbc", true, true, 2},
+                                           PipeInputCase{"EncryptHeaderlessEcb", true, false, 1},
+                                           PipeInputCase{"EncryptHeaderlessCbc", true, false, 2},
+                                           PipeInputCase{"DecryptWithHeaderEcb", false, true, 1},
+                                           PipeInputCase{"DecryptWithHeaderCbc", false, true, 2},
+                                           PipeInputCase{"DecryptHeaderlessEcb", false, false, 1},
+                                           PipeInputCase{"DecryptHeaderlessCbc", false, false, 2}),
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+// Decrypting from a pipe into a pipe, and encrypting without a header,
+// holds nothing back: a reader of the output has the first transfer's data
+// while the input's writer still holds the rest. The writer goes on only
+// once that has arrived, so a run that waited for the input's end would
+// never see it end.
+TEST(PipeInput, StreamsIntoAPipeBeforeTheInputEnds) {
+  TempDir dir;
+  const Bytes plain = randomBytes(3 * kTransferBytes + 77, 41);
+  writeFile(dir / "plain", plain);
+  ASSERT_EQ(::mkfifo((dir / "go").c_str(), 0600), 0);
+  struct Case {
+    const char* name;
+    std::string words;
+    std::string made;  // the input, made from plain by a run from a file; empty: plain itself
+  };
+  for (const Case& c : {Case{"decrypting with a header", "-d -m", "-e -m"},
+                        Case{"decrypting without a header", "-d -m -n- -c2", "-e -m -n- -c2"},
+                        Case{"encrypting without a header", "-e -m -n-", ""}}) {
+    SCOPED_TRACE(c.name);
+    std::string input = "plain";
+    if (!c.made.empty()) {
+      fs::remove(dir / "in.QEB");
+      ASSERT_EQ(sh(dir, qeb(c.made + " '" + kKey + "' -oin.QEB plain")).exitCode, 0);
+      input = "in.QEB";
+    }
+    const std::string half = std::to_string(2 * kTransferBytes + 5);
+    for (const char* threads : {"1", "4"}) {
+      SCOPED_TRACE(std::string("QEB_THREADS=") + threads);
+      fs::remove(dir / "early");
+      fs::remove(dir / "rest");
+      const RunResult r = sh(dir,
+                             "{ head -c " + half + " " + input + "; read line < go; tail -c +$((" + half + " + 1)) " +
+                                 input + "; } | (" + qeb(c.words + " '" + kKey + "' -o- -") +
+                                 "; echo $? > code) | { dd bs=1048576 count=1 iflag=fullblock status=none of=early; "
+                                 "echo > go; cat > rest; }",
+                             {{"QEB_THREADS", threads}});
+      ASSERT_EQ(r.exitCode, 0) << r.err;
+      EXPECT_EQ(readText(dir / "code"), "0\n") << r.err;
+      EXPECT_EQ(fs::file_size(dir / "early"), 1048576u);
+      Bytes out = readFile(dir / "early");
+      const Bytes rest = readFile(dir / "rest");
+      out.insert(out.end(), rest.begin(), rest.end());
+      if (c.made.empty()) {
+        writeFile(dir / "made", out);
+        const RunResult d = sh(dir, qeb("-d -m -n- '" + kKey + "' -o- - < made") + " > back");
+        ASSERT_EQ(d.exitCode, 0) << d.err;
+        EXPECT_TRUE(readFile(dir / "back") == plain);
+      } else {
+        EXPECT_TRUE(out == plain);
+      }
+    }
+  }
+}
+
 // ---- the bound of what a header records, and ends from outside
 
 TEST(PipeBounds, AnInputPastTheBoundGivesNothingAndExitCodeOne) {
-  TempDir dir;
-  // The bound lowered, so that it is met without 2 GiB.
-  const std::vector<std::pair<std::string, std::string>> lowered{{"QEB_SIZE_BOUND", "100000"}};
-  writeFile(dir / "at", randomBytes(100000, 6));
-  writeFile(dir / "past", randomBytes(100001, 7));
-  RunResult r = sh(dir, "cat at | " + qeb("-e -m '" + kKey + "' -oat.QEB /dev/stdin"), lowered);
-  ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(fieldsOf(readFile(dir / "at.QEB")).size, 100000u);
-  for (const std::string output : {"-opast.QEB", "-o-"}) {
-    r = sh(dir, "cat past | " + qeb("-e -m '" + kKey + "' " + output + " /dev/stdin") + " > stdout", lowered);
+  // The bound lowered, so that it is met without 2 GiB: within the first
+  // transfer, where the pass runs alone, and a few transfers on, where it
+  // has its threads.
+  for (const std::size_t bound : {std::size_t{100000}, 3 * kTransferBytes + 5}) {
+    SCOPED_TRACE("bound " + std::to_string(bound));
+    TempDir dir;
+    const std::vector<std::pair<std::string, std::string>> lowered{{"QEB_SIZE_BOUND", std::to_string(bound)}};
+    writeFile(dir / "at", randomBytes(bound, 6));
+    writeFile(dir / "past", randomBytes(bound + 1, 7));
+    RunResult r = sh(dir, "cat at | " + qeb("-e -m '" + kKey + "' -oat.QEB /dev/stdin"), lowered);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(fieldsOf(readFile(dir / "at.QEB")).size, bound);
+    for (const std::string output : {"-opast.QEB", "-o-"}) {
+      r = sh(dir, "cat past | " + qeb("-e -m '" + kKey + "' " + output + " /dev/stdin") + " > stdout", lowered);
+      expectNotDone(r);
+      EXPECT_NE(r.err.find("/dev/stdin: went on past " + std::to_string(bound) +
+                           " bytes, more than a container's header records"),
+                std::string::npos)
+          << r.err;
+      EXPECT_FALSE(fileExists(dir / "past.QEB"));
+      EXPECT_EQ(fs::file_size(dir / "stdout"), 0u) << output;
+    }
+    // An endless input ends at the bound too.
+    r = sh(dir, qeb("-e -m '" + kKey + "' -ozero.QEB /dev/zero"), lowered);
     expectNotDone(r);
-    EXPECT_NE(r.err.find("/dev/stdin: went on past 100000 bytes, more than a container's header records"),
-              std::string::npos)
-        << r.err;
-    EXPECT_FALSE(fileExists(dir / "past.QEB"));
-    EXPECT_EQ(fs::file_size(dir / "stdout"), 0u) << output;
+    EXPECT_FALSE(fileExists(dir / "zero.QEB"));
+    // Headerless bodies record no size: no bound.
+    r = sh(dir, "cat past | " + qeb("-e -m -n- '" + kKey + "' -o- /dev/stdin") + " > raw", lowered);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(fs::file_size(dir / "raw"), (bound + 1) / 8 * 8 + 8);
   }
-  // An endless input ends at the bound too.
-  r = sh(dir, qeb("-e -m '" + kKey + "' -ozero.QEB /dev/zero"), lowered);
-  expectNotDone(r);
-  EXPECT_FALSE(fileExists(dir / "zero.QEB"));
-  // Headerless bodies record no size: no bound.
-  r = sh(dir, "cat past | " + qeb("-e -m -n- '" + kKey + "' -o- /dev/stdin") + " > raw", lowered);
-  EXPECT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(fs::file_size(dir / "raw"), 100008u);
 }
 
 TEST(PipeBounds, AnInterruptedEndlessInputLeavesNothing) {
@@ -468,9 +675,25 @@ TEST_P(StandardOutputFile, IsWrittenInPlaceOrHeldBack) {
     EXPECT_NE(r.err.find(dir / "none"), std::string::npos) << r.err;
     // Nothing reached the stream.
     EXPECT_TRUE(readText(dir / "out") == c.before.value_or(std::string()));
+    // A scratch place that takes less than is held beyond memory (the
+    // file size limit stands for a full file system): the same, and the
+    // scratch place left empty.
+    fs::create_directory(dir.path() / "tmp");
+    if (c.before) writeText(dir / "out", *c.before);
+    RunSpec full;
+    full.directory = dir.path().string();
+    full.program = "/bin/sh";
+    full.args = {"-c", withRun(c.command, run)};
+    full.environment = {{"TMPDIR", (dir.path() / "tmp").string()}};
+    full.fileSizeLimit = 4096;
+    full.timeoutMs = 120000;
+    r = runQeb(full);
+    EXPECT_EQ(r.exitCode, 3) << r.err;
+    EXPECT_NE(r.err.find((dir.path() / "tmp").string() + ": writing failed (File too large)"), std::string::npos) << r.err;
+    EXPECT_TRUE(readText(dir / "out") == c.before.value_or(std::string()));
+    EXPECT_TRUE(fs::is_empty(dir.path() / "tmp"));
     // With a scratch place it goes through.
     if (c.before) writeText(dir / "out", *c.before);
-    fs::create_directory(dir.path() / "tmp");
     r = sh(dir, withRun(c.command, run), {{"TMPDIR", (dir.path() / "tmp").string()}});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_TRUE(fs::is_empty(dir.path() / "tmp"));

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 
+#include "platform/held_text.hpp"
 #include "platform/terminal_guard.hpp"
 
 namespace qeb {
@@ -187,7 +188,10 @@ InputStatus readInputLine(std::string& line) {
   }
 }
 
-void writeText(std::FILE* stream, std::string_view text) { std::fwrite(text.data(), 1, text.size(), stream); }
+void writeText(std::FILE* stream, std::string_view text) {
+  if (heldHere(stream, text)) return;
+  std::fwrite(text.data(), 1, text.size(), stream);
+}
 
 bool standardErrorIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
 

@@ -28,7 +28,9 @@ RenameResult renameAtNoReplace(int fromDir, const char* from, int toDir, const c
 
 // A name in a directory that a signal must remove (the temporary name of
 // a new file), or none. The handler unlinks it before the process ends.
+// Each new file in the making has its own, under its own directory
+// handle: several files of a run may be in the making at once.
 void guardTemporaryName(int directoryFd, const char* name);
-void releaseTemporaryName();
+void releaseTemporaryName(int directoryFd);
 
 }  // namespace qeb::detail

@@ -5,7 +5,11 @@
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(__linux__)
+#include <sys/sendfile.h>
+#endif
 
+#include <algorithm>
 #include <cstdlib>
 #include <utility>
 
@@ -137,6 +141,50 @@ std::size_t File::writeAt(std::int64_t offset, std::span<const std::uint8_t> dat
     done += static_cast<std::size_t>(n);
   }
   return done;
+}
+
+std::int64_t File::copyInto(File& out, std::int64_t length, std::span<std::uint8_t> buffer) {
+  if (!isOpen() || !out.isOpen()) return 0;
+  std::int64_t done = 0;
+#if defined(__linux__)
+  // The system moves the pages of a file into the other file itself, a
+  // pipe's too, without a copy through this process's memory.
+  const int from = detail::descriptorOf(handle_);
+  const int to = detail::descriptorOf(out.handle_);
+  constexpr std::int64_t kMostAtOnce = 1 << 30;
+  while (done < length) {
+    const ssize_t n = ::sendfile(to, from, nullptr, static_cast<std::size_t>(std::min(length - done, kMostAtOnce)));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      // Files the system cannot move between go through the buffer.
+      if (done == 0 && (errno == EINVAL || errno == ENOSYS)) break;
+      out.failure_ = errno;
+      return done;
+    }
+    if (n == 0) return done;  // this file ended early
+    done += n;
+  }
+  if (done == length) return done;
+#endif
+  return done + copyThrough(out, length - done, buffer);
+}
+
+void File::widenPipe(std::size_t bytes) {
+#if defined(__linux__)
+  if (!isOpen()) return;
+  const int fd = detail::descriptorOf(handle_);
+  // Anything but a pipe answers with an error, which changes nothing.
+  const int now = ::fcntl(fd, F_GETPIPE_SZ);
+  if (now < 0) return;
+  // The system gives pipes a power of two of pages, up to a most it may
+  // set: the first size from the one that holds `bytes` down that it takes.
+  std::size_t size = static_cast<std::size_t>(now);
+  while (size < bytes && size <= (std::size_t{1} << 30)) size *= 2;
+  for (; size > static_cast<std::size_t>(now); size /= 2)
+    if (::fcntl(fd, F_SETPIPE_SZ, static_cast<int>(size)) >= 0) return;
+#else
+  (void)bytes;
+#endif
 }
 
 bool File::seekTo(std::int64_t offset) {

@@ -27,9 +27,16 @@ volatile sig_atomic_t terminalActive = 0;
 int terminalFd = -1;
 termios terminalSaved{};
 termios terminalRaw{};
+// The temporary names of the new files in the making, each with the new
+// file's own directory handle (-1: a free place). Files of a run in flight
+// at once each have one; there are never nearly this many.
+struct TemporaryName {
+  int directory = -1;
+  char name[64] = {};
+};
+constexpr std::size_t kTemporaryNames = 64;
+TemporaryName temporaryNames[kTemporaryNames];
 // Zero-terminated names, or empty, and the directories they are in.
-int temporaryDirectory = -1;
-std::vector<char>* temporaryName = nullptr;
 // A name that an interrupted run gives back: an input set aside under its
 // temporary name, an existing output moved to its backup name just before
 // the new one is published.
@@ -103,7 +110,8 @@ void restoreTerminal() {
 
 void onFatalSignal(int sig) {
   restoreTerminal();
-  if (temporaryName != nullptr && !temporaryName->empty()) unlinkat(temporaryDirectory, temporaryName->data(), 0);
+  for (const TemporaryName& temporary : temporaryNames)
+    if (temporary.directory >= 0) unlinkat(temporary.directory, temporary.name, 0);
   giveBack(backup);
   giveBack(setAside);
   if (standardOutputGuarded) (void)ftruncate(STDOUT_FILENO, standardOutputStart);
@@ -123,8 +131,7 @@ void onStop(int sig) {
 }  // namespace
 
 void installInterruptHandlers() {
-  static std::vector<char> storage, temporary, original, backupName, outputName;
-  temporaryName = &storage;
+  static std::vector<char> temporary, original, backupName, outputName;
   setAside.now = &temporary;
   setAside.original = &original;
   backup.now = &backupName;
@@ -184,6 +191,13 @@ void guardBackup(const Directory& directory, const std::string& backupName, cons
 
 void releaseBackup() { release(backup); }
 
+void keepInterruptsFromThisThread() {
+  sigset_t fatal;
+  sigemptyset(&fatal);
+  for (int sig : kFatalSignals) sigaddset(&fatal, sig);
+  pthread_sigmask(SIG_BLOCK, &fatal, nullptr);
+}
+
 void guardStandardOutputStart(std::int64_t start) {
   SignalBlock block;
   standardOutputStart = static_cast<off_t>(start);
@@ -199,17 +213,28 @@ void releaseStandardOutputStart() {
 namespace detail {
 
 void guardTemporaryName(int directoryFd, const char* name) {
-  if (temporaryName == nullptr) return;
+  const std::size_t length = strlen(name);
+  if (length >= sizeof TemporaryName{}.name) return;
   SignalBlock block;
-  temporaryDirectory = directoryFd;
-  temporaryName->assign(name, name + strlen(name));
-  temporaryName->push_back('\0');
+  TemporaryName* place = nullptr;
+  for (TemporaryName& temporary : temporaryNames) {
+    if (temporary.directory == directoryFd) {
+      place = &temporary;
+      break;
+    }
+    if (place == nullptr && temporary.directory < 0) place = &temporary;
+  }
+  if (place == nullptr) return;
+  // The name first, then the directory that makes the place taken.
+  place->directory = -1;
+  memcpy(place->name, name, length + 1);
+  place->directory = directoryFd;
 }
 
-void releaseTemporaryName() {
-  if (temporaryName == nullptr) return;
+void releaseTemporaryName(int directoryFd) {
   SignalBlock block;
-  temporaryName->clear();
+  for (TemporaryName& temporary : temporaryNames)
+    if (temporary.directory == directoryFd) temporary.directory = -1;
 }
 
 void rememberTerminal(int fd, const termios& saved, const termios& raw) {

@@ -85,7 +85,7 @@ void NewFile::makeIn(SystemHandle dir, NewFileForm form) {
       break;
     }
     const int error = errno;
-    detail::releaseTemporaryName();
+    detail::releaseTemporaryName(detail::descriptorOf(made.directory_));
     if (error != EEXIST) {
       errno = error;
       return;
@@ -182,7 +182,7 @@ PublishResult NewFile::replace(const std::string& name, const FileIdentity& repl
       if (linked == PublishResult::done) {
         temporary_ = std::move(candidate);
       } else {
-        detail::releaseTemporaryName();
+        detail::releaseTemporaryName(detail::descriptorOf(directory_));
         if (linked == PublishResult::failed) return PublishResult::failed;
       }
     }
@@ -197,7 +197,7 @@ PublishResult NewFile::replace(const std::string& name, const FileIdentity& repl
 
 void NewFile::forgetTemporary() {
   temporary_.clear();
-  detail::releaseTemporaryName();
+  detail::releaseTemporaryName(detail::descriptorOf(directory_));
 }
 
 void NewFile::discard() {

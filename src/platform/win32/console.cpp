@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <deque>
 
+#include "platform/held_text.hpp"
 #include "platform/win32/console_mode.hpp"
 #include "platform/win32/wide.hpp"
 
@@ -243,6 +244,7 @@ InputStatus readInputLine(std::string& line) {
 }
 
 void writeText(std::FILE* stream, std::string_view text) {
+  if (heldHere(stream, text)) return;
   HANDLE handle = stream == stdout   ? ::GetStdHandle(STD_OUTPUT_HANDLE)
                   : stream == stderr ? ::GetStdHandle(STD_ERROR_HANDLE)
                                      : INVALID_HANDLE_VALUE;

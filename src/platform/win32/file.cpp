@@ -159,6 +159,14 @@ std::size_t File::writeAt(std::int64_t offset, std::span<const std::uint8_t> dat
   return done;
 }
 
+std::int64_t File::copyInto(File& out, std::int64_t length, std::span<std::uint8_t> buffer) {
+  if (!isOpen() || !out.isOpen()) return 0;
+  return copyThrough(out, length, buffer);
+}
+
+// A pipe's buffer is fixed when it is made.
+void File::widenPipe(std::size_t) {}
+
 bool File::seekTo(std::int64_t offset) {
   LARGE_INTEGER to;
   to.QuadPart = offset;

@@ -157,6 +157,9 @@ void forgetConsoleMode() {
 
 }  // namespace detail
 
+// The control handler runs on a thread of its own, whatever the others do.
+void keepInterruptsFromThisThread() {}
+
 // Standard output is never written from an offset here (File::writePosition).
 void guardStandardOutputStart(std::int64_t) {}
 void releaseStandardOutputStart() {}
