@@ -18,11 +18,16 @@ namespace qeb {
 namespace {
 
 // Threads that ran a task and have not yet ended: each such thread holds a
-// sentinel, made by its first task and destroyed as the thread ends.
+// sentinel, made by its first task and destroyed as the thread ends. Its
+// end is drawn out by giving up the processor many times, so that a thread
+// the pool let go without joining it is still counted when the pool is gone.
 std::atomic<int> liveWorkers{0};
 struct ThreadSentinel {
   ThreadSentinel() { ++liveWorkers; }
-  ~ThreadSentinel() { --liveWorkers; }
+  ~ThreadSentinel() {
+    for (int i = 0; i < 20000; ++i) std::this_thread::yield();
+    --liveWorkers;
+  }
   ThreadSentinel(const ThreadSentinel&) = delete;
   ThreadSentinel& operator=(const ThreadSentinel&) = delete;
 };
