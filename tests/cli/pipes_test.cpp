@@ -364,7 +364,9 @@ class PipeInput : public ::testing::TestWithParam<PipeInputCase> {
 TEST_P(PipeInput, GivesWhatTheSameInputFromAFileGives) {
   const PipeInputCase& c = GetParam();
   TempDir dir;
-  const std::string words = std::string(c.encrypt ? "-e " : "-d ") + cipherWords(c);
+  // Decrypting, verbose: the listing, the progress marks and the final
+  // block's line must come as they do from the file.
+  const std::string words = c.encrypt ? "-e " + cipherWords(c) : "-d " + cipherWords(c) + " -m+";
   for (const std::size_t size : kPipeSizes) {
     SCOPED_TRACE(std::to_string(size) + " bytes");
     const Bytes plain = randomBytes(size, size + 3);

@@ -43,8 +43,8 @@ TEST(WindowsTexts, AdviceIsSpelledAsWindowsUsersTypeIt) {
       {"a refused command line", {"-e", kKey, "-m", "-x", "a.txt"}, {"qeb /? lists the options"}, {"qeb -h"}},
       {"the help",
        {"/?"},
-       {"qeb /e[N] [options] file...", "qeb /d[N] [options] file...", "; /?; --version", "into folder OUT\\,",
-        "of qeb.cfg beside qeb.exe;"},
+       {"qeb /e[N] [options] file...", "qeb /d[N] [options] file...", "before *; /?", "into folder OUT\\ (",
+        "       folder), or under", "of qeb.cfg (--version names it)"},
        {"OUT/", "qeb -e[N]", "directory"}},
   };
   for (const SpellingCase& c : cases) {
