@@ -42,6 +42,8 @@ struct Ring {
   std::int64_t claimed = 0;             // the transfer whose pieces the cipher threads take now
   std::size_t claimedPieces = 0;        // of that transfer, the pieces taken
   std::int64_t total = -1;              // the number of transfers, once the last is read
+  std::size_t sleeping = 0;             // cipher threads waiting for a piece
+  std::size_t wakesOwed = 0;            // of those, woken and not yet back
   bool readerDone = false;              // no transfer follows those read
   // The writer has ended the pass (its end, or a failure): the other stages
   // take up nothing more. A flag under the lock rather than the threads'
@@ -51,6 +53,22 @@ struct Ring {
   std::size_t slotOf(std::int64_t index) const { return static_cast<std::size_t>(index) % slots.size(); }
   Transfer& of(std::int64_t index) { return slots[slotOf(index)]; }
   SlotState& stateOf(std::int64_t index) { return state[slotOf(index)]; }
+
+  // What the cipher threads have yet to take up: each piece not yet taken,
+  // and a transfer with none (a failed read, an empty end) as one.
+  std::size_t untaken() {
+    std::size_t work = 0;
+    for (std::int64_t k = claimed; k < read; ++k)
+      work += piecesLeft[slotOf(k)] == 0 ? 1 : of(k).pieces - (k == claimed ? claimedPieces : 0);
+    return work;
+  }
+  // Whether to wake a sleeping cipher thread (once the lock is given up):
+  // only for work that no thread already woken will take.
+  bool oweWake() {
+    if (sleeping <= wakesOwed || untaken() <= wakesOwed) return false;
+    ++wakesOwed;
+    return true;
+  }
 };
 
 void readTransfers(Ring& ring, TransferBuffers& buffers, const TransferStages& stages) {
@@ -66,6 +84,7 @@ void readTransfers(Ring& ring, TransferBuffers& buffers, const TransferStages& s
     transfer.pieces = 0;
     transfer.touched = 0;
     const bool more = stages.read(transfer);
+    bool wake = false;
     {
       std::lock_guard held(ring.lock);
       std::size_t& touched = buffers.touched[transfer.slot];
@@ -77,6 +96,7 @@ void readTransfers(Ring& ring, TransferBuffers& buffers, const TransferStages& s
         ring.total = index + 1;
         ring.readerDone = true;
       }
+      wake = more && ring.oweWake();
     }
     if (!more) {
       // Every cipher thread learns that nothing follows; the writer learns
@@ -85,8 +105,9 @@ void readTransfers(Ring& ring, TransferBuffers& buffers, const TransferStages& s
       ring.ciphered.notify_one();
       return;
     }
-    // One cipher thread, which wakes another if it leaves pieces behind.
-    ring.readable.notify_one();
+    // One cipher thread at most, which wakes another if it leaves pieces
+    // behind.
+    if (wake) ring.readable.notify_one();
   }
   std::lock_guard held(ring.lock);
   ring.readerDone = true;
@@ -97,9 +118,9 @@ void readTransfers(Ring& ring, TransferBuffers& buffers, const TransferStages& s
 // are also ciphered in that order. A transfer with no piece left to take
 // goes to the writer when its last piece is done, or at once if it had none.
 // A thread that takes a piece and leaves more wakes one other for them, so
-// threads are woken one by one, each for a piece, and only while pieces
-// are left; the end of a piece and the taking of the next share one hold
-// of the lock.
+// threads are woken one by one, each for a piece no thread already woken
+// will take, and only while pieces are left; the end of a piece and the
+// taking of the next share one hold of the lock.
 void cipherTransfers(Ring& ring, const TransferStages& stages) {
   std::int64_t index = -1;  // the transfer of the piece just ciphered, if any
   std::size_t piece = 0;
@@ -119,7 +140,14 @@ void cipherTransfers(Ring& ring, const TransferStages& stages) {
         if (!ready()) {
           if (wakeWriter) ring.ciphered.notify_one();
           wakeWriter = false;
-          ring.readable.wait(held, ready);
+          // Every return counts against the wakes owed, a spurious one too:
+          // a wake owed and never taken up would keep the others asleep.
+          do {
+            ++ring.sleeping;
+            ring.readable.wait(held);
+            --ring.sleeping;
+            if (ring.wakesOwed > 0) --ring.wakesOwed;
+          } while (!ready());
         }
         if (ring.stopping || ring.claimed >= ring.read) {
           if (wakeWriter) ring.ciphered.notify_one();
@@ -137,7 +165,7 @@ void cipherTransfers(Ring& ring, const TransferStages& stages) {
         ++ring.claimed;
         ring.claimedPieces = 0;
       }
-      wakeNext = ring.claimed < ring.read;
+      wakeNext = ring.oweWake();
     }
     if (wakeWriter) ring.ciphered.notify_one();
     if (wakeNext) ring.readable.notify_one();
