@@ -18,8 +18,8 @@ namespace {
 // The handles a full group of waiting sources may hold, in files' worth:
 // each source its directory, a handle to wipe it, its output and that
 // output's directory, twice over.
-constexpr std::int64_t kGroupHandlesInFiles =
-    static_cast<std::int64_t>(SourceGroup::kMostFiles) * 6 / SourceGroup::kHandlesForOneFile;
+constexpr std::int64_t kGroupHandlesInFiles = static_cast<std::int64_t>(SourceGroup::kMostFiles) * 6 /
+                                              SourceGroup::kHandlesForOneFile;
 
 std::string entryKey(const std::string& path) {
   const PathParts parts = splitPath(path);

@@ -60,8 +60,8 @@ Step completeHeader(Run& run, FileState& f, std::int64_t plainSize, std::uint32_
     buffer = {buffers.bytes[0], kTransferSize};
     buffers.touched[0] = kTransferSize;
   }
-  const bool written =
-      writeHeader(f.output.file(), f.plan.shownName, f.plan.header) == 0 && f.spool->copyTo(f.output.file(), buffer);
+  const bool written = writeHeader(f.output.file(), f.plan.shownName, f.plan.header) == 0 &&
+                       f.spool->copyTo(f.output.file(), buffer);
   wipeTransferBuffers(buffers);
   if (!written)
     return endRunFor(run, f, kMsgWriteFailed, f.output.path, reasonOf(f.output.file().writeError()),

@@ -289,7 +289,8 @@ TEST(PipeReadFailure, EndsThePassAndRemovesTheOutput) {
   writeFile(dir / "source.bin", cheapBytes(5000000, 44));
   ASSERT_EQ(runQeb(dir.path().string(), {"-e", "-m", "-n-", kKey, "-c2", "-oin.QEB", "source.bin"}).exitCode, 0);
   ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
-  const Expected expected{{"source.bin", readFile(dir / "source.bin")}, {"in.QEB", readFile(dir / "in.QEB")}, {"fifo", {}}};
+  const Expected expected{
+      {"source.bin", readFile(dir / "source.bin")}, {"in.QEB", readFile(dir / "in.QEB")}, {"fifo", {}}};
   for (const std::vector<std::string>& options :
        {std::vector<std::string>{"-e", "-c1", "-oout.QEB"}, std::vector<std::string>{"-d", "-n-", "-c2", "-oout"}}) {
     const std::string source = options[0] == "-e" ? "source.bin" : "in.QEB";

@@ -350,8 +350,8 @@ class PipeInput : public ::testing::TestWithParam<PipeInputCase> {
                     const char* threads) {
     fs::remove(dir / "out");
     const std::string run = "(" + qeb(words + " -o- -") + "; echo $? > code)";
-    const RunResult r =
-        sh(dir, asPipe ? feed + " | " + run + " | cat > out" : run + " " + feed + " | cat > out", {{"QEB_THREADS", threads}});
+    const RunResult r = sh(dir, asPipe ? feed + " | " + run + " | cat > out" : run + " " + feed + " | cat > out",
+                           {{"QEB_THREADS", threads}});
     return {readText(dir / "code"), r.err, readFile(dir / "out")};
   }
 };
@@ -689,7 +689,8 @@ TEST_P(StandardOutputFile, IsWrittenInPlaceOrHeldBack) {
     full.timeoutMs = 120000;
     r = runQeb(full);
     EXPECT_EQ(r.exitCode, 3) << r.err;
-    EXPECT_NE(r.err.find((dir.path() / "tmp").string() + ": writing failed (File too large)"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find((dir.path() / "tmp").string() + ": writing failed (File too large)"), std::string::npos)
+        << r.err;
     EXPECT_TRUE(readText(dir / "out") == c.before.value_or(std::string()));
     EXPECT_TRUE(fs::is_empty(dir.path() / "tmp"));
     // With a scratch place it goes through.
