@@ -104,7 +104,7 @@ KeyResult keyFileKey(const std::string& path, Key& key, KeyFileProblem* problem,
       key[8 + j] = static_cast<std::uint8_t>(i < 8 ? key[8 + j] + b : key[8 + j] - b);
     }
     if (got.error) {
-      if (problem != nullptr) problem->reason = lastErrorText();
+      if (problem != nullptr) problem->reason = errorText(got.errorCode);
       result = KeyResult::keyFileUnreadable;
       break;
     }

@@ -6,6 +6,7 @@
 #include "container/name_text.hpp"
 #include "driver/options.hpp"
 #include "driver/text_input.hpp"
+#include "platform/error_text.hpp"
 #include "platform/file.hpp"
 #include "platform/file_status.hpp"
 #include "platform/regular_input.hpp"
@@ -142,7 +143,7 @@ ConfigResult readConfig(const std::string& path, OptionLines& optionLines, KeyLi
   // written is not taken.
   FileStatus opens;
   if (!opened.file.status(opens)) {
-    if (reason != nullptr) *reason = lastErrorText();
+    if (reason != nullptr) *reason = errorText(opened.file.statusError());
     return ConfigResult::readError;
   }
   if (std::string untrusted = untrustedFileReason(opens); !untrusted.empty()) {
@@ -167,7 +168,8 @@ ConfigResult readConfig(const std::string& path, OptionLines& optionLines, KeyLi
   secureWipeString(text);
   if (status == LineStatus::error) {
     if (reason != nullptr)
-      *reason = in.problem == TextProblem::readFailed ? lastErrorText() : textProblemText(in.problem, kConfigBytesMax);
+      *reason = in.problem == TextProblem::readFailed ? errorText(in.readError)
+                                                      : textProblemText(in.problem, kConfigBytesMax);
     // The run ends; nothing of a half-read file is kept meanwhile.
     clearTables(optionLines, keyList);
     return ConfigResult::readError;

@@ -76,7 +76,7 @@ ListResult readListFile(const std::string& name, std::vector<std::string>& fileN
             fileNames.resize(before);
             return ListResult::refused;
           }
-          if (reason != nullptr) *reason = lastErrorText();
+          if (reason != nullptr) *reason = errorText(in.readError);
           return ListResult::readError;
       }
     }

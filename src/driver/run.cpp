@@ -190,8 +190,9 @@ Step encryptSteps(Run& run, FileState& f) {
   // is read once before the pass for it.
   if (writtenOnce) {
     std::uint32_t crc = 0;
-    if (!crcOfWholeInput(f.input.in, run.transferBuffers, crc)) {
-      showMessage(run.messages, kMsgCannotRead, f.input.path, lastErrorText());
+    int error = 0;
+    if (!crcOfWholeInput(f.input.in, run.transferBuffers, crc, error)) {
+      showMessage(run.messages, kMsgCannotRead, f.input.path, reasonOf(error));
       return kNextFile;
     }
     f.crcAhead = crc;

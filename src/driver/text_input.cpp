@@ -39,9 +39,14 @@ TextStatus fill(TextInput& in) {
   in.position = 0;
   in.filled = got.count;
   in.taken += got.count;
-  if (got.error) in.problem = TextProblem::readFailed;
-  else if (in.taken > in.limit) in.problem = TextProblem::tooLarge;
-  else if (got.count < ask) in.atEnd = true;
+  if (got.error) {
+    in.problem = TextProblem::readFailed;
+    in.readError = got.errorCode;
+  } else if (in.taken > in.limit) {
+    in.problem = TextProblem::tooLarge;
+  } else if (got.count < ask) {
+    in.atEnd = true;
+  }
   if (!in.started) lookAtStart(in);
   if (in.problem != TextProblem::none) {
     // Nothing of a text that is refused is handed out.

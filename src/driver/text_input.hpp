@@ -22,7 +22,7 @@ namespace qeb {
 
 enum class TextProblem {
   none,
-  readFailed,  // the system's reason is the last error
+  readFailed,  // the system's reason is the input's readError
   tooLarge,    // more bytes than the input's bound
   utf16,       // written in UTF-16
 };
@@ -44,6 +44,7 @@ struct TextInput {
   bool started = false;                     // the start of the text has been looked at
   bool atEnd = false;                       // the file has handed over its last byte
   TextProblem problem = TextProblem::none;  // reading stopped on this, not at the end
+  int readError = 0;                        // with readFailed: the system's reason
 };
 
 enum class TextStatus { ok, ended, error };

@@ -388,7 +388,8 @@ PassResult cipherPass(const FilePlan& s, const CascadeKeys& keys, File& in, File
   return pass.bodyCut ? PassResult::shortBody : PassResult::done;
 }
 
-bool crcOfWholeInput(File& in, TransferBuffers& buffers, std::uint32_t& crc) {
+bool crcOfWholeInput(File& in, TransferBuffers& buffers, std::uint32_t& crc, int& error) {
+  error = 0;
   if (!obtainTransferBuffers(buffers, 1)) return false;
   std::uint8_t* bytes = buffers.bytes[0];
   std::uint32_t value = 0;
@@ -397,7 +398,10 @@ bool crcOfWholeInput(File& in, TransferBuffers& buffers, std::uint32_t& crc) {
     const ReadResult got = in.read(std::span<std::uint8_t>(bytes, kTransferSize));
     buffers.touched[0] = std::max(buffers.touched[0], got.count);
     value = crc32({bytes, got.count}, value);
-    if (got.error) read = false;
+    if (got.error) {
+      read = false;
+      error = got.errorCode;
+    }
     if (got.error || got.count < kTransferSize) break;
   }
   wipeTransferBuffers(buffers);

@@ -94,8 +94,9 @@ PassResult cipherPass(const FilePlan& plan, const CascadeKeys& keys, File& input
 // first buffer (wiped after), the input then back at its start: for an
 // output that the header must reach ahead of the body, so that the check
 // record goes into it first. False when the input cannot be read to its
-// end, or not from its start again, or no buffer can be had.
-bool crcOfWholeInput(File& input, TransferBuffers& buffers, std::uint32_t& crc);
+// end, or not from its start again, or no buffer can be had; `error` gets
+// the system's reason for a read that failed (0 for the others).
+bool crcOfWholeInput(File& input, TransferBuffers& buffers, std::uint32_t& crc, int& error);
 
 // Pseudo-random pad bytes from FEAL-32 keyed by two readings of the clock.
 void fillPadBytes(std::uint8_t* destination, std::size_t count);

@@ -4,7 +4,7 @@
 #include <new>
 #include <utility>
 
-#include "platform/file_status.hpp"
+#include "platform/error_text.hpp"
 
 namespace qeb {
 
@@ -28,13 +28,13 @@ std::size_t CiphertextSpool::write(std::span<const std::uint8_t> data) {
   if (!overflow_.isOpen()) {
     overflow_ = File::scratch(scratchDirectory_);
     if (!overflow_.isOpen()) {
-      failure_ = lastErrorText();
+      failure_ = errorText(overflow_.openError());
       return taken;
     }
   }
   const std::size_t stored = overflow_.write(data.subspan(taken));
   overflowBytes_ += static_cast<std::int64_t>(stored);
-  if (stored != data.size() - taken) failure_ = lastErrorText();
+  if (stored != data.size() - taken) failure_ = errorText(overflow_.writeError());
   return taken + stored;
 }
 

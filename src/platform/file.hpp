@@ -26,6 +26,7 @@ enum class OpenMode {
 struct ReadResult {
   std::size_t count = 0;
   bool error = false;  // false with a short count: the end of the file
+  int errorCode = 0;   // with error: the system's reason, for messages
 };
 
 class File {
@@ -49,7 +50,7 @@ class File {
   bool isOpen() const { return handle_ != kNoHandle; }
   // Whether it is a terminal (a console), where a person types.
   bool isTerminal() const;
-  // The error of a failed open, for messages.
+  // The error of a failed open (of scratch too), for messages.
   int openError() const { return openErrno_; }
   // The error of the last write or sync that failed (0: none known), for
   // messages; kept with the file, whatever thread wrote through it.

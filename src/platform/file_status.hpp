@@ -73,7 +73,4 @@ FileIdentity standardInputIdentity();
 // administrator. On Windows, whose access lists are not looked at, empty.
 std::string untrustedFileReason(const FileStatus& status);
 
-// The text of the last operating-system error, for messages.
-std::string lastErrorText();
-
 }  // namespace qeb

@@ -77,13 +77,17 @@ File File::scratch(const std::string& directory) {
       fd = -1;
     }
   }
-  return fd < 0 ? File() : File(fd);
+  if (fd >= 0) return File(fd);
+  File none;
+  none.openErrno_ = errno;
+  return none;
 }
 
 ReadResult File::read(std::span<std::uint8_t> buffer) {
   ReadResult result;
   if (!isOpen()) {
     result.error = true;
+    result.errorCode = EBADF;
     return result;
   }
   const int fd = detail::descriptorOf(handle_);
@@ -98,6 +102,7 @@ ReadResult File::read(std::span<std::uint8_t> buffer) {
         if (::poll(&ready, 1, -1) >= 0 || errno == EINTR) continue;
       }
       result.error = true;
+      result.errorCode = errno;
       break;
     }
     if (n == 0) break;

@@ -96,8 +96,6 @@ FileIdentity standardInputIdentity() {
   return status.identity;
 }
 
-std::string lastErrorText() { return ::strerror(errno); }
-
 std::string untrustedFileReason(const FileStatus& status) {
   if ((status.permissions & 0022u) != 0)
     return (status.permissions & 0002u) != 0 ? "every user may write it" : "its group may write it";

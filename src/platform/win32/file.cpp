@@ -104,13 +104,16 @@ File File::scratch(const std::string& directory) {
     if (h != INVALID_HANDLE_VALUE) return File(detail::systemHandleOf(h));
     if (::GetLastError() != ERROR_FILE_EXISTS) break;
   }
-  return File();
+  File none;
+  none.openErrno_ = static_cast<int>(::GetLastError());
+  return none;
 }
 
 ReadResult File::read(std::span<std::uint8_t> buffer) {
   ReadResult result;
   if (!isOpen()) {
     result.error = true;
+    result.errorCode = static_cast<int>(ERROR_INVALID_HANDLE);
     return result;
   }
   while (result.count < buffer.size()) {
@@ -118,7 +121,11 @@ ReadResult File::read(std::span<std::uint8_t> buffer) {
     DWORD got = 0;
     if (!::ReadFile(handleOf(handle_), buffer.data() + result.count, want, &got, nullptr)) {
       // The writing end of a pipe closed: the end of the input.
-      if (::GetLastError() != ERROR_BROKEN_PIPE) result.error = true;
+      const DWORD error = ::GetLastError();
+      if (error != ERROR_BROKEN_PIPE) {
+        result.error = true;
+        result.errorCode = static_cast<int>(error);
+      }
       break;
     }
     if (got == 0) break;

@@ -165,8 +165,6 @@ FileIdentity standardInputIdentity() {
   return status.identity;
 }
 
-std::string lastErrorText() { return errorText(static_cast<int>(::GetLastError())); }
-
 std::string untrustedFileReason(const FileStatus&) { return {}; }
 
 }  // namespace qeb
