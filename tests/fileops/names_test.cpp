@@ -22,7 +22,7 @@ using test::writeText;
 
 class DeriveOutputPath : public ::testing::TestWithParam<DeriveCase> {};
 
-TEST_P(DeriveOutputPath, PutsTheOutputWhereTheModeAndTheSpecificationSay) {
+TEST_P(DeriveOutputPath, PutsTheOutputWhereTheModeAndTheOptionsSay) {
   const DeriveCase& c = GetParam();
   EXPECT_EQ(deriveOutputPath(c.kind, c.input, c.spec, c.fileCount, c.restored), c.expected);
 }
