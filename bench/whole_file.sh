@@ -15,7 +15,8 @@
 # The cases: the defaults (FEAL-8, ECB) encrypting and decrypting against
 # cp; -a7 ECB both ways and -a7 -c2 decryption against cp; -e -a2 (DES,
 # ECB) against openssl enc -des-ecb with a key (when the legacy provider is
-# there); 1,000 files of 1 KiB in one qeb run against one cp of them; the
+# there); 1,000 files of 1 KiB in one qeb run against one cp of them, and,
+# with FLOOR naming qeb_publication_floor, the floor under them; the
 # moves, -e -s of the file against cp, sync and rm of it, and -e -s of the
 # 1,000 files against one cp of them, a sync of the copies and an rm; a
 # pipe encrypted into standard output that is a file against cat | cat; the
@@ -38,7 +39,9 @@ fi
 qeb=$(realpath "$1")
 old=''
 (($# == 2)) && old=$(realpath "$2")
-for program in "$qeb" ${old:+"$old"}; do
+floor=''
+[[ -n ${FLOOR:-} ]] && floor=$(realpath "$FLOOR")
+for program in "$qeb" ${old:+"$old"} ${floor:+"$floor"}; do
   [[ -x $program ]] || { echo "$program: not an executable" >&2; exit 2; }
 done
 [[ -x /usr/bin/time ]] || { echo "/usr/bin/time is needed for the memory figures" >&2; exit 2; }
@@ -190,6 +193,23 @@ goal='>= 1.0'
 pair_case "$small_files files of 1 KiB, one qeb -e against one cp" "$small_bytes" \
   'rm -rf out && mkdir out' '@QEB -e -m -k=$key -oout/ "${small[@]}"' \
   'rm -rf copies && mkdir copies' 'cp "${small[@]}" copies/'
+
+# The floor under those files: qeb_publication_floor (the bench preset),
+# named by FLOOR, makes the same outputs with the system calls of a safe
+# publication alone, no cipher and no checks of held directories, on one
+# thread and on two. Against cp it gives what any program publishing this
+# way can reach; qeb against it, what qeb's own steps add.
+if [[ -n $floor ]]; then
+  goal=''
+  for threads in 1 2; do
+    pair_case "the publication floor on $threads thread(s) against cp" "$small_bytes" \
+      'rm -rf out && mkdir out' "\"\$floor\" publish $threads small out" \
+      'rm -rf copies && mkdir copies' 'cp "${small[@]}" copies/'
+  done
+  pair_case "$small_files files of 1 KiB, one qeb -e against the floor on one thread" "$small_bytes" \
+    'rm -rf out && mkdir out' '@QEB -e -m -k=$key -oout/ "${small[@]}"' \
+    'rm -rf copies && mkdir copies' '"$floor" publish 1 small copies'
+fi
 
 # Files in flight: 1,000 files of 1 MiB against one cp of them, and with
 # -s against the copies made durable and the sources removed; 64 files of
