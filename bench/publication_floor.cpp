@@ -114,7 +114,10 @@ int main(int argc, char** argv) {
   Dirs dirs;
   dirs.from = ::open(argv[3], O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   dirs.to = ::open(argv[4], O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirs.from < 0 || dirs.to < 0) return fail(dirs.from < 0 ? argv[3] : argv[4]) ? 0 : 1;
+  if (dirs.from < 0 || dirs.to < 0) {
+    fail(dirs.from < 0 ? argv[3] : argv[4]);
+    return 1;
+  }
   const std::vector<std::string> names = namesIn(dirs.from);
   std::atomic<std::size_t> next{0};
   std::atomic<bool> failed{false};
