@@ -128,9 +128,13 @@ Prepared prepareOutput(Source& source, Output& output, bool backUp, const FileId
   }
   // The output name itself: a link there is replaced, never written through.
   // An input without a directory here (standard input named '-') has no
-  // name that could lead elsewhere now: it is the file that was read.
+  // name that could lead elsewhere now: it is the file that was read. Nor
+  // can an output whose name was free reach the input, whatever its name
+  // leads to now: the input kept its name, the output is a new file, and
+  // its publication never replaces what the name holds by then (a source
+  // to go is looked at again by its name first).
   FileStatus inputNow;
-  if (!source.directory.isOpen()) inputNow = source.read;
+  if (!source.directory.isOpen() || (!named && source.under == InputName::own)) inputNow = source.read;
   else source.directory.status(source.name, inputNow);
   switch (checkRoom(source.read.identity, inputNow.identity, atPublication, run.written)) {
     case RoomCheck::clear: break;

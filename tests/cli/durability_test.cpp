@@ -484,5 +484,61 @@ INSTANTIATE_TEST_SUITE_P(Changes, ChangedBeforeDisposal,
                                            ChangedCase{"RewrittenWithItsTimeWipe", "-s1", true}),
                          [](const auto& testInfo) { return testInfo.param.label; });
 
+// The input's name given to another file just after the input was opened
+// (the run held at the status of its open input): whatever the run makes
+// of it, an output holds the file that was read, and neither that file nor
+// the newcomer under the input's name goes, though -s asks. The file moved
+// away has its change time moved too; a link turned to another file
+// changes nothing of the file read.
+struct NameTakenCase {
+  std::string label;
+  bool link;  // s.txt is a link to read.bin, turned to new.bin; else read.bin is moved there
+};
+
+void PrintTo(const NameTakenCase& c, std::ostream* os) { *os << c.label; }
+
+class InputNameTakenOnceOpened : public ::testing::TestWithParam<NameTakenCase> {};
+
+TEST_P(InputNameTakenOnceOpened, KeepsBothFiles) {
+  const NameTakenCase& c = GetParam();
+  if (!fs::exists(kStrace)) GTEST_SKIP() << "no strace to hold the run";
+  TempDir dir, logs;
+  const Bytes original = randomBytes(5000, 41);
+  const std::string read = c.link ? "read.bin" : "s.txt";
+  writeFile(dir / read, original);
+  if (c.link) fs::create_symlink("read.bin", dir / "s.txt");
+  const pid_t tracer = startTraced({"-f", "-o", logs / "trace", "-P", dir / read, "-e", "trace=newfstatat", "-e",
+                                    "inject=newfstatat:signal=SIGSTOP:when=1"},
+                                   {"-e", "-m", "-s", kKey, "s.txt"}, dir.path(), logs / "err");
+  const pid_t held = stoppedIn(logs.path() / "trace", tracer);
+  if (held > 0) {
+    writeText(dir / "new.bin", "a newcomer");
+    if (c.link) {
+      fs::create_symlink("new.bin", dir / "turned");
+      fs::rename(dir / "turned", dir / "s.txt");
+    } else {
+      fs::rename(dir / "s.txt", dir / "read.bin");
+      fs::rename(dir / "new.bin", dir / "s.txt");
+    }
+    ::kill(held, SIGCONT);
+  }
+  int status = 0;
+  if (held > 0) ::waitpid(tracer, &status, 0);
+  ASSERT_GT(held, 0) << "the run was not held at its input's status";
+  const std::string err = readText(logs / "err");
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << err;
+  EXPECT_EQ(readFile(dir / "read.bin"), original);
+  EXPECT_EQ(readText(dir / "s.txt"), "a newcomer");
+  if (fileExists(dir / "s.QEB")) {
+    const RunResult back = runQeb(dir.path().string(), {"-d", "-m", kKey, "-oback.bin", "s.QEB"});
+    EXPECT_EQ(back.exitCode, 0) << back.err;
+    EXPECT_EQ(readFile(dir / "back.bin"), original);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Swaps, InputNameTakenOnceOpened,
+                         ::testing::Values(NameTakenCase{"MovedAway", false}, NameTakenCase{"LinkTurned", true}),
+                         [](const auto& testInfo) { return testInfo.param.label; });
+
 }  // namespace
 }  // namespace qeb::test
