@@ -5,6 +5,8 @@
 
 #include "driver/options.hpp"
 #include "driver/output_names.hpp"
+#include "fileops/making_room.hpp"
+#include "fileops/output_paths.hpp"
 #include "platform/error_text.hpp"
 
 namespace qeb {

@@ -26,7 +26,6 @@
 #include "driver/run_state.hpp"
 #include "driver/standard_input.hpp"
 #include "driver/tree_inputs.hpp"
-#include "fileops/names.hpp"
 #include "fileops/pass.hpp"
 #include "fileops/publication.hpp"
 #include "fileops/spool.hpp"
