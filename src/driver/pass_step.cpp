@@ -119,6 +119,8 @@ Step verifyRecord(Run& run, FileState& f, std::uint32_t crc) {
 PassWork::PassWork(Run& run, FileState& f) : keys(cascadeKeysFor(f.plan, run.key.key)) {
   setup.inputSizeKnown = f.input.read.regular;
   if (f.input.read.regular) setup.inputSize = f.input.read.size;
+  setup.inputMayBePipe = f.input.read.fifo;
+  setup.outputMayBePipe = f.output.place != OutputPlace::newFile;
   setup.threads = run.passThreads;
   setup.workers = &run.workers;
   setup.spool = f.spool ? &*f.spool : nullptr;

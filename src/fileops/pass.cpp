@@ -342,10 +342,8 @@ PassResult cipherPass(const FilePlan& s, const CascadeKeys& keys, File& in, File
   const PassThreads threads = setup.threads;
   const PassRules rules = passRules(s, setup);
   if (!obtainTransferBuffers(buffers, 1)) return PassResult::noBuffer;
-  // A pipe at either end holds a whole transfer: each one read or written
-  // then wakes the other side once.
-  if (!inputSizeKnown) in.widenPipe(kTransferSize);
-  out.widenPipe(kTransferSize);
+  if (setup.inputMayBePipe) in.widenPipe(kTransferSize);
+  if (setup.outputMayBePipe) out.widenPipe(kTransferSize);
   TransferShape shape = passShape(rules, keys, threads, in, inputSizeKnown, setup.inputSize);
   // The total is known where the size is: what the header records, or the
   // input's size.

@@ -49,6 +49,13 @@ struct PassSetup {
   // The input's size as its status gave it when it was opened, or -1: the
   // pass then asks the input itself.
   std::int64_t inputSize = -1;
+  // Whether either end may be a pipe, whose buffer is then widened to
+  // hold a whole transfer: each one read or written wakes the other side
+  // once. Where the caller knows an end is none (its status says a
+  // regular file or a device, or the output is a new file), the system is
+  // not asked.
+  bool inputMayBePipe = true;
+  bool outputMayBePipe = true;
   PassThreads threads{};
   // The run's threads, which the pass's stages run on; without them a
   // threaded pass starts threads of its own.
