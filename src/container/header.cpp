@@ -89,14 +89,19 @@ BuildResult buildHeader(const FileStatus& status, const std::string& inputPath, 
   return BuildResult::ok;
 }
 
+HeaderImage headerImageOf(const std::string& nameAsStored, const ContainerHeader& header) {
+  HeaderImage image;
+  std::memcpy(image.bytes.data(), kMagic, kMagicSize);
+  std::memcpy(image.bytes.data() + kMagicSize, header.bytes.data(), kHeaderSize);
+  const std::size_t nameLength = std::min<std::size_t>(header.nameLength(), kStoredNameMax);
+  std::memcpy(image.bytes.data() + kNameOffset, nameAsStored.data(), nameLength);
+  image.size = kNameOffset + nameLength;
+  return image;
+}
+
 int writeHeader(File& out, const std::string& nameAsStored, const ContainerHeader& header) {
-  std::uint8_t image[kNameOffset + kStoredNameMax];
-  std::memcpy(image, kMagic, kMagicSize);
-  std::memcpy(image + kMagicSize, header.bytes.data(), kHeaderSize);
-  std::size_t nameLength = header.nameLength();
-  std::memcpy(image + kNameOffset, nameAsStored.data(), nameLength);
-  std::size_t size = kNameOffset + nameLength;
-  return out.write(std::span<const std::uint8_t>(image, size)) == size ? 0 : 1;
+  const HeaderImage image = headerImageOf(nameAsStored, header);
+  return out.write(std::span<const std::uint8_t>(image.bytes.data(), image.size)) == image.size ? 0 : 1;
 }
 
 void recordSizeAndTime(ContainerHeader& header, std::int64_t size, std::int64_t time) {

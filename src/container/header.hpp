@@ -82,6 +82,13 @@ BuildResult buildHeader(const FileStatus& input, const std::string& inputPath, c
 // The stored name as it is written: plain upper case, at most 8 + 4 bytes.
 std::string storedNameOf(const std::string& inputPath);
 
+// A new container's first bytes: magic, header and the name as stored.
+struct HeaderImage {
+  std::array<std::uint8_t, kNameOffset + kStoredNameMax> bytes{};
+  std::size_t size = 0;
+};
+HeaderImage headerImageOf(const std::string& nameAsStored, const ContainerHeader& header);
+
 // Writes magic, header and the name as stored at the start of a new
 // container. 0 done; 1 the writing failed.
 int writeHeader(File& output, const std::string& nameAsStored, const ContainerHeader& header);

@@ -169,6 +169,12 @@ Step encryptSteps(Run& run, FileState& f) {
     f.spool.emplace(scratchDirectory());
     return kProceed;
   }
+  // A new file takes the header with the body's first transfer: one write
+  // for a small file, its check record in it.
+  if (f.output.place == OutputPlace::newFile) {
+    f.headerWithBody = true;
+    return kProceed;
+  }
   // A stream cannot take the check record back at its start: the input
   // is read once before the pass for it.
   if (writtenOnce) {

@@ -84,10 +84,12 @@ std::string streamName(const FileState& f) {
 }
 
 // Encrypting with a header: the check record of the data that went
-// through, into the header at the start of the new file, or, where the
-// header went ahead into a stream, the data read before the pass found
-// again.
-Step recordData(Run& run, FileState& f, std::uint32_t crc) {
+// through, into the header at the start of the new file (unless it went
+// out in the header, with the whole body), or, where the header went
+// ahead into a stream, the data read before the pass found again.
+Step recordData(Run& run, FileState& f, const PassCounts& counts) {
+  const std::uint32_t crc = counts.dataCrc;
+  if (counts.leadCompleted) return kProceed;
   if (f.crcAhead) {
     if (*f.crcAhead != crc)
       return passOverDiscarding(run, f, kSlotChangedWhileReadStreamed, f.input.path, streamName(f));
@@ -130,6 +132,19 @@ PassWork::PassWork(Run& run, FileState& f) : keys(cascadeKeysFor(f.plan, run.key
   setup.progressOnTerminal = run.errorIsTerminal;
   const bool checksRecord = f.plan.mode == Mode::decrypt && f.plan.container && hasCheckRecord(f.plan.header);
   setup.checkData = f.plan.container && (f.plan.mode == Mode::encrypt || checksRecord);
+  if (f.headerWithBody) {
+    lead = headerImageOf(f.plan.shownName, f.plan.header);
+    setup.lead = {lead.bytes.data(), lead.size};
+    // A size known from the start is the one recorded: the check record
+    // is all the header lacks. (An input that tells its size by ending
+    // has it rewritten with the size and time at the end.)
+    if (!sizeUnknown(run, f))
+      setup.completeLead = [this, &run, &f](std::uint32_t crc) {
+        putCheckRecord(f.plan.header, checkRecordFor(f.plan, run.key.key, crc));
+        lead = headerImageOf(f.plan.shownName, f.plan.header);
+        return true;
+      };
+  }
 }
 
 void runPass(PassWork& work, FileState& f, TransferBuffers& buffers) {
@@ -168,6 +183,8 @@ Step passOutcome(Run& run, FileState& f, const PassWork& work) {
     case PassResult::noSpoolRoom: return endRunFor(run, f, kMsgWriteFailed, scratchDirectory(), f.spool->failure());
     case PassResult::noBuffer: return endRunFor(run, f, kMsgNoMemory, {});
     case PassResult::writeFailed: return writeFailed(run, f);
+    case PassResult::leadFailed:
+      return endRunFor(run, f, kMsgCannotCreate, f.output.path, reasonOf(f.output.file().writeError()));
   }
   if (changedWhileRead(f)) {
     if (reachedStream(f, counts))
@@ -175,7 +192,7 @@ Step passOutcome(Run& run, FileState& f, const PassWork& work) {
     return passOverDiscarding(run, f, kSlotChangedWhileRead, f.input.path);
   }
   if (recordsSizeAtEnd) return completeHeader(run, f, counts.read, counts.dataCrc);
-  if (f.plan.container && f.plan.mode == Mode::encrypt) return recordData(run, f, counts.dataCrc);
+  if (f.plan.container && f.plan.mode == Mode::encrypt) return recordData(run, f, counts);
   if (checksRecord) return verifyRecord(run, f, counts.dataCrc);
   return kProceed;
 }

@@ -3,6 +3,7 @@
 // what its end means for the output (a header completed, a check record
 // written or compared) and the message for each way it can fail.
 #include "cipher/cascade_keys.hpp"
+#include "container/header.hpp"
 #include "driver/run_state.hpp"
 #include "fileops/pass.hpp"
 
@@ -12,7 +13,11 @@ namespace qeb {
 // goes), what the pass must know, and what it did.
 struct PassWork {
   PassWork(Run& run, FileState& f);
+  PassWork(const PassWork&) = delete;
+  PassWork& operator=(const PassWork&) = delete;
   const CascadeKeys keys;
+  // The header that goes with the body's first write, where it does.
+  HeaderImage lead;
   PassSetup setup;
   PassCounts counts;
   PassResult result = PassResult::done;

@@ -112,6 +112,9 @@ struct FileState {
   // Encrypting into an output the header reaches ahead of the body: the
   // CRC-32 of the input, read once before the pass for its check record.
   std::optional<std::uint32_t> crcAhead;
+  // Encrypting into a new file: the header and stored name go in with the
+  // body's first write, not ahead of the pass.
+  bool headerWithBody = false;
   // Decrypting: what the check record told of the whole key and the data.
   RecordVerdict verdict = RecordVerdict::none;
 };

@@ -168,6 +168,8 @@ struct Pass {
   CiphertextSpool* spool;
   Progress& progress;
   const bool writeBack;  // the disk's writing started as the output grows
+  const std::span<const std::uint8_t> lead;
+  const std::function<bool(std::uint32_t)>& completeLead;
   std::array<TransferNote, kMostTransfersInFlight> notes{};
 
   // The read stage.
@@ -186,6 +188,7 @@ struct Pass {
   std::int64_t bytesWritten = 0;
   std::int64_t writtenBack = 0;  // bytes written when the disk's writing was last started
   std::uint32_t dataCrc = 0;     // of the transfers written so far
+  bool leadCompleted = false;
   bool bodyCut = false;
   PassResult result = PassResult::done;
 
@@ -297,14 +300,25 @@ struct Pass {
       ready = i * kChunkSize + o.count;
       ++marks;
     }
+    std::uint32_t crc = dataCrc;
+    if (rules.checkData)
+      for (std::size_t p = 0; p < t.pieces; ++p) crc = crc32Combine(crc, note.pieceCrcs[p], note.pieceData[p]);
     const std::span<const std::uint8_t> data(t.bytes, ready);
-    if ((spool != nullptr ? spool->write(data) : out.write(data)) != ready) {
+    if (t.index == 0 && !lead.empty()) {
+      // The lead goes with the first transfer; where that is the whole
+      // body, completed by what it holds.
+      if (note.last && rules.checkData && completeLead) leadCompleted = completeLead(crc);
+      const std::size_t stored = out.writeGathered(lead, data);
+      if (stored != lead.size() + ready) {
+        result = stored < lead.size() ? PassResult::leadFailed : PassResult::writeFailed;
+        return false;
+      }
+    } else if ((spool != nullptr ? spool->write(data) : out.write(data)) != ready) {
       result = spool != nullptr ? PassResult::noSpoolRoom : PassResult::writeFailed;
       return false;
     }
     bytesWritten += static_cast<std::int64_t>(ready);
-    if (rules.checkData)
-      for (std::size_t p = 0; p < t.pieces; ++p) dataCrc = crc32Combine(dataCrc, note.pieceCrcs[p], note.pieceData[p]);
+    dataCrc = crc;
     if (writeBack && bytesWritten - writtenBack >= kWriteBackBytes) {
       out.startWriteBack(0, 0);  // all of the file written so far
       writtenBack = bytesWritten;
@@ -349,7 +363,15 @@ PassResult cipherPass(const FilePlan& s, const CascadeKeys& keys, File& in, File
   // input's size.
   const std::int64_t total = inputSizeKnown ? s.fileSize : -1;
   Progress progress(rules.verbose, rules.encrypt, total, setup.progressOnTerminal);
-  Pass pass{rules, keys, in, out, setup.spool, progress, setup.flushFollows && setup.spool == nullptr};
+  Pass pass{rules,
+            keys,
+            in,
+            out,
+            setup.spool,
+            progress,
+            setup.flushFollows && setup.spool == nullptr,
+            setup.spool == nullptr ? setup.lead : std::span<const std::uint8_t>(),
+            setup.completeLead};
   if (!inputSizeKnown && shape.threads > 1) {
     // A pipe's input that ends within its first transfer is not worth the
     // threads: that transfer is read first, on this thread, and handed to
@@ -375,7 +397,7 @@ PassResult cipherPass(const FilePlan& s, const CascadeKeys& keys, File& in, File
                setup.workers);
   wipeTransferBuffers(buffers);
   // What went out counts a failed pass too: a stream keeps what it got.
-  if (counts != nullptr) *counts = {pass.consumed, pass.bytesWritten, pass.dataCrc};
+  if (counts != nullptr) *counts = {pass.consumed, pass.bytesWritten, pass.dataCrc, pass.leadCompleted};
   // A failed pass gives up the output: the caller must not let it pass
   // for a whole one.
   if (pass.result != PassResult::done) {

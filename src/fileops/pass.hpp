@@ -8,7 +8,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <limits>
+#include <span>
 
 #include "cipher/cascade_keys.hpp"
 #include "container/file_plan.hpp"
@@ -38,6 +40,7 @@ enum class PassResult {
   wrongCount = 7,     // a headerless final count byte of 8 or more: a wrong key or damaged data
   inputTooLarge = 8,  // the input went on past inputBound
   noSpoolRoom = 9,    // the ciphertext held back found no room
+  leadFailed = 10,    // the lead (PassSetup) did not all reach the output: it holds no whole header
 };
 
 // How one pass runs beyond its plan and its files.
@@ -79,13 +82,24 @@ struct PassSetup {
   // check record: piece by piece on the cipher threads, before enciphering
   // or after deciphering, and combined in order.
   bool checkData = false;
+  // Bytes that go ahead of the body, in one write with its first transfer
+  // instead of a write of their own before the pass: a new container's
+  // header and stored name. Never with a spool.
+  std::span<const std::uint8_t> lead;
+  // Given with the lead: called, where the first transfer holds the whole
+  // body, with the CRC-32 of its plain data (checkData) just before that
+  // write, to complete the lead where it lies (its check record); true
+  // when it did, and the lead then goes out whole, nothing left to
+  // rewrite. It runs on whatever thread writes.
+  std::function<bool(std::uint32_t)> completeLead;
 };
 
 // What a pass moved, up to where it ended or failed.
 struct PassCounts {
-  std::int64_t read = 0;      // bytes of input taken into the body
-  std::int64_t written = 0;   // bytes given to the output (or the spool)
-  std::uint32_t dataCrc = 0;  // with checkData: of the plain data, as read or as restored
+  std::int64_t read = 0;       // bytes of input taken into the body
+  std::int64_t written = 0;    // bytes given to the output (or the spool)
+  std::uint32_t dataCrc = 0;   // with checkData: of the plain data, as read or as restored
+  bool leadCompleted = false;  // completeLead completed the lead that went out
 };
 
 // The plan gives the direction, chaining, body form, recorded size and

@@ -61,6 +61,9 @@ class File {
   ReadResult read(std::span<std::uint8_t> buffer);
   // The number of bytes stored; fewer than asked means a write failure.
   std::size_t write(std::span<const std::uint8_t> data);
+  // `first` and then `second` in one gathered write, as two writes one
+  // after the other would store them; the number of bytes stored of both.
+  std::size_t writeGathered(std::span<const std::uint8_t> first, std::span<const std::uint8_t> second);
   // Writes at `offset` without moving the position the other writes go on
   // from; the number of bytes stored.
   std::size_t writeAt(std::int64_t offset, std::span<const std::uint8_t> data);

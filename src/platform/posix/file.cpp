@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 #if defined(__linux__)
 #include <sys/sendfile.h>
@@ -119,6 +120,31 @@ std::size_t File::write(std::span<const std::uint8_t> data) {
   std::size_t done = 0;
   while (done < data.size()) {
     ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      failure_ = errno;
+      break;
+    }
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return done;
+}
+
+std::size_t File::writeGathered(std::span<const std::uint8_t> first, std::span<const std::uint8_t> second) {
+  if (!isOpen()) return 0;
+  const int fd = detail::descriptorOf(handle_);
+  const std::size_t total = first.size() + second.size();
+  std::size_t done = 0;
+  while (done < total) {
+    // What is left of each part after a short write.
+    struct iovec parts[2];
+    int count = 0;
+    if (done < first.size()) parts[count++] = {const_cast<std::uint8_t*>(first.data()) + done, first.size() - done};
+    const std::size_t inSecond = done < first.size() ? 0 : done - first.size();
+    if (inSecond < second.size())
+      parts[count++] = {const_cast<std::uint8_t*>(second.data()) + inSecond, second.size() - inSecond};
+    ssize_t n = ::writev(fd, parts, count);
     if (n < 0) {
       if (errno == EINTR) continue;
       failure_ = errno;

@@ -155,6 +155,12 @@ std::size_t File::write(std::span<const std::uint8_t> data) {
   return done;
 }
 
+// Two writes: the system gathers only whole pages of unbuffered files.
+std::size_t File::writeGathered(std::span<const std::uint8_t> first, std::span<const std::uint8_t> second) {
+  const std::size_t done = write(first);
+  return done < first.size() ? done : done + write(second);
+}
+
 std::size_t File::writeAt(std::int64_t offset, std::span<const std::uint8_t> data) {
   if (!isOpen()) return 0;
   // The position the other writes go on from is kept.
