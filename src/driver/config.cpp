@@ -4,7 +4,6 @@
 
 #include "cipher/wipe.hpp"
 #include "container/name_text.hpp"
-#include "driver/options.hpp"
 #include "driver/text_input.hpp"
 #include "platform/error_text.hpp"
 #include "platform/file.hpp"

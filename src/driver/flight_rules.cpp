@@ -4,8 +4,9 @@
 
 #include "cipher/cascade.hpp"
 #include "driver/options.hpp"
-#include "driver/standard_input.hpp"
-#include "fileops/names.hpp"
+#include "fileops/making_room.hpp"
+#include "fileops/output_paths.hpp"
+#include "fileops/publication.hpp"
 #include "platform/file_status.hpp"
 #include "platform/handles.hpp"
 #include "platform/paths.hpp"

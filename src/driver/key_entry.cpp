@@ -7,7 +7,7 @@
 #include "container/header.hpp"
 #include "container/key.hpp"
 #include "driver/options.hpp"
-#include "fileops/names.hpp"
+#include "fileops/output_paths.hpp"
 #include "platform/directory.hpp"
 #include "platform/file_status.hpp"
 #include "platform/paths.hpp"

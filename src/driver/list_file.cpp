@@ -4,7 +4,6 @@
 #include "driver/config.hpp"
 #include "driver/text_input.hpp"
 #include "platform/error_text.hpp"
-#include "platform/file_status.hpp"
 #include "platform/regular_input.hpp"
 #include "platform/text.hpp"
 

@@ -12,7 +12,7 @@
 #include "driver/output_names.hpp"
 #include "driver/publication_steps.hpp"
 #include "driver/standard_input.hpp"
-#include "fileops/names.hpp"
+#include "fileops/output_paths.hpp"
 #include "fileops/pass.hpp"
 #include "fileops/publication.hpp"
 #include "fileops/spool.hpp"

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "driver/run_state.hpp"
-#include "fileops/names.hpp"
+#include "fileops/output_paths.hpp"
 
 namespace qeb {
 

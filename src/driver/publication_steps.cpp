@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <string>
 
-#include "driver/options.hpp"
+#include "container/run_options.hpp"
 #include "driver/output_names.hpp"
+#include "fileops/making_room.hpp"
+#include "fileops/output_paths.hpp"
 #include "platform/error_text.hpp"
 
 namespace qeb {

@@ -4,7 +4,7 @@
 // both, but reached through a name that leads to standard input
 // (/dev/stdin, /dev/fd/0, a link to them) neither is the user's: such a
 // name lends its output no directory, and it is never moved or removed.
-#include "fileops/names.hpp"
+#include "fileops/making_room.hpp"
 #include "fileops/publication.hpp"
 #include "platform/file_status.hpp"
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "driver/options.hpp"
-#include "fileops/names.hpp"
+#include "fileops/output_paths.hpp"
 #include "platform/file_status.hpp"
 #include "platform/paths.hpp"
 #include "platform/tree_walk.hpp"

@@ -56,7 +56,7 @@
 
 #include "container/run_options.hpp"
 #include "fileops/dispose.hpp"
-#include "fileops/names.hpp"
+#include "fileops/making_room.hpp"
 #include "platform/directory.hpp"
 #include "platform/file.hpp"
 #include "platform/file_status.hpp"

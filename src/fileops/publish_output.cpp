@@ -1,5 +1,6 @@
 #include "fileops/publication.hpp"
 
+#include "fileops/making_room.hpp"
 #include "platform/interrupt.hpp"
 
 namespace qeb {

@@ -13,7 +13,6 @@ struct SystemWords {
   std::string_view here;        // a name in the current directory: "./NAME"
   std::string_view keyboard;    // where keys are typed: "terminal"
   std::string_view helpOption;  // the options that show the help
-  std::string_view program;     // the program's file, beside which qeb.cfg sits
 };
 
 const SystemWords& systemWords();

@@ -22,7 +22,7 @@
 #include "cipher/cascade.hpp"
 #include "container/key.hpp"
 #include "container/keycheck.hpp"
-#include "fileops/names.hpp"
+#include "fileops/output_paths.hpp"
 #include "support/background.hpp"
 #include "support/decipher.hpp"
 #include "support/files.hpp"

@@ -9,7 +9,7 @@
 #include <span>
 #include <string>
 
-#include "fileops/names.hpp"
+#include "fileops/output_paths.hpp"
 
 namespace qeb {
 

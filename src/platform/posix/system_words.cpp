@@ -3,7 +3,7 @@
 namespace qeb {
 
 const SystemWords& systemWords() {
-  static constexpr SystemWords kWords{"-", "directory", "/", "./", "terminal", "-h", "qeb"};
+  static constexpr SystemWords kWords{"-", "directory", "/", "./", "terminal", "-h"};
   return kWords;
 }
 

@@ -3,7 +3,7 @@
 namespace qeb {
 
 const SystemWords& systemWords() {
-  static constexpr SystemWords kWords{"/", "folder", "\\", ".\\", "console", "/?", "qeb.exe"};
+  static constexpr SystemWords kWords{"/", "folder", "\\", ".\\", "console", "/?"};
   return kWords;
 }
 
