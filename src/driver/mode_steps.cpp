@@ -170,8 +170,10 @@ Step encryptSteps(Run& run, FileState& f) {
     return kProceed;
   }
   // A new file takes the header with the body's first transfer: one write
-  // for a small file, its check record in it.
-  if (f.output.place == OutputPlace::newFile) {
+  // for a small file, its check record in it. Where the file's listing and
+  // progress are shown, the header goes ahead of them, so that an output
+  // that cannot take it is told before anything of the file is shown.
+  if (f.output.place == OutputPlace::newFile && !s.verbose) {
     f.headerWithBody = true;
     return kProceed;
   }

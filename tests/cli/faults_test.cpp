@@ -185,6 +185,25 @@ TEST(WriteFailure, FileSizeSignalDoesNotCutTheRunShort) {
   expectHolds(dir.path(), expected);
 }
 
+// Shown as it goes (no -m), a file whose output cannot take even its
+// header is told before its listing or progress: nothing of it is shown.
+TEST(WriteFailure, NoRoomForTheHeaderIsToldBeforeTheFileIsShown) {
+  TempDir dir;
+  writeFile(dir / "plain.txt", randomBytes(5000, 37));
+  for (const std::optional<rlim_t> limit : {std::optional<rlim_t>(), std::optional<rlim_t>(20)}) {
+    SCOPED_TRACE(limit ? "no room for the header" : "room");
+    RunSpec spec;
+    spec.directory = dir.path().string();
+    spec.args = {"-e", kKey, "-oplain.QEB", "plain.txt"};
+    spec.fileSizeLimit = limit;
+    RunResult r = runQeb(spec);
+    EXPECT_EQ(r.exitCode, limit ? 2 : 0) << r.err;
+    EXPECT_EQ(r.err.find("cannot be created") != std::string::npos, limit.has_value()) << r.err;
+    EXPECT_EQ(r.out.find("PLAIN.TXT") != std::string::npos, !limit) << r.out;
+    fs::remove(dir / "plain.QEB");
+  }
+}
+
 TEST(MissingOutputDirectory, EndsTheRunWithExitCodeTwo) {
   TempDir dir;
   writeText(dir / "a.txt", "alpha");
