@@ -31,6 +31,25 @@ int openFlags(OpenMode mode) {
   return O_RDONLY;
 }
 
+// Gives the system `total` bytes, `step(done)` writing what is left from
+// `done` on, until all are taken, nothing more is, or a write fails (an
+// interrupted one is tried again); `error` gets the system's reason.
+template <typename Step>
+std::size_t writeWhole(std::size_t total, int& error, Step step) {
+  std::size_t done = 0;
+  while (done < total) {
+    const ssize_t n = step(done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      error = errno;
+      break;
+    }
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return done;
+}
+
 }  // namespace
 
 File::File(const std::string& path, OpenMode mode) {
@@ -117,26 +136,14 @@ bool File::isTerminal() const { return isOpen() && ::isatty(detail::descriptorOf
 std::size_t File::write(std::span<const std::uint8_t> data) {
   if (!isOpen()) return 0;
   const int fd = detail::descriptorOf(handle_);
-  std::size_t done = 0;
-  while (done < data.size()) {
-    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      failure_ = errno;
-      break;
-    }
-    if (n == 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  return done;
+  return writeWhole(data.size(), failure_,
+                    [&](std::size_t done) { return ::write(fd, data.data() + done, data.size() - done); });
 }
 
 std::size_t File::writeGathered(std::span<const std::uint8_t> first, std::span<const std::uint8_t> second) {
   if (!isOpen()) return 0;
   const int fd = detail::descriptorOf(handle_);
-  const std::size_t total = first.size() + second.size();
-  std::size_t done = 0;
-  while (done < total) {
+  return writeWhole(first.size() + second.size(), failure_, [&](std::size_t done) {
     // What is left of each part after a short write.
     struct iovec parts[2];
     int count = 0;
@@ -144,34 +151,17 @@ std::size_t File::writeGathered(std::span<const std::uint8_t> first, std::span<c
     const std::size_t inSecond = done < first.size() ? 0 : done - first.size();
     if (inSecond < second.size())
       parts[count++] = {const_cast<std::uint8_t*>(second.data()) + inSecond, second.size() - inSecond};
-    ssize_t n = ::writev(fd, parts, count);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      failure_ = errno;
-      break;
-    }
-    if (n == 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  return done;
+    return ::writev(fd, parts, count);
+  });
 }
 
 std::size_t File::writeAt(std::int64_t offset, std::span<const std::uint8_t> data) {
   if (!isOpen()) return 0;
   const int fd = detail::descriptorOf(handle_);
-  std::size_t done = 0;
-  while (done < data.size()) {
-    ssize_t n = ::pwrite(fd, data.data() + done, data.size() - done,
-                         static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      failure_ = errno;
-      break;
-    }
-    if (n == 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  return done;
+  return writeWhole(data.size(), failure_, [&](std::size_t done) {
+    return ::pwrite(fd, data.data() + done, data.size() - done,
+                    static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
+  });
 }
 
 std::int64_t File::copyInto(File& out, std::int64_t length, std::span<std::uint8_t> buffer) {
