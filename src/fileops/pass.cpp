@@ -77,7 +77,8 @@ bool endsThePass(const PassRules& r, std::int64_t fileSize, ChunkPlace c) {
 // the count byte (in a block of its own after a whole number of blocks).
 std::size_t prepareChunk(const PassRules& r, std::uint8_t* chunk, std::size_t n) {
   if (n == kChunkSize) return kChunkSize / kBlock;
-  fillPadBytes(chunk + n, kBlock);
+  // A body of whole blocks in a container takes no pad byte.
+  if (n % kBlock != 0 || r.form == BodyForm::headerlessEncrypt) fillPadBytes(chunk + n, kBlock);
   const std::size_t blocks = finalChunkBlocks(r.form, n);
   if (r.form == BodyForm::headerlessEncrypt) chunk[kBlock * blocks - 1] = headerlessCountByte(n);
   return blocks;
