@@ -7,7 +7,6 @@
 #include "cipher/bytes.hpp"
 #include "cipher/cascade_keys.hpp"
 #include "container/name_text.hpp"
-#include "platform/error_text.hpp"
 #include "platform/file.hpp"
 #include "platform/file_status.hpp"
 #include "platform/open_input.hpp"

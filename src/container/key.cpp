@@ -1,7 +1,6 @@
 #include "container/key.hpp"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 #include "cipher/feal.hpp"
