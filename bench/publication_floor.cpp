@@ -56,25 +56,26 @@ bool treat(Sequence sequence, const Dirs& dirs, const std::string& name, std::ve
   const int in = ::openat(dirs.from, name.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
   if (in < 0) return fail(name);
   struct stat status {};
-  ::fstat(in, &status);
-  const ssize_t got = ::read(in, buffer.data() + kHeaderBytes, buffer.size() - kHeaderBytes);
-  bool ok = got >= 0;
+  const ssize_t got = ::fstat(in, &status) == 0 ? ::read(in, buffer.data() + kHeaderBytes, buffer.size() - kHeaderBytes)
+                                                : -1;
+  bool ok = got >= 0 || fail(name);
+  const std::size_t size = ok ? static_cast<std::size_t>(got) : 0;
   if (ok && sequence == Sequence::publish) {
     struct stat taken {};
     if (::fstatat(dirs.to, output.c_str(), &taken, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT) {
       errno = EEXIST;
-      ok = fail(output);
+      ok = false;  // told below
     }
     const int out = ok ? ::openat(dirs.to, ".", O_RDWR | O_TMPFILE | O_CLOEXEC, 0600) : -1;
     ok = ok && out >= 0;
-    ok = ok && ::write(out, buffer.data(), kHeaderBytes + static_cast<std::size_t>(got)) >= 0;
+    ok = ok && ::write(out, buffer.data(), kHeaderBytes + size) == static_cast<ssize_t>(kHeaderBytes + size);
     ok = ok && ::fstat(out, &taken) == 0 && ::fchmod(out, status.st_mode & 07777) == 0;
     ok = ok && ::linkat(out, "", dirs.to, output.c_str(), AT_EMPTY_PATH) == 0;
     if (!ok) fail(output);
     if (out >= 0) ::close(out);
   } else if (ok) {
     const int out = ::openat(dirs.to, output.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    ok = out >= 0 && ::write(out, buffer.data() + kHeaderBytes, static_cast<std::size_t>(got)) >= 0;
+    ok = out >= 0 && ::write(out, buffer.data() + kHeaderBytes, size) == static_cast<ssize_t>(size);
     if (!ok) fail(output);
     if (out >= 0) ::close(out);
   }
